@@ -1,0 +1,32 @@
+# The door between the host and the game module, checked at configure time.
+#
+# The game module may include only its own headers, the guest-facing host
+# interface (host/guest_api/) and the shared render-contract layout; the host
+# may include only the game's entry table (host/guest_api/entry_table.h is the
+# host's own declaration of it) and nothing under game/, guest_runtime/ or
+# gfx/writer/. A forbidden include stops the configuration with its location.
+
+function(woldrun_check_door side)
+    set(sources ${ARGN})
+    foreach(src IN LISTS sources)
+        file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+            set(ok FALSE)
+            if(side STREQUAL "game")
+                if(inc MATCHES "^(game/|guest_runtime/|gfx/writer/|host/guest_api/)" OR
+                   inc STREQUAL "gfx/render_contract.h")
+                    set(ok TRUE)
+                endif()
+            else()
+                if(NOT inc MATCHES "^(game/|guest_runtime/|gfx/writer/)")
+                    set(ok TRUE)
+                endif()
+            endif()
+            if(NOT ok)
+                file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
+                message(FATAL_ERROR "${rel}: the ${side} side may not include \"${inc}\"")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()

@@ -1,0 +1,23 @@
+// The game module's entry table: the only way the host enters the game.
+#include "host/guest_api/entry_table.h"
+
+#include "game/screens/app.h"
+#include "gfx/writer/command_writer.h"
+#include "guest_runtime/bind.h"
+
+namespace {
+
+int32_t guest_main_entry() { return app_main(); }
+
+int32_t guest_tick_entry() { return app_tick(); }
+
+int32_t guest_render_entry() {
+    gfx_frame_begin();
+    return gfx_frame_end(app_render());
+}
+
+}  // namespace
+
+EntryTable guest_entry_table() {
+    return EntryTable{bind_globals, guest_main_entry, guest_tick_entry, guest_render_entry};
+}

@@ -1,0 +1,374 @@
+#include "host/registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Registry {
+    ScalarRegistration* scalars;
+    int32_t scalar_count;
+    int32_t scalar_capacity;
+    ArrayRegistration arrays[kRegistryMaxArrays];
+    int32_t array_count;
+    StringConstant* strings;
+    int32_t string_count;
+    int32_t string_capacity;
+    int32_t failed;  // latched by the first failed scalar or array registration
+};
+
+Registry g_registry;
+
+void report_failure(const char* what, size_t number) {
+    if (g_registry.failed) return;
+    g_registry.failed = 1;
+    fprintf(stderr, "Kavrin mobile AOT could not provision %s registration %zu\n", what, number);
+    fflush(stderr);
+}
+
+// Grows a table by doubling; the new records are zeroed. Returns 0 when the
+// size would overflow or the allocation fails, leaving the table as it was.
+template <typename T>
+int grow_table(T** table, int32_t* capacity, int32_t initial) {
+    int64_t next = *capacity == 0 ? initial : static_cast<int64_t>(*capacity) * 2;
+    if (next > INT32_MAX || static_cast<uint64_t>(next) > SIZE_MAX / sizeof(T)) return 0;
+    T* grown = static_cast<T*>(realloc(*table, static_cast<size_t>(next) * sizeof(T)));
+    if (grown == nullptr) return 0;
+    memset(grown + *capacity, 0, static_cast<size_t>(next - *capacity) * sizeof(T));
+    *table = grown;
+    *capacity = static_cast<int32_t>(next);
+    return 1;
+}
+
+ArrayRegistration* find_array(NameKey key, NameKey field, uint32_t type) {
+    for (int32_t i = 0; i < g_registry.array_count; ++i) {
+        ArrayRegistration* a = &g_registry.arrays[i];
+        if (a->key == key && a->field == field && a->type == type) return a;
+    }
+    return nullptr;
+}
+
+StringConstant* find_string(NameKey key) {
+    for (int32_t i = 0; i < g_registry.string_count; ++i) {
+        if (g_registry.strings[i].key == key) return &g_registry.strings[i];
+    }
+    return nullptr;
+}
+
+NameKey size_key(NameKey key, int32_t kind) {
+    switch (kind) {
+        case REGISTRY_LENGTH: return name_key_continue(key, ".length");
+        case REGISTRY_MAX_LENGTH: return name_key_continue(key, ".max_length");
+        case REGISTRY_CHAR_LENGTH: return name_key_continue(key, ".char_length");
+        default: return 0;
+    }
+}
+
+void bind_array(NameKey key, NameKey field, uint32_t type, void* storage, int64_t capacity) {
+    if (storage == nullptr || capacity <= 0) return;
+    ArrayRegistration* a = registry_array_slot(key, field, type, 1);
+    if (a == nullptr) return;
+    if (!a->bound) free(a->storage);
+    a->bound = 1;
+    a->storage = storage;
+    a->capacity = static_cast<uint64_t>(capacity);
+}
+
+void* provision(NameKey key, NameKey field, uint32_t type, int64_t n) {
+    if (n <= 0) return nullptr;
+    ArrayRegistration* a = registry_array_slot(key, field, type, 1);
+    return registry_reserve(a, n);
+}
+
+int32_t* scalar_i32_ptr(ScalarRegistration* s) {
+    return s->bound ? static_cast<int32_t*>(s->value.variable) : &s->value.i32;
+}
+
+float* scalar_f32_ptr(ScalarRegistration* s) {
+    return s->bound ? static_cast<float*>(s->value.variable) : &s->value.f32;
+}
+
+// Length of a well-formed UTF-8 sequence starting at p, or 0 when the bytes
+// there do not form one (the lead byte then counts as a character alone).
+int utf8_sequence_length(const uint8_t* p) {
+    const uint8_t b0 = p[0];
+    if (b0 < 0x80) return 1;
+    auto cont = [](uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; };
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(p[1], 0x80, 0xBF) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+        if (!cont(p[1], lo, hi)) return 0;
+        return cont(p[2], 0x80, 0xBF) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+        if (!cont(p[1], lo, hi)) return 0;
+        if (!cont(p[2], 0x80, 0xBF)) return 0;
+        return cont(p[3], 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t registry_type_width(uint32_t type) {
+    switch (type) {
+        case REGISTRY_I32: return 4;
+        case REGISTRY_F32: return 4;
+        case REGISTRY_U8: return 1;
+        default: return 0;
+    }
+}
+
+void registry_reset() {
+    for (int32_t i = 0; i < g_registry.array_count; ++i) {
+        if (!g_registry.arrays[i].bound) free(g_registry.arrays[i].storage);
+    }
+    free(g_registry.scalars);
+    free(g_registry.strings);
+    memset(&g_registry, 0, sizeof g_registry);
+}
+
+ScalarRegistration* registry_scalar_slot(NameKey key, uint32_t type, int32_t create) {
+    for (int32_t i = 0; i < g_registry.scalar_count; ++i) {
+        ScalarRegistration* s = &g_registry.scalars[i];
+        if (s->key == key && s->type == type) return s;
+    }
+    if (!create) return nullptr;
+    if (g_registry.scalar_count == g_registry.scalar_capacity &&
+        !grow_table(&g_registry.scalars, &g_registry.scalar_capacity, kRegistryInitialScalars)) {
+        report_failure("scalar", static_cast<size_t>(g_registry.scalar_count) + 1);
+        return nullptr;
+    }
+    ScalarRegistration* s = &g_registry.scalars[g_registry.scalar_count++];
+    memset(s, 0, sizeof *s);
+    s->key = key;
+    s->type = type;
+    return s;
+}
+
+ArrayRegistration* registry_array_slot(NameKey key, NameKey field, uint32_t type, int32_t create) {
+    ArrayRegistration* found = find_array(key, field, type);
+    if (found != nullptr || !create) return found;
+    if (g_registry.array_count == kRegistryMaxArrays) {
+        report_failure("array", static_cast<size_t>(kRegistryMaxArrays) + 1);
+        return nullptr;
+    }
+    ArrayRegistration* a = &g_registry.arrays[g_registry.array_count++];
+    memset(a, 0, sizeof *a);
+    a->key = key;
+    a->field = field;
+    a->type = type;
+    return a;
+}
+
+void* registry_reserve(ArrayRegistration* array, int64_t n) {
+    if (array == nullptr || n < 1 || n > kRegistryMaxReserve) return nullptr;
+    if (array->capacity >= static_cast<uint64_t>(n)) return array->storage;
+    if (array->bound) return nullptr;  // bound arrays never grow
+    const size_t width = static_cast<size_t>(registry_type_width(array->type));
+    void* grown = realloc(array->storage, static_cast<size_t>(n) * width);
+    if (grown == nullptr) return nullptr;
+    memset(static_cast<uint8_t*>(grown) + array->capacity * width, 0,
+           (static_cast<size_t>(n) - array->capacity) * width);
+    array->storage = grown;
+    array->capacity = static_cast<uint64_t>(n);
+    return grown;
+}
+
+void bind_i32_scalar(NameKey key, int32_t* variable) {
+    ScalarRegistration* s = registry_scalar_slot(key, REGISTRY_I32, 1);
+    if (s == nullptr) return;
+    s->bound = 1;
+    s->value.variable = variable;
+}
+
+void bind_f32_scalar(NameKey key, float* variable) {
+    ScalarRegistration* s = registry_scalar_slot(key, REGISTRY_F32, 1);
+    if (s == nullptr) return;
+    s->bound = 1;
+    s->value.variable = variable;
+}
+
+void bind_i32_array(NameKey key, NameKey field, int32_t* storage, int64_t capacity) {
+    bind_array(key, field, REGISTRY_I32, storage, capacity);
+}
+
+void bind_f32_array(NameKey key, NameKey field, float* storage, int64_t capacity) {
+    bind_array(key, field, REGISTRY_F32, storage, capacity);
+}
+
+void bind_u8_array(NameKey key, NameKey field, uint8_t* storage, int64_t capacity) {
+    bind_array(key, field, REGISTRY_U8, storage, capacity);
+}
+
+void register_string(NameKey key, const char* text) {
+    StringConstant* existing = find_string(key);
+    if (existing != nullptr) {
+        existing->text = text;
+        return;
+    }
+    if (g_registry.string_count == g_registry.string_capacity &&
+        !grow_table(&g_registry.strings, &g_registry.string_capacity, kRegistryInitialStrings)) {
+        return;  // dropped silently: a missing constant only degrades a label
+    }
+    StringConstant* s = &g_registry.strings[g_registry.string_count++];
+    s->key = key;
+    s->text = text;
+}
+
+void registry_clear_strings() { g_registry.string_count = 0; }
+
+int32_t registry_ok() { return g_registry.failed ? 0 : 1; }
+
+int32_t registry_i32(NameKey key) {
+    ScalarRegistration* s = registry_scalar_slot(key, REGISTRY_I32, 0);
+    return s == nullptr ? 0 : *scalar_i32_ptr(s);
+}
+
+float registry_f32(NameKey key) {
+    ScalarRegistration* s = registry_scalar_slot(key, REGISTRY_F32, 0);
+    return s == nullptr ? 0.0f : *scalar_f32_ptr(s);
+}
+
+int32_t registry_int_at(NameKey key, NameKey field, int32_t index) {
+    if (index < 0) return 0;
+    const uint64_t i = static_cast<uint64_t>(index);
+    ArrayRegistration* a = find_array(key, field, REGISTRY_I32);
+    if (a != nullptr && i < a->capacity) return static_cast<int32_t*>(a->storage)[i];
+    ArrayRegistration* b = find_array(key, field, REGISTRY_U8);
+    if (b != nullptr && i < b->capacity) return static_cast<uint8_t*>(b->storage)[i];
+    return 0;
+}
+
+float registry_f32_at(NameKey key, NameKey field, int32_t index) {
+    if (index < 0) return 0.0f;
+    ArrayRegistration* a = find_array(key, field, REGISTRY_F32);
+    if (a != nullptr && static_cast<uint64_t>(index) < a->capacity) {
+        return static_cast<float*>(a->storage)[index];
+    }
+    return 0.0f;
+}
+
+int32_t registry_length(NameKey key, int32_t kind) {
+    const NameKey sk = size_key(key, kind);
+    if (sk == 0) return 0;
+    ScalarRegistration* s = registry_scalar_slot(sk, REGISTRY_I32, 0);
+    if (s != nullptr) return *scalar_i32_ptr(s);
+    StringConstant* c = find_string(key);
+    if (c != nullptr && c->text != nullptr) {
+        if (kind == REGISTRY_CHAR_LENGTH) return utf8_char_count(c->text);
+        const size_t n = strlen(c->text);
+        return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+    }
+    return 0;
+}
+
+char* registry_text(NameKey key) {
+    ArrayRegistration* a = find_array(key, 0, REGISTRY_U8);
+    if (a == nullptr) a = find_array(key, 0, REGISTRY_I32);
+    if (a != nullptr) {
+        const int32_t length = registry_i32(name_key_continue(key, ".length"));
+        if (length < 0 || static_cast<uint64_t>(length) > a->capacity) return nullptr;
+        char* out = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+        if (out == nullptr) return nullptr;
+        for (int32_t i = 0; i < length; ++i) {
+            const int32_t b = registry_int_at(key, 0, i);
+            if (b < 1 || b > 255) {
+                free(out);
+                return nullptr;
+            }
+            out[i] = static_cast<char>(b);
+        }
+        out[length] = '\0';
+        return out;
+    }
+    StringConstant* c = find_string(key);
+    if (c == nullptr || c->text == nullptr) return nullptr;
+    const size_t n = strlen(c->text);
+    char* out = static_cast<char*>(malloc(n + 1));
+    if (out == nullptr) return nullptr;
+    memcpy(out, c->text, n + 1);
+    return out;
+}
+
+const char* registry_string_text(NameKey key) {
+    StringConstant* c = find_string(key);
+    return c == nullptr ? nullptr : c->text;
+}
+
+void registry_set_i32(NameKey key, int32_t value) {
+    ScalarRegistration* s = registry_scalar_slot(key, REGISTRY_I32, 1);
+    if (s != nullptr) *scalar_i32_ptr(s) = value;
+}
+
+void registry_set_f32(NameKey key, float value) {
+    ScalarRegistration* s = registry_scalar_slot(key, REGISTRY_F32, 1);
+    if (s != nullptr) *scalar_f32_ptr(s) = value;
+}
+
+void registry_set_int_at(NameKey key, NameKey field, int32_t index, int32_t value) {
+    if (index < 0) return;
+    ArrayRegistration* a = find_array(key, field, REGISTRY_I32);
+    if (a != nullptr) {
+        int32_t* storage = static_cast<int32_t*>(registry_reserve(a, static_cast<int64_t>(index) + 1));
+        if (storage != nullptr) storage[index] = value;
+        return;
+    }
+    ArrayRegistration* b = find_array(key, field, REGISTRY_U8);
+    if (b != nullptr) {
+        if (static_cast<uint64_t>(index) < b->capacity) {
+            static_cast<uint8_t*>(b->storage)[index] = static_cast<uint8_t>(value & 0xFF);
+        }
+        return;
+    }
+    a = registry_array_slot(key, field, REGISTRY_I32, 1);
+    int32_t* storage = static_cast<int32_t*>(registry_reserve(a, static_cast<int64_t>(index) + 1));
+    if (storage != nullptr) storage[index] = value;
+}
+
+void registry_set_f32_at(NameKey key, NameKey field, int32_t index, float value) {
+    if (index < 0) return;
+    ArrayRegistration* a = registry_array_slot(key, field, REGISTRY_F32, 1);
+    float* storage = static_cast<float*>(registry_reserve(a, static_cast<int64_t>(index) + 1));
+    if (storage != nullptr) storage[index] = value;
+}
+
+void registry_set_length(NameKey key, int32_t kind, int32_t value) {
+    const NameKey sk = size_key(key, kind);
+    if (sk == 0) return;
+    registry_set_i32(sk, value);
+}
+
+int32_t* registry_provision_i32(NameKey key, NameKey field, int64_t n) {
+    return static_cast<int32_t*>(provision(key, field, REGISTRY_I32, n));
+}
+
+float* registry_provision_f32(NameKey key, NameKey field, int64_t n) {
+    return static_cast<float*>(provision(key, field, REGISTRY_F32, n));
+}
+
+uint8_t* registry_provision_u8(NameKey key, NameKey field, int64_t n) {
+    return static_cast<uint8_t*>(provision(key, field, REGISTRY_U8, n));
+}
+
+int32_t utf8_char_count(const char* text) {
+    if (text == nullptr) return 0;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+    int32_t count = 0;
+    while (*p != 0) {
+        const int n = utf8_sequence_length(p);
+        p += n == 0 ? 1 : n;
+        if (count < INT32_MAX) ++count;
+    }
+    return count;
+}
+
+int32_t registry_scalar_count() { return g_registry.scalar_count; }
+int32_t registry_array_count() { return g_registry.array_count; }
+int32_t registry_string_count() { return g_registry.string_count; }

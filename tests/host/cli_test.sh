@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Black-box start-up tests of the executable: command line, environment,
+# their exact messages and exit statuses (Linux keeps 8 bits: -1 is 255).
+set -u
+exe="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export XDG_DATA_HOME="$work/data"
+export SDL_VIDEODRIVER=offscreen
+unset KAVRIN_REPLAY_PATH KAVRIN_REPLAY_IMPORT_ERROR KAVRIN_ASSET_VERIFICATION_ERROR
+failures=0
+passes=0
+
+# expect NAME STATUS TEXT -- command...
+expect() {
+    local name="$1" status="$2" text="$3"
+    shift 4
+    local err="$work/stderr"
+    timeout 20 "$@" >/dev/null 2>"$err"
+    local got=$?
+    if [[ "$got" != "$status" ]] || ! grep -qF -- "$text" "$err"; then
+        echo "FAIL $name: status $got (want $status), stderr:"
+        sed 's/^/    /' "$err"
+        failures=$((failures + 1))
+    else
+        passes=$((passes + 1))
+    fi
+}
+
+opt_msg="Kavrin packaged --replay requires exactly one file path"
+expect replay-last-arg 255 "$opt_msg" -- "$exe" --replay
+expect replay-equals-empty 255 "$opt_msg" -- "$exe" --replay=
+expect replay-empty-arg 255 "$opt_msg" -- "$exe" --replay ""
+expect replay-twice 255 "$opt_msg" -- "$exe" --replay a --replay=b
+expect replay-twice-equals 255 "$opt_msg" -- "$exe" --replay=a --replay=b
+expect import-error 255 "the import failed" -- env KAVRIN_REPLAY_IMPORT_ERROR="the import failed" "$exe"
+expect missing-file 255 "Kavrin could not open the packaged replay file" -- "$exe" --replay "$work/none.json"
+: >"$work/empty.json"
+expect empty-file 255 "Kavrin packaged replay exceeds its bounded file limit" -- "$exe" --replay="$work/empty.json"
+expect empty-env-file 255 "Kavrin packaged replay exceeds its bounded file limit" -- \
+    env KAVRIN_REPLAY_PATH="$work/empty.json" "$exe"
+# The command line wins over the variable.
+expect option-wins 255 "Kavrin could not open the packaged replay file" -- \
+    env KAVRIN_REPLAY_PATH="$work/empty.json" "$exe" --replay "$work/none.json"
+expect verification 255 "Kavrin IT-022 asset verification rejected package: tampered" -- \
+    env KAVRIN_ASSET_VERIFICATION_ERROR=tampered "$exe"
+# The option check comes before the asset root and the verification gate.
+expect option-before-gate 255 "$opt_msg" -- env KAVRIN_ASSET_VERIFICATION_ERROR=tampered "$exe" --replay
+
+# A normal start (an empty verification value has no effect): the
+# provenance line is logged and the loop keeps running until stopped.
+err="$work/run.err"
+env KAVRIN_ASSET_VERIFICATION_ERROR= KAVRIN_REPLAY_PATH= "$exe" unrelated --args 2>"$err" >/dev/null &
+pid=$!
+sleep 2
+if kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null
+    if grep -qF "Kavrin provenance: production-monolith tag=direct-bound commit=unknown renderer=gfx_cmd schema=7" "$err"; then
+        passes=$((passes + 1))
+    else
+        echo "FAIL provenance line missing:"; sed 's/^/    /' "$err"; failures=$((failures + 1))
+    fi
+else
+    echo "FAIL normal start exited early:"; sed 's/^/    /' "$err"; failures=$((failures + 1))
+fi
+
+echo "$passes passed, $failures failed"
+[[ $failures == 0 ]]
