@@ -47,6 +47,15 @@ expect verification 255 "Kavrin IT-022 asset verification rejected package: tamp
 # The option check comes before the asset root and the verification gate.
 expect option-before-gate 255 "$opt_msg" -- env KAVRIN_ASSET_VERIFICATION_ERROR=tampered "$exe" --replay
 
+# The size bound: 2^28 bytes are read (and then refused by the replay
+# loader, with its receipt), one byte more is not.
+truncate -s 268435456 "$work/max.json"
+expect max-size-read 255 "Kavrin replay receipt: code=replay_unsupported" -- "$exe" --replay "$work/max.json"
+expect max-size-init 255 "Kavrin mobile initialization stopped with status -1" -- "$exe" --replay "$work/max.json"
+truncate -s 268435457 "$work/max.json"
+expect over-size 255 "Kavrin packaged replay exceeds its bounded file limit" -- "$exe" --replay "$work/max.json"
+rm -f "$work/max.json"
+
 # A normal start (an empty verification value has no effect): the
 # provenance line is logged and the loop keeps running until stopped.
 err="$work/run.err"
