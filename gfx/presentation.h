@@ -1,4 +1,5 @@
-// Presentation requests from the game (window size, fullscreen, logical size).
+// Presentation requests from the game (window size, fullscreen, logical
+// size) and the window operations that carry them out.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +7,26 @@
 struct HostRequest {
     int32_t seq;          // acted on once per new value
     int32_t flags;        // first set flag wins: 1 windowed, 2 fullscreen, 4 logical+maximise, 8 logical only
-    int32_t window_w_px;  // for flag 1
-    int32_t window_h_px;  // for flag 1
+    int32_t window_w_px;  // for flags 1, 4 and 8
+    int32_t window_h_px;
 };
 
+enum HostRequestFlag : int32_t {
+    HOST_REQUEST_WINDOWED = 1,
+    HOST_REQUEST_FULLSCREEN = 2,
+    HOST_REQUEST_LOGICAL_MAXIMIZE = 4,
+    HOST_REQUEST_LOGICAL_ONLY = 8,
+};
+
+// The first call only remembers the sequence; later calls act once for each
+// new sequence, on the first set flag.
 void gfx_apply_presentation_request(const HostRequest* request);
+// Forgets the remembered sequence; graphics start-up calls it so that each
+// run starts unseen.
+void gfx_presentation_requests_reset();
+
+// 1 done, 0 failed or no window.
+int32_t gfx_maximize_window(int32_t maximize);
+// Sets the logical size and sizes the window to it (the hidden recording
+// window keeps its size).
+void gfx_resize_window(int32_t width, int32_t height);

@@ -84,7 +84,9 @@ TEST_F(RuntimeTest, MainEntryStopLeavesTheRuntimeInitialised) {
     g_script.main_result = 3;
     testing::internal::CaptureStderr();
     EXPECT_EQ(mobile_runtime_init(&config, &entries), HOST_STOP);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kavrin mobile main entry requested stop with code 3\n");
+    // Graphics start-up logs its own lines first.
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Kavrin mobile main entry requested stop with code 3\n"),
+              std::string::npos);
     EXPECT_EQ(mobile_runtime_phase(), ENTRY_PHASE_MAIN);
     EXPECT_EQ(mobile_runtime_last_code(), 3);
     EXPECT_STREQ(entry_phase_name(mobile_runtime_phase()), "main");
@@ -115,9 +117,10 @@ TEST_F(RuntimeTest, FailedRegistrationUndoesInitialisation) {
     };
     testing::internal::CaptureStderr();
     EXPECT_EQ(mobile_runtime_init(&config, &entries), HOST_FAILED);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Kavrin mobile AOT could not provision array registration 513\n"
-              "Kavrin mobile runtime could not bind all guest globals\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Kavrin mobile AOT could not provision array registration 513\n"
+                  "Kavrin mobile runtime could not bind all guest globals\n"),
+              std::string::npos);
     EXPECT_EQ(mobile_runtime_frame(), HOST_NOT_INITIALIZED);
     EXPECT_EQ(registry_array_count(), 0);
 }

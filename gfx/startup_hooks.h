@@ -1,0 +1,48 @@
+// What graphics start-up, shutdown, the metrics and the event pump call in
+// the resource, restore, watch and self-test code. Each function lives with
+// its own subsystem once that lands; until then gfx/startup_seam.cpp stands
+// in for it.
+#pragma once
+
+#include <SDL3/SDL_render.h>
+
+#include <cstdint>
+
+// Asset paths and watch.
+void gfx_log_provenance();
+// Fixes the asset root and starts the watch thread; 1 when watching runs.
+// Failures close what was opened, silently.
+int32_t gfx_asset_watch_start();
+// Signals the watch to stop, waits for its thread (bounded) and closes it.
+void gfx_asset_watch_stop();
+
+// The start-up render test.
+struct RenderTestResult {
+    int32_t passed;          // 1: the test passed
+    int32_t pixels_tested;   // 1 once the centre pixel was read back
+    int32_t pixels_correct;  // 1 when that pixel was accepted
+    char error[512];         // what went wrong; empty when nothing did
+    char renderer[128];      // the renderer's name, or "unknown"
+    char info[128];          // "SDL3 renderer"
+};
+int32_t startup_render_test(SDL_Renderer* renderer, int32_t width, int32_t height);
+const RenderTestResult* startup_render_test_result();
+
+// Resources released at shutdown, in this order.
+void gfx_sprites_release_all();
+void gfx_atlas_release_all();
+void gfx_draw_state_clear();
+void gfx_fonts_release_all();
+void gfx_clear_text_cache();
+// Per-run switches and once-per-process log latches forgotten at shutdown
+// so that a later start-up reads and logs them again.
+void gfx_frame_state_reset();
+
+// Density changes.
+void gfx_sprites_mark_dirty();
+void gfx_fonts_mark_rebuild();
+
+// Render restore hooks of the event pump.
+void gfx_restore_enter_background();
+void gfx_restore_leave_background();
+void gfx_restore_render_reset(int32_t reason);

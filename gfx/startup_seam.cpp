@@ -1,0 +1,35 @@
+// Stand-ins for the resource, restore, watch and self-test code until it
+// lands: nothing is watched, the render test passes, there is nothing to
+// release or to bake again.
+#include "gfx/gfx_state.h"
+#include "gfx/startup_hooks.h"
+
+namespace {
+
+RenderTestResult g_render_test;
+
+}  // namespace
+
+void gfx_log_provenance() {}
+int32_t gfx_asset_watch_start() { return 0; }
+void gfx_asset_watch_stop() {}
+
+int32_t startup_render_test(SDL_Renderer*, int32_t, int32_t) {
+    g_render_test = RenderTestResult{};
+    g_render_test.passed = 1;
+    return 1;
+}
+const RenderTestResult* startup_render_test_result() { return &g_render_test; }
+
+void gfx_sprites_release_all() {}
+void gfx_atlas_release_all() {}
+void gfx_draw_state_clear() {}
+void gfx_fonts_release_all() {}
+void gfx_clear_text_cache() {}
+void gfx_frame_state_reset() {}
+void gfx_sprites_mark_dirty() {}
+void gfx_fonts_mark_rebuild() {}
+
+void gfx_restore_enter_background() { gfx_state()->drawing_allowed = 0; }
+void gfx_restore_leave_background() {}
+void gfx_restore_render_reset(int32_t) {}
