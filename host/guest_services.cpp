@@ -1,16 +1,274 @@
 #include "host/guest_services.h"
 
-int32_t guest_load_font(NameKey, int32_t) { return 0; }
-float guest_measure_text(int32_t, NameKey) { return 0.0f; }
-int32_t guest_request_sprite(NameKey, int32_t, int32_t, NameKey, int32_t, int32_t) { return 0; }
-int32_t guest_request_label(NameKey, int32_t, int32_t, int32_t, NameKey) { return 0; }
-void guest_copy_text(NameKey, int32_t, NameKey, int32_t, int32_t) {}
-int32_t guest_pref_read_text(NameKey, NameKey, NameKey, int32_t) { return -1; }
-int32_t guest_pref_read_int(NameKey, NameKey, int32_t fallback) { return fallback; }
-int32_t guest_pref_write_text(NameKey, NameKey, NameKey, int32_t) { return 0; }
-int32_t guest_pref_write_int(NameKey, NameKey, int32_t) { return 0; }
-int32_t record_get_i32(NameKey, int32_t, const char*) { return 0; }
-void record_set_i32(NameKey, int32_t, int32_t, const char*, int32_t) {}
-void record_set_f32(NameKey, int32_t, int32_t, const char*, float) {}
-int32_t store_ascii_bytes(NameKey, const uint8_t*, int32_t, int32_t) { return -1; }
-int32_t utf8_is_valid(const uint8_t*, int32_t) { return 0; }
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/cached_text.h"
+#include "gfx/fonts.h"
+#include "gfx/sprites.h"
+#include "host/prefs.h"
+#include "host/registry.h"
+
+namespace {
+
+// A text resolved by name (registry_text): a buffer up to its .length or
+// a string constant whole, owned until the holder goes out of scope.
+struct ResolvedText {
+    char* text;
+    explicit ResolvedText(NameKey key) : text(registry_text(key)) {}
+    ~ResolvedText() { free(text); }
+    ResolvedText(const ResolvedText&) = delete;
+    ResolvedText& operator=(const ResolvedText&) = delete;
+};
+
+NameKey scalar_field_key(NameKey record, const char* field) {
+    return name_key_continue(name_key_continue(record, "."), field);
+}
+
+bool record_index_refused(int32_t index, int32_t count) { return index >= 0 && index >= count; }
+
+// offset + position in 64 bits, clamped to the i32 range, so that no sum
+// of two i32 can wrap around to a valid index.
+int32_t clamped_position(int32_t offset, int32_t position) {
+    const int64_t p = static_cast<int64_t>(offset) + position;
+    if (p > INT32_MAX) return INT32_MAX;
+    if (p < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(p);
+}
+
+// A copy source that is an array: read like registry_int_at, an i32 array
+// first, then a u8 array, else 0, but with the lookup done once.
+struct ArraySource {
+    const ArrayRegistration* i32;
+    const ArrayRegistration* u8;
+
+    int32_t unit(int32_t position) const {
+        if (position < 0) return 0;
+        const uint64_t i = static_cast<uint64_t>(position);
+        if (i32 != nullptr && i < i32->capacity) return static_cast<const int32_t*>(i32->storage)[i];
+        if (u8 != nullptr && i < u8->capacity) return static_cast<const uint8_t*>(u8->storage)[i];
+        return 0;
+    }
+};
+
+// A copy destination: a u8 array (the usual case: text buffers and the
+// command buffers' text bytes) is written in place, bounded by its
+// capacity, exactly as registry_set_int_at would; anything else goes
+// through registry_set_int_at, which may grow host-owned storage.
+struct Destination {
+    NameKey key;
+    ArrayRegistration* u8;
+
+    void store(int32_t position, int32_t unit) const {
+        if (position < 0) return;
+        if (u8 != nullptr) {
+            if (static_cast<uint64_t>(position) < u8->capacity) {
+                static_cast<uint8_t*>(u8->storage)[position] = static_cast<uint8_t>(unit & 0xFF);
+            }
+            return;
+        }
+        registry_set_int_at(key, 0, position, unit);
+    }
+};
+
+Destination open_destination(NameKey key) {
+    // registry_set_int_at prefers an i32 array of the same name.
+    if (registry_array_slot(key, 0, REGISTRY_I32, 0) != nullptr) return Destination{key, nullptr};
+    return Destination{key, registry_array_slot(key, 0, REGISTRY_U8, 0)};
+}
+
+constexpr GuestResourceOps kGfxResourceOps = {
+    gfx_load_sprite,  gfx_release_sprite,    kavrin_load_font,       gfx_text_width,
+    gfx_cache_text,   gfx_cached_text_width, gfx_cached_text_height,
+};
+
+GuestResourceOps g_ops = kGfxResourceOps;
+
+}  // namespace
+
+GuestResourceOps guest_resource_ops() { return g_ops; }
+
+void guest_set_resource_ops(const GuestResourceOps* ops) { g_ops = ops != nullptr ? *ops : kGfxResourceOps; }
+
+int32_t guest_load_font(NameKey path, int32_t size) {
+    const ResolvedText p(path);
+    if (p.text == nullptr) return 0;
+    return g_ops.load_font(p.text, size);
+}
+
+float guest_measure_text(int32_t font, NameKey text) {
+    const ResolvedText t(text);
+    if (t.text == nullptr) return 0.0f;
+    return g_ops.text_width(font, t.text);
+}
+
+int32_t guest_request_sprite(NameKey record, int32_t index, int32_t count, NameKey path,
+                             int32_t width, int32_t height) {
+    if (width < 1 || height < 1 || record_index_refused(index, count)) return 0;
+    const ResolvedText p(path);
+    if (p.text == nullptr) return 0;
+    const int32_t handle = g_ops.load_sprite(p.text, width, height);
+    if (handle == 0) return 0;
+    // Read after the load and released after the store: reloading the same
+    // file and size hands back the same sprite with one more reference,
+    // and releasing the old reference last keeps it alive throughout.
+    const int32_t previous = record_get_i32(record, index, "sprite_ref");
+    record_set_i32(record, index, count, "sprite_ref", handle);
+    record_set_i32(record, index, count, "width", width);
+    record_set_i32(record, index, count, "height", height);
+    if (previous != 0) g_ops.release_sprite(previous);
+    return 1;
+}
+
+int32_t guest_request_label(NameKey record, int32_t index, int32_t count, int32_t font, NameKey text) {
+    if (font < 1 || record_index_refused(index, count)) return 0;
+    const ResolvedText t(text);
+    if (t.text == nullptr) return 0;
+    const size_t n = strlen(t.text);
+    if (n > INT32_MAX) return 0;
+    if (!utf8_is_valid(reinterpret_cast<const uint8_t*>(t.text), static_cast<int32_t>(n))) return 0;
+    const int32_t handle = g_ops.cache_text(font, t.text);
+    if (handle <= 0) return 0;
+    // The label held before is not given back: cached runs are shared by
+    // equal font and text and live as long as their font.
+    record_set_i32(record, index, count, "font", font);
+    record_set_i32(record, index, count, "handle", handle);
+    record_set_f32(record, index, count, "width", g_ops.cached_text_width(handle));
+    record_set_f32(record, index, count, "height", g_ops.cached_text_height(handle));
+    return 1;
+}
+
+void guest_copy_text(NameKey destination, int32_t destination_offset, NameKey source,
+                     int32_t source_offset, int32_t n) {
+    if (n <= 0) return;
+    const ArraySource array{registry_array_slot(source, 0, REGISTRY_I32, 0),
+                            registry_array_slot(source, 0, REGISTRY_U8, 0)};
+    const Destination dst = open_destination(destination);
+    const char* constant = registry_string_text(source);
+    if (array.i32 == nullptr && array.u8 == nullptr && constant != nullptr) {
+        const size_t length = strlen(constant);
+        for (int32_t l = 0; l < n; ++l) {
+            const int32_t at = clamped_position(source_offset, l);
+            const int32_t unit =
+                at >= 0 && static_cast<size_t>(at) < length ? static_cast<uint8_t>(constant[at]) : 0;
+            dst.store(clamped_position(destination_offset, l), unit);
+        }
+        return;
+    }
+    // Read everything before storing anything, so that a copy within one
+    // buffer behaves as a move.
+    int32_t* units = static_cast<int32_t*>(malloc(static_cast<size_t>(n) * sizeof(int32_t)));
+    if (units == nullptr) return;
+    for (int32_t j = 0; j < n; ++j) units[j] = array.unit(clamped_position(source_offset, j));
+    // Reads never allocate, so the destination found above still holds.
+    for (int32_t k = 0; k < n; ++k) dst.store(clamped_position(destination_offset, k), units[k]);
+    free(units);
+}
+
+int32_t guest_pref_read_text(NameKey app_id, NameKey key, NameKey destination, int32_t max) {
+    if (max <= 0) return -1;
+    const ResolvedText app(app_id);
+    const ResolvedText pref(key);
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(max)));
+    if (app.text == nullptr || pref.text == nullptr || buffer == nullptr) {
+        free(buffer);
+        return -1;
+    }
+    const int32_t n = pref_read_text(app.text, pref.text, buffer, max);
+    const int32_t result = store_ascii_bytes(destination, buffer, n, max);
+    free(buffer);
+    return result;
+}
+
+int32_t guest_pref_read_int(NameKey app_id, NameKey key, int32_t fallback) {
+    const ResolvedText app(app_id);
+    const ResolvedText pref(key);
+    if (app.text == nullptr || pref.text == nullptr) return fallback;
+    return pref_read_int(app.text, pref.text, fallback);
+}
+
+int32_t guest_pref_write_text(NameKey app_id, NameKey key, NameKey text, int32_t length) {
+    const ResolvedText app(app_id);
+    const ResolvedText pref(key);
+    const ResolvedText t(text);
+    if (app.text == nullptr || pref.text == nullptr || t.text == nullptr || length < 0) return 0;
+    // The resolved text ends at its buffer's .length; a longer length
+    // would read past the copy, so it fails here (as its terminating NUL
+    // would fail the byte check) and nothing is written.
+    if (static_cast<size_t>(length) > strlen(t.text)) return 0;
+    return pref_write_text(app.text, pref.text, reinterpret_cast<const uint8_t*>(t.text), length);
+}
+
+int32_t guest_pref_write_int(NameKey app_id, NameKey key, int32_t value) {
+    const ResolvedText app(app_id);
+    const ResolvedText pref(key);
+    if (app.text == nullptr || pref.text == nullptr) return 0;
+    return pref_write_int(app.text, pref.text, value);
+}
+
+int32_t record_get_i32(NameKey record, int32_t index, const char* field) {
+    if (index < 0) return registry_i32(scalar_field_key(record, field));
+    return registry_int_at(record, name_key(field), index);
+}
+
+void record_set_i32(NameKey record, int32_t index, int32_t count, const char* field, int32_t value) {
+    if (index < 0) {
+        registry_set_i32(scalar_field_key(record, field), value);
+    } else if (index < count) {
+        registry_set_int_at(record, name_key(field), index, value);
+    }
+}
+
+void record_set_f32(NameKey record, int32_t index, int32_t count, const char* field, float value) {
+    if (index < 0) {
+        registry_set_f32(scalar_field_key(record, field), value);
+    } else if (index < count) {
+        registry_set_f32_at(record, name_key(field), index, value);
+    }
+}
+
+int32_t store_ascii_bytes(NameKey destination, const uint8_t* bytes, int32_t n, int32_t max) {
+    if (n < 0 || n > max) return -1;
+    if (n > 0 && bytes == nullptr) return -1;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!pref_text_byte_ok(bytes[i])) return -1;
+        registry_set_int_at(destination, 0, i, bytes[i]);
+    }
+    return n;
+}
+
+int32_t utf8_is_valid(const uint8_t* bytes, int32_t length) {
+    if (length <= 0) return 1;
+    if (bytes == nullptr) return 0;
+    int32_t i = 0;
+    while (i < length) {
+        const uint8_t b0 = bytes[i];
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        int32_t extra = 0;
+        uint8_t lo = 0x80;  // bounds of the second byte; they exclude the
+        uint8_t hi = 0xBF;  // overlong forms, surrogates and > U+10FFFF
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2;
+            if (b0 == 0xE0) lo = 0xA0;
+            if (b0 == 0xED) hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3;
+            if (b0 == 0xF0) lo = 0x90;
+            if (b0 == 0xF4) hi = 0x8F;
+        } else {
+            return 0;
+        }
+        if (extra > length - 1 - i) return 0;
+        if (bytes[i + 1] < lo || bytes[i + 1] > hi) return 0;
+        for (int32_t k = 2; k <= extra; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return 0;
+        }
+        i += 1 + extra;
+    }
+    return 1;
+}

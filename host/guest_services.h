@@ -10,3 +10,21 @@
 // element index of (record, field) for 0 <= index < count, else nothing.
 void record_set_i32(NameKey record, int32_t index, int32_t count, const char* field,
                     int32_t value);
+
+// The graphics resources the services call, replaceable as a whole so that
+// tests can watch the order of loads, stores and releases. Each field
+// defaults to the gfx function of the same name.
+struct GuestResourceOps {
+    int32_t (*load_sprite)(const char* path, int32_t width, int32_t height);
+    void (*release_sprite)(int32_t handle);
+    int32_t (*load_font)(const char* path, int32_t size);
+    float (*text_width)(int32_t font, const char* text);
+    int32_t (*cache_text)(int32_t font, const char* text);
+    float (*cached_text_width)(int32_t handle);
+    float (*cached_text_height)(int32_t handle);
+};
+
+// The ops the services use now.
+GuestResourceOps guest_resource_ops();
+// Replaces them; null restores the gfx functions.
+void guest_set_resource_ops(const GuestResourceOps* ops);

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/prefs.h"
+#include "tests/host/temp_pref_folder.h"
+
+namespace {
+
+class PrefsTest : public ::testing::Test {
+protected:
+    TempPrefFolder prefs;
+
+    static const uint8_t* bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+};
+
+TEST_F(PrefsTest, InvalidNamesFailEveryOperationWithoutTouchingTheDisk) {
+    const std::string k64(64, 'k');
+    for (const std::string& bad : {std::string(""), k64, std::string("a.b"), std::string("a/b"),
+                                   std::string("a\\b"), std::string("a b"), std::string("..")}) {
+        SCOPED_TRACE("name '" + bad + "'");
+        uint8_t buffer[8];
+        for (const auto& [app, key] : {std::pair(std::string("woldrun"), bad), std::pair(bad, std::string("key"))}) {
+            EXPECT_EQ(pref_name_is_valid(bad.c_str()), 0);
+            EXPECT_EQ(pref_write_text(app.c_str(), key.c_str(), bytes("x"), 1), 0);
+            EXPECT_EQ(pref_write_int(app.c_str(), key.c_str(), 5), 0);
+            EXPECT_EQ(pref_read_text(app.c_str(), key.c_str(), buffer, 8), -1);
+            EXPECT_EQ(pref_read_int(app.c_str(), key.c_str(), 77), 77);
+        }
+        // Not even the preference folder was created.
+        EXPECT_EQ(prefs.entries(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(pref_name_is_valid(nullptr), 0);
+
+    // The longest name works, and so does every allowed character.
+    const std::string k63 = std::string(59, 'a') + "Z9_-";
+    ASSERT_EQ(k63.size(), 63u);
+    EXPECT_EQ(pref_write_int("woldrun", k63.c_str(), 12), 1);
+    EXPECT_EQ(pref_read_int("woldrun", k63.c_str(), 0), 12);
+    EXPECT_EQ(prefs.read(k63 + ".i32"), "12\n");
+}
+
+TEST_F(PrefsTest, TextReadsAreStrict) {
+    struct Case {
+        const char* what;
+        std::string content;  // file content; "<none>" for no file
+        int32_t capacity;
+        int32_t expected;
+    };
+    const std::string payload_range = [] {
+        std::string s;
+        for (int b = 20; b <= 126; ++b) s.push_back(static_cast<char>(b));
+        return s;
+    }();
+    const std::vector<Case> cases = {
+        {"exactly capacity", "abcdef", 6, 6},
+        {"one byte more than capacity", "abcdefg", 6, -1},
+        {"empty file", "", 6, 0},
+        {"no file", "<none>", 6, -1},
+        {"capacity 0", "abc", 0, -1},
+        {"negative capacity", "abc", -3, -1},
+        {"newline", "ab\n", 6, -1},
+        {"tab", "a\tb", 6, -1},
+        {"carriage return", "ab\r", 6, -1},
+        {"NUL", std::string("a\0b", 3), 6, -1},
+        {"byte 19", "ab\x13", 6, -1},
+        {"byte 127", "ab\x7f", 6, -1},
+        {"byte 200", "ab\xc8", 6, -1},
+        {"bytes 20 to 126", payload_range, 200, static_cast<int32_t>(payload_range.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.remove("t.ascii");
+        if (c.content != "<none>") prefs.write("t.ascii", c.content);
+        std::vector<uint8_t> buffer(256, 0xEE);
+        EXPECT_EQ(pref_read_text("woldrun", "t", buffer.data(), c.capacity), c.expected);
+        if (c.expected > 0) {
+            EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + c.expected), c.content);
+        }
+    }
+    prefs.write("t.ascii", "abc");
+    EXPECT_EQ(pref_read_text("woldrun", "t", nullptr, 6), -1);
+}
+
+TEST_F(PrefsTest, IntegerReadsAcceptOneDecimalLineOnly) {
+    struct Case {
+        std::string content;
+        int32_t expected;  // with fallback 99
+    };
+    const std::vector<Case> cases = {
+        {"42", 42},
+        {"42\n", 42},
+        {"  -7  ", -7},
+        {"+5\r\n", 5},
+        {"-2147483648\n", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"0", 0},
+        {"42\n\n", 99},
+        {"42\n7\n", 99},
+        {"4x", 99},
+        {"x4", 99},
+        {"", 99},
+        {"   \n", 99},
+        {"-", 99},
+        {"2147483648", 99},
+        {"-2147483649", 99},
+        {"99999999999999999999999", 99},
+        {std::string("42\0\n", 4), 99},
+        {"\n42", 99},
+        {std::string(62, ' ') + "1", 1},           // 63 characters: the longest line
+        {std::string(62, ' ') + "1\n", 99},        // its newline no longer fits the line
+        {std::string(70, ' ') + "1", 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("content '" + c.content + "'");
+        prefs.write("n.i32", c.content);
+        EXPECT_EQ(pref_read_int("woldrun", "n", 99), c.expected);
+    }
+    prefs.remove("n.i32");
+    EXPECT_EQ(pref_read_int("woldrun", "n", -5), -5);
+}
+
+TEST_F(PrefsTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile) {
+    // Integers as "%d\n".
+    for (const auto& [value, text] : {std::pair(-1, "-1\n"), std::pair(0, "0\n"), std::pair(INT32_MIN, "-2147483648\n"),
+                                      std::pair(INT32_MAX, "2147483647\n")}) {
+        EXPECT_EQ(pref_write_int("woldrun", "n", value), 1);
+        EXPECT_EQ(prefs.read("n.i32"), text);
+        EXPECT_EQ(pref_read_int("woldrun", "n", 5), value);
+        EXPECT_FALSE(prefs.has_temp_file());
+    }
+
+    // Texts: replaced whole, an empty one included.
+    EXPECT_EQ(pref_write_text("woldrun", "t", bytes("a longer first text"), 19), 1);
+    EXPECT_EQ(pref_write_text("woldrun", "t", bytes("short"), 5), 1);
+    EXPECT_EQ(prefs.read("t.ascii"), "short");
+    EXPECT_EQ(pref_write_text("woldrun", "t", bytes(""), 0), 1);
+    EXPECT_EQ(prefs.read("t.ascii"), "");
+    EXPECT_TRUE(prefs.exists("t.ascii"));
+    EXPECT_FALSE(prefs.has_temp_file());
+
+    // Refused texts leave the previous file as it was.
+    EXPECT_EQ(pref_write_text("woldrun", "t", bytes("kept"), 4), 1);
+    for (const std::string& bad : {std::string("ab\x7f"), std::string("a\nb"), std::string("a\tb"),
+                                   std::string("ab\x13"), std::string("a\0b", 3)}) {
+        EXPECT_EQ(pref_write_text("woldrun", "t", bytes(bad), static_cast<int32_t>(bad.size())), 0);
+        EXPECT_EQ(prefs.read("t.ascii"), "kept");
+    }
+    EXPECT_EQ(pref_write_text("woldrun", "t", nullptr, 0), 0);
+    EXPECT_EQ(pref_write_text("woldrun", "t", bytes("x"), -1), 0);
+    EXPECT_EQ(prefs.read("t.ascii"), "kept");
+    EXPECT_FALSE(prefs.has_temp_file());
+
+    // The payload's low digit bytes are kept as they are.
+    std::string digits;
+    for (int b = 20; b <= 119; ++b) digits.push_back(static_cast<char>(b));
+    EXPECT_EQ(pref_write_text("woldrun", "p", bytes(digits), static_cast<int32_t>(digits.size())), 1);
+    EXPECT_EQ(prefs.read("p.ascii"), digits);
+}
+
+TEST_F(PrefsTest, FailedReplacementRemovesTheTemporaryFile) {
+    // A temporary file left by an earlier crash is simply overwritten.
+    prefs.write("t.ascii.tmp", "stale junk from an interrupted write");
+    EXPECT_EQ(pref_write_text("woldrun", "t", bytes("new"), 3), 1);
+    EXPECT_EQ(prefs.read("t.ascii"), "new");
+    EXPECT_FALSE(prefs.has_temp_file());
+
+    // A final path that cannot be replaced (a non-empty folder) fails the
+    // write after the temporary file was complete; that file is removed.
+    std::filesystem::create_directories(prefs.file("blocked.i32") + "/inside");
+    EXPECT_EQ(pref_write_int("woldrun", "blocked", 3), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(prefs.file("blocked.i32") + "/inside"));
+    EXPECT_FALSE(prefs.has_temp_file());
+
+    // So does a temporary path that cannot be created.
+    std::filesystem::create_directories(prefs.file("t2.ascii.tmp") + "/inside");
+    EXPECT_EQ(pref_write_text("woldrun", "t2", bytes("x"), 1), 0);
+    EXPECT_FALSE(prefs.exists("t2.ascii"));
+}
+
+TEST_F(PrefsTest, PathsThatDoNotFitAreRefused) {
+    // Names are short, so only a deep preference folder can overflow the
+    // 1,023-character path; nothing may be written under a cut path.
+    const std::string deep = prefs.root() + "/" + std::string(200, 'd') + "/" + std::string(200, 'e') + "/" +
+                             std::string(200, 'f') + "/" + std::string(200, 'g') + "/" + std::string(200, 'h');
+    std::filesystem::create_directories(deep);
+    SDL_setenv_unsafe("XDG_DATA_HOME", deep.c_str(), 1);
+    const std::string k63(63, 'k');
+    uint8_t buffer[4];
+    EXPECT_EQ(pref_write_int("woldrun", k63.c_str(), 1), 0);
+    EXPECT_EQ(pref_write_text("woldrun", k63.c_str(), bytes("x"), 1), 0);
+    EXPECT_EQ(pref_read_text("woldrun", k63.c_str(), buffer, 4), -1);
+    EXPECT_EQ(pref_read_int("woldrun", k63.c_str(), 8), 8);
+    // The folder exists (SDL made it) but holds nothing.
+    EXPECT_TRUE(std::filesystem::is_empty(deep + "/KavrinLang/woldrun"));
+    SDL_setenv_unsafe("XDG_DATA_HOME", prefs.root().c_str(), 1);
+}
+
+}  // namespace
