@@ -1,0 +1,21 @@
+// The commit step of a tick: every sheep takes its intent, dwells towards
+// settling in a goal of its tag, and the goals, stress, split and completion
+// counters follow; a finished course awards its stars and is recorded.
+#pragma once
+
+#include <cstdint>
+
+// Commits the flock, updates dwell and delivery, goal phases and progress,
+// split tracking and stress, completes the course after 120 settled ticks and
+// records the tick's observation sample.
+void commit_flock_step();
+
+// Awards the stars, records the result in the player's progress (saved when
+// the generation can still advance) and opens the results screen. Only once:
+// a course that is no longer being played is left alone.
+void complete_level();
+
+// The stars a finished course earns: 1, plus 1 within par, plus 1 within the
+// calm budget; one less (never below 1) after a long split.
+int32_t course_stars(int32_t ticks, int32_t par_ticks, int32_t accumulated_stress, int32_t calm_budget,
+                     int32_t split_ticks);

@@ -1,0 +1,17 @@
+// Relaxing the flock's intents against each other before they are committed:
+// overlapping pairs are pushed apart and their approach cut, near pairs have
+// their approach damped, and every intent is put back within its constraints.
+#pragma once
+
+#include <cstdint>
+
+// At most 8 passes over every pair of unsettled sheep, until a pass moves
+// nothing. Each update is made at once and seen by the pairs after it.
+void separate_intents();
+
+// The same passes, testing every pair as the rule is written: the reference
+// the faster pair search of separate_intents must match bit for bit.
+void separate_intents_every_pair();
+
+// Sheep i takes its intent (settled sheep too: theirs is their rest state).
+void commit_sheep(int32_t sheep);

@@ -1,0 +1,46 @@
+#include "game/world/world_step.h"
+
+#include "game/world/camera.h"
+#include "game/world/carts.h"
+#include "game/world/dog.h"
+#include "game/world/flock_intents.h"
+#include "game/world/goals.h"
+#include "game/world/latches.h"
+#include "game/world/neighbors.h"
+#include "game/world/separation.h"
+#include "game/world/world_model.h"
+#include "guest_runtime/maths.h"
+#include "guest_runtime/state_globals.h"
+
+namespace {
+
+void count_down(int32_t& ticks) {
+    if (ticks > 0) ticks = ticks - 1;
+}
+
+}  // namespace
+
+void world_step() {
+    if (app_ui_screen != UiScreen::playing) return;
+    app_world_tick = wrap_add_i32(app_world_tick, 1);
+    // Plates see the dog where the previous tick left it.
+    update_latches();
+    update_carts();
+    // Settle the dog against the carts' new places and the gates' new state
+    // before it moves.
+    resolve_dog_collisions();
+    steer_dog();
+    // The flock sees the dog where it stands after this tick's move.
+    build_neighbor_lists();
+    compute_sheep_intents();
+    separate_intents();
+    // May complete the course and open the results screen; the rest of the
+    // tick still runs.
+    commit_flock_step();
+    update_camera();
+    // A bark started by this tick's input is already in force above and
+    // loses its first tick here.
+    count_down(app_world_dog_bark_ticks);
+    count_down(app_world_dog_bark_cooldown);
+    count_down(app_ui_toast);
+}
