@@ -238,8 +238,7 @@ int32_t store_ascii_bytes(NameKey destination, const uint8_t* bytes, int32_t n, 
 }
 
 int32_t utf8_is_valid(const uint8_t* bytes, int32_t length) {
-    if (length <= 0) return 1;
-    if (bytes == nullptr) return 0;
+    if (length < 0 || (length > 0 && bytes == nullptr)) return 0;
     int32_t i = 0;
     while (i < length) {
         const uint8_t b0 = bytes[i];
