@@ -11,3 +11,7 @@ int32_t kavrin_load_font(const char* path, int32_t size);
 // Sum of the advances of the printable bytes of a NUL-terminated text, in
 // logical pixels; 0 for a null text or a font that is not ready.
 float gfx_text_width(int32_t font, const char* text);
+// Draws text entry `entry` of an accepted frame's command buffers, whose
+// text bytes are the first text_bytes of cmd_u8 (which may be null).
+void gfx_draw_text_entry(const int32_t* cmd_i32, const float* cmd_f32, const uint8_t* cmd_u8,
+                         int32_t text_bytes, int32_t entry);

@@ -12,3 +12,5 @@ float gfx_text_width(int32_t, const char*) { return 0.0f; }
 int32_t gfx_cache_text(int32_t, const char*) { return 0; }
 float gfx_cached_text_width(int32_t) { return 0.0f; }
 float gfx_cached_text_height(int32_t) { return 0.0f; }
+// Without fonts or cached runs a text entry draws nothing.
+void gfx_draw_text_entry(const int32_t*, const float*, const uint8_t*, int32_t, int32_t) {}

@@ -15,6 +15,11 @@ void gfx_log_provenance();
 int32_t gfx_asset_watch_start();
 // Signals the watch to stop, waits for its thread (bounded) and closes it.
 void gfx_asset_watch_stop();
+// The once-per-frame watch poll.
+void gfx_watch();
+// An asset path resolved under the asset root into out (capacity bytes):
+// 1 with a NUL-terminated path, else 0.
+int32_t gfx_resolve_asset_path(const char* path, char* out, int32_t capacity);
 
 // The start-up render test.
 struct RenderTestResult {
@@ -46,3 +51,5 @@ void gfx_fonts_mark_rebuild();
 void gfx_restore_enter_background();
 void gfx_restore_leave_background();
 void gfx_restore_render_reset(int32_t reason);
+// The per-frame restore check: 1 when this frame may be drawn.
+int32_t gfx_restore_resources();

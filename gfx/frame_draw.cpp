@@ -1,0 +1,320 @@
+// The drawing walk of an accepted frame.
+//
+// The validator has already checked every count and reference, so the walk
+// indexes the buffers directly. It does not check the values of lines,
+// rectangles, clip rectangles and colours; where the drawer turns one of
+// those into an integer, a value that is not finite is skipped instead, and
+// a finite one is converted without overflowing.
+#include "gfx/frame_draw.h"
+
+#include <SDL3/SDL_render.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "gfx/fonts.h"
+#include "gfx/gfx_state.h"
+#include "gfx/render_contract.h"
+#include "gfx/sprite_batch.h"
+#include "gfx/startup_hooks.h"
+#include "host/event_pump.h"
+
+namespace {
+
+constexpr int32_t kLineFloats = GFX_POOL_SLOT_FLOATS;
+
+struct DrawState {
+    float lines[GFX_MAX_LINES * kLineFloats];  // queued x1, y1, x2, y2, r, g, b, a
+    int32_t line_count;
+    GfxClipRect clips[GFX_MAX_CLIP_DEPTH];     // each already within the one below
+    int32_t depth;
+    GfxFrameStats stats;
+    uint64_t frame_start;
+};
+
+DrawState g_draw;
+
+bool finite4(float a, float b, float c, float d) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// floor or ceiling of a finite float as an i32, saturated at the range.
+int32_t saturate_i32(double v) {
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// Sets the draw colour from four float channels; false (and nothing set)
+// when a channel is not finite.
+bool set_draw_colour(SDL_Renderer* renderer, float r, float g, float b, float a) {
+    bool ok_r = false;
+    bool ok_g = false;
+    bool ok_b = false;
+    bool ok_a = false;
+    const uint8_t br = gfx_colour_byte(r, &ok_r);
+    const uint8_t bg = gfx_colour_byte(g, &ok_g);
+    const uint8_t bb = gfx_colour_byte(b, &ok_b);
+    const uint8_t ba = gfx_colour_byte(a, &ok_a);
+    if (!(ok_r && ok_g && ok_b && ok_a)) return false;
+    SDL_SetRenderDrawColor(renderer, br, bg, bb, ba);
+    return true;
+}
+
+void remove_clip(SDL_Renderer* renderer) {
+    if (renderer != nullptr) SDL_SetRenderClipRect(renderer, nullptr);
+}
+
+void zero_clip_stack() {
+    memset(g_draw.clips, 0, sizeof g_draw.clips);
+    g_draw.depth = 0;
+}
+
+void push_clip(const float* cmd_f32, int32_t c) {
+    gfx_flush_lines();
+    if (g_draw.depth >= GFX_MAX_CLIP_DEPTH) return;  // a valid frame never nests deeper
+    const float* const f = &cmd_f32[gfx_clip_f32(c)];
+    const GfxClipRect rect{f[0], f[1], f[2], f[3]};
+    const GfxClipRect* const parent = g_draw.depth > 0 ? &g_draw.clips[g_draw.depth - 1] : nullptr;
+    const GfxClipRect clipped = gfx_intersect_clip(rect, parent);
+    g_draw.clips[g_draw.depth] = clipped;
+    g_draw.depth += 1;
+    gfx_set_clip_rect(clipped);
+}
+
+void pop_clip() {
+    gfx_flush_lines();
+    if (g_draw.depth <= 0) return;
+    g_draw.depth -= 1;
+    g_draw.clips[g_draw.depth] = GfxClipRect{};
+    gfx_restore_stack_clip();
+}
+
+void draw_run_immediate(const int32_t* cmd_i32, const float* cmd_f32, int32_t r) {
+    const int32_t* const run = &cmd_i32[gfx_run_i32(r)];
+    const int32_t clip = run[GFX_RUN_CLIP];
+    if (clip != -1) gfx_apply_run_clip(cmd_f32, clip);
+    const int32_t first = run[GFX_RUN_FIRST];
+    const int32_t count = run[GFX_RUN_COUNT];
+    for (int32_t k = first; k < first + count; ++k) {
+        const int32_t* const w = &cmd_i32[gfx_instance_i32(k)];
+        const float* const f = &cmd_f32[gfx_instance_f32(k)];
+        gfx_draw_sprite_immediate(w[GFX_INSTANCE_HANDLE], f[GFX_INSTANCE_X], f[GFX_INSTANCE_Y],
+                                  f[GFX_INSTANCE_W], f[GFX_INSTANCE_H], f[GFX_INSTANCE_ROTATION],
+                                  w[GFX_INSTANCE_COLOUR], f[GFX_INSTANCE_SRC_X],
+                                  f[GFX_INSTANCE_SRC_Y], f[GFX_INSTANCE_SRC_W],
+                                  f[GFX_INSTANCE_SRC_H], f[GFX_INSTANCE_ORIGIN_X],
+                                  f[GFX_INSTANCE_ORIGIN_Y], f[GFX_INSTANCE_SCALE_X],
+                                  f[GFX_INSTANCE_SCALE_Y]);
+    }
+    if (clip != -1) gfx_restore_stack_clip();
+}
+
+void fill_rect_record(const float* cmd_f32, int32_t j) {
+    const float* const f = &cmd_f32[gfx_rect_f32(j)];
+    gfx_fill_rect(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
+                  f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]);
+}
+
+}  // namespace
+
+uint8_t gfx_colour_byte(float c, bool* ok) {
+    const float v = c * 255.0f;
+    if (!std::isfinite(v)) {
+        *ok = false;
+        return 0;
+    }
+    *ok = true;
+    // The low 8 bits of the truncated integer, for any finite value: fmod is
+    // exact, so this agrees with an integer conversion wherever one exists.
+    double m = std::fmod(std::trunc(static_cast<double>(v)), 256.0);
+    if (m < 0.0) m += 256.0;
+    return static_cast<uint8_t>(m);
+}
+
+GfxFrameStats* gfx_frame_stats() { return &g_draw.stats; }
+uint64_t gfx_frame_start() { return g_draw.frame_start; }
+void gfx_set_frame_start(uint64_t start) { g_draw.frame_start = start; }
+
+void gfx_prepare_frame() {
+    gfx_watch();
+    pump_events_once();
+    GfxState* const g = gfx_state();
+    g->drawing_allowed = gfx_restore_resources();
+    gfx_clear_line_queue();
+    zero_clip_stack();
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr) return;
+    remove_clip(renderer);
+    if (g->drawing_allowed) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        remove_clip(renderer);
+    }
+}
+
+void gfx_clear_frame(float r, float g, float b, float a) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr) return;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    // Blending stays off for the fill, so the clear colour's alpha is
+    // written as it is.
+    if (set_draw_colour(renderer, r, g, b, a)) {
+        const PresentationState* const p = gfx_presentation();
+        const SDL_FRect area{0.0f, 0.0f, static_cast<float>(p->logical_width),
+                             static_cast<float>(p->logical_height)};
+        SDL_RenderFillRect(renderer, &area);
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+void gfx_fill_rect(float x, float y, float w, float h, float r, float g, float b, float a) {
+    if (!finite4(x, y, w, h) || w <= 0.0f || h <= 0.0f) return;
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr) return;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    if (!set_draw_colour(renderer, r, g, b, a)) return;
+    const SDL_FRect rect{x, y, w, h};
+    SDL_RenderFillRect(renderer, &rect);
+}
+
+void gfx_queue_lines(const float* first, int32_t n) {
+    for (int32_t i = 0; i < n && g_draw.line_count < GFX_MAX_LINES; ++i) {
+        memcpy(&g_draw.lines[g_draw.line_count * kLineFloats], &first[i * kLineFloats],
+               sizeof(float) * kLineFloats);
+        g_draw.line_count += 1;
+    }
+}
+
+void gfx_flush_lines() {
+    if (g_draw.line_count == 0) return;
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer != nullptr) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        for (int32_t i = 0; i < g_draw.line_count; ++i) {
+            const float* const l = &g_draw.lines[i * kLineFloats];
+            if (!finite4(l[GFX_LINE_X1], l[GFX_LINE_Y1], l[GFX_LINE_X2], l[GFX_LINE_Y2])) continue;
+            if (!set_draw_colour(renderer, l[GFX_POOL_R], l[GFX_POOL_G], l[GFX_POOL_B], l[GFX_POOL_A])) {
+                continue;
+            }
+            SDL_RenderLine(renderer, l[GFX_LINE_X1], l[GFX_LINE_Y1], l[GFX_LINE_X2], l[GFX_LINE_Y2]);
+        }
+    }
+    g_draw.line_count = 0;
+}
+
+int32_t gfx_queued_line_count() { return g_draw.line_count; }
+void gfx_clear_line_queue() { g_draw.line_count = 0; }
+
+GfxClipRect gfx_intersect_clip(GfxClipRect rect, const GfxClipRect* parent) {
+    if (!finite4(rect.x, rect.y, rect.w, rect.h)) return GfxClipRect{};
+    const DisplayMetrics* const m = gfx_display_metrics();
+    const PresentationState* const p = gfx_presentation();
+    const bool metrics = m->logical_width > 0 && m->logical_height > 0;
+    const float area_w = static_cast<float>(metrics ? m->logical_width : p->logical_width);
+    const float area_h = static_cast<float>(metrics ? m->logical_height : p->logical_height);
+    float x0 = rect.x > 0.0f ? rect.x : 0.0f;
+    float y0 = rect.y > 0.0f ? rect.y : 0.0f;
+    const float x1 = rect.x + rect.w < area_w ? rect.x + rect.w : area_w;
+    const float y1 = rect.y + rect.h < area_h ? rect.y + rect.h : area_h;
+    float w = x1 > x0 ? x1 - x0 : 0.0f;
+    float h = y1 > y0 ? y1 - y0 : 0.0f;
+    if (parent != nullptr) {
+        const float right = x0 + w < parent->x + parent->w ? x0 + w : parent->x + parent->w;
+        const float bottom = y0 + h < parent->y + parent->h ? y0 + h : parent->y + parent->h;
+        x0 = x0 > parent->x ? x0 : parent->x;
+        y0 = y0 > parent->y ? y0 : parent->y;
+        w = right - x0 > 0.0f ? right - x0 : 0.0f;
+        h = bottom - y0 > 0.0f ? bottom - y0 : 0.0f;
+    }
+    // Adding a huge finite x to a huge w can still overflow to infinity.
+    if (!finite4(x0, y0, w, h)) return GfxClipRect{};
+    return GfxClipRect{x0, y0, w, h};
+}
+
+void gfx_set_clip_rect(GfxClipRect rect) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr) return;
+    // An unknown area clips everything rather than nothing.
+    if (!finite4(rect.x, rect.y, rect.w, rect.h)) rect = GfxClipRect{};
+    const SDL_Rect r{saturate_i32(std::floor(static_cast<double>(rect.x))),
+                     saturate_i32(std::floor(static_cast<double>(rect.y))),
+                     saturate_i32(std::ceil(static_cast<double>(rect.w > 0.0f ? rect.w : 0.0f))),
+                     saturate_i32(std::ceil(static_cast<double>(rect.h > 0.0f ? rect.h : 0.0f)))};
+    SDL_SetRenderClipRect(renderer, &r);
+}
+
+void gfx_apply_run_clip(const float* cmd_f32, int32_t clip) {
+    const float* const f = &cmd_f32[gfx_clip_f32(clip)];
+    const GfxClipRect* const parent = g_draw.depth > 0 ? &g_draw.clips[g_draw.depth - 1] : nullptr;
+    gfx_set_clip_rect(gfx_intersect_clip(GfxClipRect{f[0], f[1], f[2], f[3]}, parent));
+}
+
+void gfx_restore_stack_clip() {
+    if (g_draw.depth > 0) {
+        gfx_set_clip_rect(g_draw.clips[g_draw.depth - 1]);
+    } else {
+        remove_clip(gfx_renderer());
+    }
+}
+
+void gfx_clear_clip_stack() {
+    zero_clip_stack();
+    remove_clip(gfx_renderer());
+}
+
+int32_t gfx_clip_depth() { return g_draw.depth; }
+GfxClipRect gfx_clip_top() { return g_draw.depth > 0 ? g_draw.clips[g_draw.depth - 1] : GfxClipRect{}; }
+
+void gfx_draw_ordered(const int32_t* cmd_i32, const float* cmd_f32, const uint8_t* cmd_u8,
+                      const GfxFrameCounts& n) {
+    bool lines_pending = false;
+    int32_t i = 0;
+    while (i < n.order) {
+        const int32_t e = cmd_i32[gfx_order_i32(i)];
+        if (e < 0) {
+            i += 1;
+            continue;
+        }
+        const int32_t kind = e / GFX_ORDER_KIND_SCALE;
+        const int32_t index = e % GFX_ORDER_KIND_SCALE;
+        if (kind == ORDER_LINE && index < n.lines) {
+            // Consecutive lines are drawn together, just before the next
+            // command that is not a line.
+            gfx_queue_lines(&cmd_f32[gfx_line_f32(index)], 1);
+            lines_pending = true;
+            i += 1;
+        } else if ((kind == ORDER_SPRITE_RUN && index < n.runs) || (kind == ORDER_RECT && index < n.rects)) {
+            if (lines_pending) gfx_flush_lines();
+            const int32_t next = gfx_draw_batch(cmd_i32, cmd_f32, i, n.order, n.rects, n.runs);
+            i = next > i ? next : i + 1;
+            lines_pending = false;
+        } else if (kind == ORDER_TEXT && index < n.texts) {
+            if (lines_pending) gfx_flush_lines();
+            gfx_draw_text_entry(cmd_i32, cmd_f32, cmd_u8, n.text_bytes, index);
+            lines_pending = false;
+            i += 1;
+        } else if (kind == ORDER_CLIP_PUSH && index < n.clips) {
+            push_clip(cmd_f32, index);
+            lines_pending = false;
+            i += 1;
+        } else if (kind == ORDER_CLIP_POP && index == 0) {
+            pop_clip();
+            lines_pending = false;
+            i += 1;
+        } else {
+            i += 1;
+        }
+    }
+    if (lines_pending) gfx_flush_lines();
+}
+
+void gfx_draw_fixed_order(const int32_t* cmd_i32, const float* cmd_f32, const uint8_t* cmd_u8,
+                          const GfxFrameCounts& n) {
+    for (int32_t i = 0; i < n.lines; ++i) gfx_queue_lines(&cmd_f32[gfx_line_f32(i)], 1);
+    gfx_flush_lines();
+    for (int32_t j = 0; j < n.rects; ++j) fill_rect_record(cmd_f32, j);
+    for (int32_t r = 0; r < n.runs; ++r) draw_run_immediate(cmd_i32, cmd_f32, r);
+    for (int32_t t = 0; t < n.texts; ++t) gfx_draw_text_entry(cmd_i32, cmd_f32, cmd_u8, n.text_bytes, t);
+}
