@@ -28,17 +28,21 @@ void trace_input(const int32_t* host_i32, const float* host_f32) {
     }
     if (!g_trace_input) return;
     using namespace host_lane;
+    // Harnesses wait for this line before they send events.
+    if (host_i32[kTickIndex] == 0) log_info("Kavrin input trace: tick=0 first frame");
     const HostInputState* in = host_input_state();
     for (int32_t k = 0; k < kKeyCount; ++k) {
         if (in->key_latch[k] >= 0) {
-            log_info("Kavrin input trace: key scancode=%d lane=%d", k, host_i32[kKeysFirst + k]);
+            log_info("Kavrin input trace: tick=%d key scancode=%d lane=%d", host_i32[kTickIndex], k,
+                     host_i32[kKeysFirst + k]);
         }
     }
     const int32_t went_down = host_i32[pointer_i32(0, kPointerWentDown)];
     const int32_t went_up = host_i32[pointer_i32(0, kPointerWentUp)];
     if (went_down || went_up) {
-        log_info("Kavrin input trace: pointer0 is_down=%d went_down=%d went_up=%d x=%.3f y=%.3f nx=%.3f ny=%.3f",
-                 host_i32[pointer_i32(0, kPointerIsDown)], went_down, went_up,
+        log_info("Kavrin input trace: tick=%d pointer0 is_down=%d went_down=%d went_up=%d x=%.3f y=%.3f nx=%.3f "
+                 "ny=%.3f",
+                 host_i32[kTickIndex], host_i32[pointer_i32(0, kPointerIsDown)], went_down, went_up,
                  static_cast<double>(host_f32[pointer_f32(0, kPointerXLogical)]),
                  static_cast<double>(host_f32[pointer_f32(0, kPointerYLogical)]),
                  static_cast<double>(host_f32[pointer_f32(0, kPointerXNormalized)]),
