@@ -11,10 +11,6 @@
 
 #include <cstdint>
 
-// Size of the logical view, in screen px.
-constexpr float kViewWidth = 1600.0f;
-constexpr float kViewHeight = 720.0f;
-
 // y - camera y; the x twin is world_to_screen_x of the camera.
 float world_to_screen_y(float y);
 

@@ -1,0 +1,213 @@
+// Shared fixture of the world drawing tests: a bound game state with an
+// open command frame, and a decoder that reads the frame back in painter's
+// order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/writer/command_writer.h"
+#include "guest_runtime/state_globals.h"
+#include "host/guest_api/entry_table.h"
+#include "host/registry.h"
+
+namespace draw_test {
+
+// Order-list kinds of the command contract.
+constexpr int32_t kLine = 1;
+constexpr int32_t kRun = 2;
+constexpr int32_t kText = 3;
+constexpr int32_t kRect = 4;
+
+// One command of the frame. Lines: x1, y1, x2, y2, r, g, b, a. Rects: x, y,
+// w, h, r, g, b, a. Texts: x, y, r, g, b, a and the text. Runs: the
+// instances they draw.
+struct SpriteInstance {
+    int32_t handle = 0;
+    uint32_t colour = 0;
+    float f[13] = {};  // x, y, w, h, sx, sy, sw, sh, ox, oy, scale x, scale y, rotation
+};
+
+struct Command {
+    int32_t kind = 0;
+    float f[8] = {};
+    std::string text;
+    std::vector<SpriteInstance> sprites;
+};
+
+inline int32_t header(int32_t word) { return gfx_cmd_i32[word]; }
+
+inline std::vector<Command> frame_commands() {
+    std::vector<Command> out;
+    const int32_t n = gfx_cmd_i32[22];
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t entry = gfx_cmd_i32[51232 + i];
+        Command c;
+        c.kind = entry / 16384;
+        const int32_t index = entry % 16384;
+        if (c.kind == kLine) {
+            for (int k = 0; k < 8; ++k) c.f[k] = gfx_cmd_f32[4 + 8 * index + k];
+        } else if (c.kind == kRect) {
+            for (int k = 0; k < 8; ++k) c.f[k] = gfx_cmd_f32[79996 - 8 * index + k];
+        } else if (c.kind == kText) {
+            for (int k = 0; k < 6; ++k) c.f[k] = gfx_cmd_f32[133252 + 6 * index + k];
+            const int32_t offset = gfx_cmd_i32[12320 + 3 * index + 1];
+            const int32_t length = gfx_cmd_i32[12320 + 3 * index + 2];
+            if (offset >= 0) c.text.assign(reinterpret_cast<const char*>(&gfx_cmd_u8[offset]), length);
+        } else if (c.kind == kRun) {
+            const int32_t start = gfx_cmd_i32[18464 + 8 * index];
+            const int32_t count = gfx_cmd_i32[18464 + 8 * index + 1];
+            for (int32_t s = start; s < start + count; ++s) {
+                SpriteInstance si;
+                si.handle = gfx_cmd_i32[32 + 3 * s];
+                si.colour = static_cast<uint32_t>(gfx_cmd_i32[32 + 3 * s + 1]);
+                for (int k = 0; k < 13; ++k) si.f[k] = gfx_cmd_f32[80004 + 13 * s + k];
+                c.sprites.push_back(si);
+            }
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The kinds of the frame's commands as letters (L line, R rect, T text,
+// S sprite run), so a painter's order reads as one string.
+inline std::string kinds(const std::vector<Command>& cmds) {
+    std::string s;
+    for (const Command& c : cmds) s += c.kind == kLine ? 'L' : c.kind == kRect ? 'R' : c.kind == kText ? 'T' : 'S';
+    return s;
+}
+
+inline std::vector<Command> only(const std::vector<Command>& cmds, int32_t kind) {
+    std::vector<Command> out;
+    for (const Command& c : cmds) {
+        if (c.kind == kind) out.push_back(c);
+    }
+    return out;
+}
+
+inline std::vector<std::string> texts(const std::vector<Command>& cmds) {
+    std::vector<std::string> out;
+    for (const Command& c : cmds) {
+        if (c.kind == kText) out.push_back(c.text);
+    }
+    return out;
+}
+
+inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// Expects the floats of a command to be exactly these values.
+inline void expect_floats(const Command& c, std::initializer_list<float> want) {
+    int k = 0;
+    for (const float w : want) {
+        EXPECT_EQ(bits(c.f[k]), bits(w)) << "float " << k << ": got " << c.f[k] << ", want " << w;
+        ++k;
+    }
+}
+
+// Expects the destination box (x, y, w, h) of a sprite instance.
+inline void expect_box(const SpriteInstance& s, float x, float y, float w, float h) {
+    EXPECT_EQ(bits(s.f[0]), bits(x)) << "x " << s.f[0];
+    EXPECT_EQ(bits(s.f[1]), bits(y)) << "y " << s.f[1];
+    EXPECT_EQ(bits(s.f[2]), bits(w)) << "w " << s.f[2];
+    EXPECT_EQ(bits(s.f[3]), bits(h)) << "h " << s.f[3];
+}
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry_reset();
+        state_globals_reset();
+        guest_entry_table().bind();
+        gfx_frame_begin();
+    }
+    void TearDown() override { registry_reset(); }
+
+    // A fresh frame with the world left as it is.
+    static void restart_frame() {
+        gfx_frame_end(0);
+        gfx_frame_begin();
+    }
+
+    static void set_field(float w, float h, float camera_x, float camera_y) {
+        app_world_world_width = w;
+        app_world_world_height = h;
+        app_world_camera_x = camera_x;
+        app_world_camera_y = camera_y;
+    }
+
+    static int32_t add_goal(float x, float y, float w, float h, int32_t kind, int32_t phase, float margin = 44.0f) {
+        const int32_t g = app_world_goal_count++;
+        app_world_goals_x[g] = x;
+        app_world_goals_y[g] = y;
+        app_world_goals_w[g] = w;
+        app_world_goals_h[g] = h;
+        app_world_goals_kind[g] = kind;
+        app_world_goals_phase[g] = phase;
+        app_world_goals_gate_margin[g] = margin;
+        return g;
+    }
+
+    static int32_t add_fence(float x1, float y1, float x2, float y2, int32_t kind = 0, int32_t link = -1) {
+        const int32_t f = app_world_fence_count++;
+        app_world_fences_x1[f] = x1;
+        app_world_fences_y1[f] = y1;
+        app_world_fences_x2[f] = x2;
+        app_world_fences_y2[f] = y2;
+        app_world_fences_kind[f] = kind;
+        app_world_fences_link[f] = link;
+        return f;
+    }
+
+    static int32_t add_obstacle(float x, float y, float w, float h, int32_t kind, int32_t slide = 0, float lo = 0.0f,
+                                float hi = 0.0f) {
+        const int32_t o = app_world_obstacle_count++;
+        app_world_obstacles_x[o] = x;
+        app_world_obstacles_y[o] = y;
+        app_world_obstacles_w[o] = w;
+        app_world_obstacles_h[o] = h;
+        app_world_obstacles_kind[o] = kind;
+        app_world_obstacles_slide[o] = slide;
+        app_world_obstacles_lo[o] = lo;
+        app_world_obstacles_hi[o] = hi;
+        return o;
+    }
+
+    static int32_t add_surface(float x, float y, float w, float h, float push_x = 0.0f, float push_y = 0.0f) {
+        const int32_t s = app_world_surface_count++;
+        app_world_surfaces_x[s] = x;
+        app_world_surfaces_y[s] = y;
+        app_world_surfaces_w[s] = w;
+        app_world_surfaces_h[s] = h;
+        app_world_surfaces_push_x[s] = push_x;
+        app_world_surfaces_push_y[s] = push_y;
+        return s;
+    }
+
+    static int32_t add_latch(float x, float y, float w, float h, int32_t hold) {
+        const int32_t l = app_world_latch_count++;
+        app_world_latches_x[l] = x;
+        app_world_latches_y[l] = y;
+        app_world_latches_w[l] = w;
+        app_world_latches_h[l] = h;
+        app_world_latches_hold[l] = hold;
+        return l;
+    }
+
+    static int32_t add_sheep(float x, float y, int32_t settled = 0, int32_t tag = 0, int32_t temper = 0) {
+        const int32_t j = app_world_active_count++;
+        app_world_sheep_active[j] = 1;
+        app_world_sheep_x[j] = x;
+        app_world_sheep_y[j] = y;
+        app_world_sheep_settled[j] = settled;
+        app_world_sheep_tag[j] = tag;
+        app_world_sheep_temper[j] = temper;
+        return j;
+    }
+};
+
+}  // namespace draw_test
