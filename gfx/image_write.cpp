@@ -130,9 +130,10 @@ int32_t png_write_rgba(const char* path, int32_t width, int32_t height, const ui
     if (stream == nullptr) return 0;
 
     FILE* const file = fopen(path, "wb");
+    // Nothing was created, so nothing is deleted: a path that cannot be
+    // opened may still name someone else's file.
     if (file == nullptr) {
         free(stream);
-        remove(path);
         return 0;
     }
     uint8_t ihdr[13];
