@@ -2,11 +2,19 @@
 // goals, a cart and a surface) after ten seconds of play. One benchmark
 // times the game's render entry alone (the commands it writes), the other
 // the host's validation and drawing of the frame it wrote.
+#include <SDL3/SDL_render.h>
 #include <benchmark/benchmark.h>
 
+#include "game/courses/course_table.h"
+#include "game/screens/draw_flock.h"
+#include "game/screens/draw_world.h"
 #include "game/world/course_start.h"
 #include "game/world/world_step.h"
+#include "gfx/frame_draw.h"
 #include "gfx/frame_submit.h"
+#include "gfx/frame_validate.h"
+#include "gfx/gfx_state.h"
+#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
 #include "host/runtime.h"
@@ -22,6 +30,7 @@ bool start_course_29_mid_play(const EntryTable& entries) {
     config.height = 720;
     config.title = "Woldrun";
     if (mobile_runtime_init(&config, &entries) != HOST_CONTINUE) return false;
+    init_course_table();
     start_level(29);
     app_world_dog_target_active = 1;
     for (int32_t t = 0; t < 600; ++t) {
@@ -45,7 +54,58 @@ void BM_RenderEntryCourse29(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderEntryCourse29);
 
+// The world layers alone, in the render body's order (no HUD).
+void write_world_layers() {
+    gfx_frame_begin();
+    draw_world();
+    draw_sheep();
+    draw_temper_markers();
+    draw_dog();
+    draw_goals();
+    draw_offscreen_guides();
+    draw_bark_button();
+    draw_frame_border();
+    gfx_frame_end(0);
+}
+
+void BM_WorldLayersCourse29(benchmark::State& state) {
+    const EntryTable entries = guest_entry_table();
+    if (!start_course_29_mid_play(entries)) {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    for (auto _ : state) write_world_layers();
+    state.counters["commands"] = static_cast<double>(gfx_cmd_i32[22]);
+    state.counters["sheep_drawn"] = static_cast<double>(app_render_sheep_drawn);
+    mobile_runtime_shutdown();
+}
+BENCHMARK(BM_WorldLayersCourse29);
+
+// Validation and the drawing walk of the world layers' frame, flushed to the
+// renderer's target, without the present (whose cost is the display's).
 void BM_ValidateDrawCourse29(benchmark::State& state) {
+    const EntryTable entries = guest_entry_table();
+    if (!start_course_29_mid_play(entries)) {
+        state.SkipWithError("runtime did not start");
+        return;
+    }
+    write_world_layers();
+    for (auto _ : state) {
+        if (gfx_validate_frame(gfx_cmd_i32, gfx_cmd_f32) != CONTRACT_VALID) {
+            state.SkipWithError("frame rejected");
+            break;
+        }
+        const GfxFrameCounts n = gfx_clamp_frame_counts(gfx_cmd_i32);
+        gfx_draw_ordered(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8, n);
+        gfx_clear_clip_stack();
+        SDL_FlushRenderer(gfx_renderer());
+    }
+    mobile_runtime_shutdown();
+}
+BENCHMARK(BM_ValidateDrawCourse29);
+
+// The whole submission of the render entry's frame, present included.
+void BM_SubmitFrameCourse29(benchmark::State& state) {
     const EntryTable entries = guest_entry_table();
     if (!start_course_29_mid_play(entries)) {
         state.SkipWithError("runtime did not start");
@@ -55,6 +115,6 @@ void BM_ValidateDrawCourse29(benchmark::State& state) {
     for (auto _ : state) gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
     mobile_runtime_shutdown();
 }
-BENCHMARK(BM_ValidateDrawCourse29);
+BENCHMARK(BM_SubmitFrameCourse29);
 
 }  // namespace
