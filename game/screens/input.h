@@ -1,0 +1,34 @@
+// The game's input record, rebuilt from the decoded host frame once per
+// tick: key edges by SDL scancode, pointer 0 with its press and release
+// edges, and whether hover highlights may show.
+//
+// Everything here reads runtime_frame (decoded at the start of the tick) and
+// writes app.input and app.ui.hover_ready; positions are in the 1600 by 720
+// logical view.
+#pragma once
+
+#include <cstdint>
+
+// SDL scancodes of the keys the game reads.
+constexpr int32_t kScancodeReturn = 40;
+constexpr int32_t kScancodeEscape = 41;
+constexpr int32_t kScancodeSpace = 44;
+constexpr int32_t kScancodeR = 21;
+
+// Fills app.input and app.ui.hover_ready from runtime_frame, then applies
+// the key transitions of the screen machine.
+void update_input();
+
+// Hover may show only for a single pointer that moves with no button
+// activity; more than one pointer, or any press, release or hold, hides it;
+// otherwise it keeps its value.
+void update_hover_ready(int32_t pointer_count);
+
+// x <= px <= x + w and y <= py <= y + h: edges count as inside. A NaN
+// coordinate is never inside.
+bool point_in_rect(float px, float py, float x, float y, float w, float h);
+
+// The look of a button over (x, y, w, h): 2 pressed (pointer held inside),
+// 1 hover (hover allowed and the pointer inside), else 0 idle. Buttons act
+// on presses through point_in_rect; this is only their look.
+int32_t button_state(float x, float y, float w, float h);
