@@ -92,13 +92,14 @@ if start; then
     fi
 
     # A press and a release in separate frames at the centre of the
-    # 1280 x 720 picture.
+    # 1280 x 720 window, which the game's 1600 x 720 logical presentation
+    # letterboxes: the centre is logical (800, 360).
     xdotool mousemove --window "$wid" 640 360
     xdotool mousedown 1
-    wait_for "pointer0 is_down=1 went_down=1 went_up=0 x=640.000 y=360.000 nx=0.500 ny=0.500" &&
+    wait_for "pointer0 is_down=1 went_down=1 went_up=0 x=800.000 y=360.000 nx=0.500 ny=0.500" &&
         passes=$((passes + 1)) || fail "press lanes"
     xdotool mouseup 1
-    wait_for "pointer0 is_down=0 went_down=0 went_up=1 x=640.000 y=360.000 nx=0.500 ny=0.500" &&
+    wait_for "pointer0 is_down=0 went_down=0 went_up=1 x=800.000 y=360.000 nx=0.500 ny=0.500" &&
         passes=$((passes + 1)) || fail "release lanes"
     # Space by scancode (44): down, then up.
     xdotool keydown space
