@@ -1,6 +1,7 @@
 #include "game/screens/draw_flock.h"
 
 #include "game/screens/draw_world.h"
+#include "game/screens/text_layout.h"
 #include "game/world/camera.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"
@@ -211,12 +212,16 @@ void draw_offscreen_guides() {
 }
 
 void draw_bark_button() {
-    if (app_ui_screen != 4 || app_world_bark_ok == 0) return;
+    if (app_ui_screen != UiScreen::playing || app_world_bark_ok == 0) return;
     gfx_draw_rect(24.0f, 648.0f, 150.0f, 44.0f, 0.025f, 0.055f, 0.05f, 0.55f);
     gfx_draw_line(24.0f, 648.0f, 174.0f, 648.0f, 0.88f, 0.7f, 0.36f, 0.55f);
     gfx_draw_line(24.0f, 692.0f, 174.0f, 692.0f, 0.88f, 0.7f, 0.36f, 0.25f);
     const int32_t cooldown = app_world_dog_bark_cooldown;
-    if (cooldown <= 0) return;
+    if (cooldown <= 0) {
+        draw_body_text(name_key("BARK [SPACE]"), 38.0f, 661.0f, 0.98f, 0.9f, 0.62f);
+        return;
+    }
     gfx_draw_rect(30.0f, 684.0f, 138.0f * (1.0f - static_cast<float>(cooldown) / 300.0f), 3.0f, 0.94f, 0.8f, 0.3f,
                   0.85f);
+    draw_body_text(name_key("BARK [SPACE]"), 38.0f, 659.0f, 0.55f, 0.55f, 0.5f);
 }

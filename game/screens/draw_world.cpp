@@ -2,11 +2,13 @@
 
 #include "game/screens/draw_fences.h"
 #include "game/screens/draw_obstacles.h"
+#include "game/screens/text_layout.h"
 #include "game/world/camera.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
+#include "host/guest_api/name_key.h"
 
 namespace {
 
@@ -326,6 +328,9 @@ void draw_goal(int32_t g) {
     const float w = app_world_goals_w[g];
     const float h = app_world_goals_h[g];
     if (!world_rect_visible(x, y, w, h)) return;
+    const int32_t kind = app_world_goals_kind[g];
+    const int32_t phase = app_world_goals_phase[g];
+
     const float pw = goal_label_panel_width(w);
     const float ph = goal_label_panel_height(h);
     if (pw > 0.0f && ph > 0.0f) draw_world_rect(x + 8.0f, y + 8.0f, pw, ph, 0.03f, 0.06f, 0.05f, 0.34f);
@@ -335,6 +340,23 @@ void draw_goal(int32_t g) {
     if (p > 0.0f && bw > 0.0f) {
         draw_world_rect(x + 12.0f, y + h - 16.0f, bw, 4.0f, 0.06f, 0.1f, 0.08f, 0.58f);
         draw_world_rect(x + 12.0f, y + h - 16.0f, bw * p, 4.0f, 0.94f, 0.8f, 0.3f, 0.9f);
+    }
+
+    const float name_x = world_to_screen_x(x + 12.0f);
+    const float text_y = world_to_screen_y(y + 12.0f);
+    switch (kind) {
+    case 0: draw_body_text(name_key("PEN"), name_x, text_y, 0.98f, 0.9f, 0.62f); break;
+    case 1: draw_body_text(name_key("PASTURE"), name_x, text_y, 0.86f, 0.98f, 0.78f); break;
+    case 2: draw_body_text(name_key("BARN"), name_x, text_y, 1.0f, 0.78f, 0.65f); break;
+    default: draw_body_text(name_key("DESTINATION"), name_x, text_y, 0.98f, 0.9f, 0.62f); break;
+    }
+
+    if (phase == 2) {
+        draw_body_text(name_key("SECURED"), world_to_screen_x(x + w - 72.0f), text_y, 0.78f, 1.0f, 0.78f);
+    } else if (phase == 1) {
+        draw_body_text(name_key("HOLD"), world_to_screen_x(x + w - 54.0f), text_y, 0.98f, 0.9f, 0.54f);
+    } else if (goal_has_walls(kind)) {
+        draw_body_text(name_key("OPEN"), world_to_screen_x(x + w - 48.0f), text_y, 0.54f, 0.96f, 0.72f);
     }
 }
 

@@ -243,4 +243,40 @@ TEST_F(DrawFlockTest, OffscreenGuidesPointToGoalsAndFlock) {
     }
 }
 
+struct BarkCase {
+    const char* name;
+    int32_t screen, bark_ok, cooldown;
+    const char* kinds;
+    float bar;
+};
+
+TEST_F(DrawFlockTest, BarkButtonOnlyWhilePlayingACourseThatBarks) {
+    const BarkCase cases[] = {
+        {"ready", 4, 1, 0, "RLLT", 0},
+        {"cooling down", 4, 1, 150, "RLLRT", 69},
+        {"just barked", 4, 1, 300, "RLLRT", 0},
+        {"course without barking", 4, 0, 0, "", 0},
+        {"paused", 5, 1, 0, "", 0},
+    };
+    for (const BarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_render_font = 1;
+        app_ui_screen = c.screen;
+        app_world_bark_ok = c.bark_ok;
+        app_world_dog_bark_cooldown = c.cooldown;
+        restart_frame();
+        draw_bark_button();
+        const auto cmds = frame_commands();
+        ASSERT_EQ(kinds(cmds), c.kinds);
+        if (cmds.empty()) continue;
+        EXPECT_EQ(cmds.back().text, "BARK [SPACE]");
+        if (c.cooldown > 0) {
+            expect_floats(cmds[3], {30, 684, c.bar, 3});
+            expect_floats(cmds[4], {38, 659, 0.55f, 0.55f, 0.5f, 1});
+        } else {
+            expect_floats(cmds[3], {38, 661, 0.98f, 0.9f, 0.62f, 1});
+        }
+    }
+}
+
 }  // namespace

@@ -130,6 +130,68 @@ TEST_F(DrawWorldTest, WorldPassIsBoundedByCapacitiesWhateverTheCounts) {
     EXPECT_EQ(app_render_world_objects_considered, 8 + 0 + 96 + 16);
 }
 
+struct GoalLabelCase {
+    const char* name;
+    int32_t kind, phase;
+    float w, h, hold;
+    std::vector<std::string> words;
+    int32_t rects;  // label panel and hold bar rects
+};
+
+TEST_F(DrawWorldTest, GoalLabelsShowKindStatusPanelAndHoldBar) {
+    const GoalLabelCase cases[] = {
+        {"open pen", 0, 0, 150, 156, 0, {"PEN", "OPEN"}, 1},
+        {"open pasture shows no status", 1, 0, 480, 170, 0, {"PASTURE"}, 1},
+        {"barn on hold", 2, 1, 150, 156, 0.5f, {"BARN", "HOLD"}, 3},
+        {"secured pen", 0, 2, 150, 156, 1, {"PEN", "SECURED"}, 3},
+        {"other kind on hold", 7, 1, 150, 156, 0.25f, {"DESTINATION", "HOLD"}, 3},
+        {"open other kind shows no status", 7, 0, 150, 156, 0, {"DESTINATION"}, 1},
+        {"16 high: no panel", 1, 1, 150, 16, 0.5f, {"PASTURE", "HOLD"}, 2},
+        {"24 wide: no hold bar", 1, 1, 24, 100, 0.5f, {"PASTURE", "HOLD"}, 1},
+    };
+    app_render_font = 1;
+    for (const GoalLabelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_globals_reset();
+        app_render_font = 1;
+        add_goal(100, 200, c.w, c.h, c.kind, c.phase);
+        app_world_goals_hold_progress[0] = c.hold;
+        restart_frame();
+        draw_goals();
+        const auto cmds = frame_commands();
+        EXPECT_EQ(texts(cmds), c.words);
+        EXPECT_EQ(static_cast<int32_t>(only(cmds, kRect).size()), c.rects);
+    }
+}
+
+TEST_F(DrawWorldTest, HoldBarIsClampedToTheGoalWidth) {
+    app_render_font = 1;
+    set_field(3000, 720, 50, 0);
+    add_goal(100, 200, 150, 156, 0, 1);
+    app_world_goals_hold_progress[0] = 3.0f;
+    draw_goal(0);
+    const auto rects = only(frame_commands(), kRect);
+    ASSERT_EQ(rects.size(), 3u);
+    // Panel, bar background, bar: the bar is the full 126 px at screen x 62.
+    expect_floats(rects[0], {58, 208, 134, 24});
+    expect_floats(rects[2], {62, 340, 126, 4, 0.94f, 0.8f, 0.3f, 0.9f});
+    const auto words = only(frame_commands(), kText);
+    ASSERT_EQ(words.size(), 2u);
+    expect_floats(words[0], {62, 212});
+    expect_floats(words[1], {146, 212});  // 100 + 150 - 54, on screen
+    // Out of view nothing is drawn.
+    restart_frame();
+    app_world_camera_x = 251;
+    draw_goal(0);
+    EXPECT_EQ(header(22), 0);
+}
+
+TEST_F(DrawWorldTest, WithoutBodyFontGoalsShowNoWords) {
+    add_goal(100, 200, 150, 156, 0, 0);
+    draw_goals();
+    EXPECT_TRUE(texts(frame_commands()).empty());
+}
+
 // Fallback art sizes: a grazing patch is 2 rects and 2 lines, a hoof track
 // 2 lines and 8 rects. At most three spawn blocks and three goals get one,
 // six decals in all.
