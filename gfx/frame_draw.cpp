@@ -5,6 +5,12 @@
 // rectangles, clip rectangles and colours; where the drawer turns one of
 // those into an integer, a value that is not finite is skipped instead, and
 // a finite one is converted without overflowing.
+//
+// SDL's software renderer also turns coordinates into integers and clips
+// lines in integer arithmetic; far outside the target that overflows, and a
+// line can then be clipped for ever. Lines and rectangles reaching beyond a
+// box much larger than any target are therefore cut to that box first,
+// which leaves every pixel they cover on screen as it was.
 #include "gfx/frame_draw.h"
 
 #include <SDL3/SDL_render.h>
@@ -34,14 +40,89 @@ struct DrawState {
 
 DrawState g_draw;
 
+// 2^20 logical units, even at the largest density far inside the integer
+// range of the renderer's pixel coordinates.
+constexpr double kCoordLimit = 1048576.0;
+
+bool within_limit(float v) { return v >= -kCoordLimit && v <= kCoordLimit; }
+
+// Liang-Barsky against the box [-limit, limit]^2 in double precision; false
+// when nothing of the line lies inside. The coordinate of the side a cut end
+// lies on is set exactly: with ends beyond 2^53 times the limit, computing
+// it would cancel to nonsense. The other coordinate is as exact as double
+// arithmetic on the given ends allows, and is kept inside the box.
+bool cut_line_to_limit(float* x1, float* y1, float* x2, float* y2) {
+    if (within_limit(*x1) && within_limit(*y1) && within_limit(*x2) && within_limit(*y2)) return true;
+    const double ax = *x1;
+    const double ay = *y1;
+    const double dx = static_cast<double>(*x2) - ax;
+    const double dy = static_cast<double>(*y2) - ay;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    int32_t side0 = -1;  // the box side that cut each end, -1 for none
+    int32_t side1 = -1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax + kCoordLimit, kCoordLimit - ax, ay + kCoordLimit, kCoordLimit - ay};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1) return false;
+            if (t > t0) {
+                t0 = t;
+                side0 = i;
+            }
+        } else {
+            if (t < t0) return false;
+            if (t < t1) {
+                t1 = t;
+                side1 = i;
+            }
+        }
+    }
+    const double sides[4] = {-kCoordLimit, kCoordLimit, -kCoordLimit, kCoordLimit};
+    auto end = [&](double t, int32_t side, float* x, float* y) {
+        double ex = ax + t * dx;
+        double ey = ay + t * dy;
+        if (side == 0 || side == 1) ex = sides[side];
+        if (side == 2 || side == 3) ey = sides[side];
+        ex = ex < -kCoordLimit ? -kCoordLimit : (ex > kCoordLimit ? kCoordLimit : ex);
+        ey = ey < -kCoordLimit ? -kCoordLimit : (ey > kCoordLimit ? kCoordLimit : ey);
+        *x = static_cast<float>(ex);
+        *y = static_cast<float>(ey);
+    };
+    end(t0, side0, x1, y1);
+    end(t1, side1, x2, y2);
+    return true;
+}
+
+// The part of a rectangle inside the box; false when none is.
+bool cut_rect_to_limit(SDL_FRect* r) {
+    if (within_limit(r->x) && within_limit(r->y) && within_limit(r->w) && within_limit(r->h)) return true;
+    const double x0 = r->x > -kCoordLimit ? r->x : -kCoordLimit;
+    const double y0 = r->y > -kCoordLimit ? r->y : -kCoordLimit;
+    const double right = static_cast<double>(r->x) + r->w;
+    const double bottom = static_cast<double>(r->y) + r->h;
+    const double x1 = right < kCoordLimit ? right : kCoordLimit;
+    const double y1 = bottom < kCoordLimit ? bottom : kCoordLimit;
+    if (x1 <= x0 || y1 <= y0) return false;
+    *r = SDL_FRect{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+                   static_cast<float>(y1 - y0)};
+    return true;
+}
+
 bool finite4(float a, float b, float c, float d) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-// floor or ceiling of a finite float as an i32, saturated at the range.
-int32_t saturate_i32(double v) {
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
+// An integral clip coordinate, held within +-2^30.
+int32_t clip_i32(double v) {
+    constexpr double kLimit = 1073741824.0;
+    if (v >= kLimit) return 1 << 30;
+    if (v <= -kLimit) return -(1 << 30);
     return static_cast<int32_t>(v);
 }
 
@@ -175,8 +256,8 @@ void gfx_fill_rect(float x, float y, float w, float h, float r, float g, float b
     if (renderer == nullptr) return;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     if (!set_draw_colour(renderer, r, g, b, a)) return;
-    const SDL_FRect rect{x, y, w, h};
-    SDL_RenderFillRect(renderer, &rect);
+    SDL_FRect rect{x, y, w, h};
+    if (cut_rect_to_limit(&rect)) SDL_RenderFillRect(renderer, &rect);
 }
 
 void gfx_queue_lines(const float* first, int32_t n) {
@@ -198,7 +279,11 @@ void gfx_flush_lines() {
             if (!set_draw_colour(renderer, l[GFX_POOL_R], l[GFX_POOL_G], l[GFX_POOL_B], l[GFX_POOL_A])) {
                 continue;
             }
-            SDL_RenderLine(renderer, l[GFX_LINE_X1], l[GFX_LINE_Y1], l[GFX_LINE_X2], l[GFX_LINE_Y2]);
+            float x1 = l[GFX_LINE_X1];
+            float y1 = l[GFX_LINE_Y1];
+            float x2 = l[GFX_LINE_X2];
+            float y2 = l[GFX_LINE_Y2];
+            if (cut_line_to_limit(&x1, &y1, &x2, &y2)) SDL_RenderLine(renderer, x1, y1, x2, y2);
         }
     }
     g_draw.line_count = 0;
@@ -236,12 +321,14 @@ GfxClipRect gfx_intersect_clip(GfxClipRect rect, const GfxClipRect* parent) {
 void gfx_set_clip_rect(GfxClipRect rect) {
     SDL_Renderer* const renderer = gfx_renderer();
     if (renderer == nullptr) return;
-    // An unknown area clips everything rather than nothing.
-    if (!finite4(rect.x, rect.y, rect.w, rect.h)) rect = GfxClipRect{};
-    const SDL_Rect r{saturate_i32(std::floor(static_cast<double>(rect.x))),
-                     saturate_i32(std::floor(static_cast<double>(rect.y))),
-                     saturate_i32(std::ceil(static_cast<double>(rect.w > 0.0f ? rect.w : 0.0f))),
-                     saturate_i32(std::ceil(static_cast<double>(rect.h > 0.0f ? rect.h : 0.0f)))};
+    // An unknown area clips everything rather than nothing, and so does an
+    // empty one wherever it lies.
+    if (!finite4(rect.x, rect.y, rect.w, rect.h) || !(rect.w > 0.0f) || !(rect.h > 0.0f)) rect = GfxClipRect{};
+    // Bounded so that the renderer's own x + w stays within its integers.
+    const SDL_Rect r{clip_i32(std::floor(static_cast<double>(rect.x))),
+                     clip_i32(std::floor(static_cast<double>(rect.y))),
+                     clip_i32(std::ceil(static_cast<double>(rect.w))),
+                     clip_i32(std::ceil(static_cast<double>(rect.h)))};
     SDL_SetRenderClipRect(renderer, &r);
 }
 

@@ -173,8 +173,8 @@ TEST_F(FrameDrawTest, ClipRectanglesIntersectAndRoundOutwards) {
     };
     const SetCase sets[] = {
         {{0.5f, 0.5f, 10.2f, 10.2f}, {0, 0, 11, 11}},
-        {{-1.5f, 2.0f, -3.0f, 4.0f}, {-2, 2, 0, 4}},
-        {{3e9f, -3e9f, 3e9f, 1.0f}, {INT32_MAX, INT32_MIN, INT32_MAX, 1}},
+        {{-1.5f, 2.0f, -3.0f, 4.0f}, {0, 0, 0, 0}},
+        {{3e9f, -3e9f, 3e9f, 1.0f}, {1 << 30, -(1 << 30), 1 << 30, 1}},
         {{kNaN, 0, 5, 5}, {0, 0, 0, 0}},
     };
     for (const SetCase& c : sets) {
@@ -188,7 +188,7 @@ TEST_F(FrameDrawTest, ClipRectanglesIntersectAndRoundOutwards) {
     }
 }
 
-TEST_F(FrameDrawTest, ValuesThatCannotBeConvertedAreSkipped) {
+TEST_F(FrameDrawTest, ValuesThatCannotBeConvertedAreSkippedAndFarOnesCut) {
     TestFrame f = cleared();
     f.line(0, 1, 63, 1, kNaN, 0, 0, 1);
     f.line(0, 2, kInf, 2, 1, 0, 0, 1);
@@ -196,8 +196,20 @@ TEST_F(FrameDrawTest, ValuesThatCannotBeConvertedAreSkipped) {
     f.rect(kNaN, 10, 10, 10, 1, 0, 0, 1);
     f.rect(20, 10, 10, kNaN, 1, 0, 0, 1);
     f.line(0, 3, 63, 3, 0, 1, 0, 1);
+    // Far beyond the target, but crossing it: what is on screen is drawn.
+    f.line(-3e9f, 40.0f, 3e9f, 40.0f, 0, 0, 1, 1);
+    f.line(50.0f, -1e30f, 50.0f, 1e30f, 0, 0, 1, 1);
+    f.rect(-1e20f, 44.0f, 2e20f, 2.0f, 1, 0, 0, 1);
+    f.line(-3e9f, -3e9f, -2e9f, 3e9f, 1, 1, 1, 1);  // never reaches it
     ASSERT_EQ(gfx_validate_frame(f.i32.data(), f.f32.data()), 0);
     submit(f);
+    EXPECT_EQ(at(0, 40), kBlue);
+    EXPECT_EQ(at(63, 40), kBlue);
+    EXPECT_EQ(at(50, 0), kBlue);
+    EXPECT_EQ(at(50, 47), kBlue);
+    EXPECT_EQ(at(0, 44), kRed);
+    EXPECT_EQ(at(63, 45), kRed);
+    EXPECT_EQ(at(0, 46), kBlack);
     EXPECT_EQ(at(5, 1), kBlack);
     EXPECT_EQ(at(5, 2), kBlack);
     EXPECT_EQ(at(5, 15), kBlack);

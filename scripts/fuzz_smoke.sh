@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A bounded fuzzing run of every fuzz target: a clang build in build-fuzz/
+# with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, each
+# target for FUZZ_SECONDS (60 by default). For a longer run by hand:
+#   FUZZ_SECONDS=3600 scripts/fuzz_smoke.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${FUZZ_SECONDS:-60}"
+jobs="$(nproc)"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz_smoke: clang++ not found" >&2
+    exit 1
+fi
+# The libraries are instrumented for coverage too, so the fuzzer sees the
+# validator's and the drawer's branches, not only the target's own.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWOLDRUN_FUZZ=ON \
+    -DWOLDRUN_SANITIZE=ON -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+
+targets=()
+for src in fuzz/*_fuzz.cpp; do
+    targets+=("$(basename "$src" .cpp)")
+done
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export SDL_VIDEODRIVER=dummy
+for target in "${targets[@]}"; do
+    corpus="build-fuzz/corpus/$target"
+    mkdir -p "$corpus"
+    echo "fuzz_smoke: $target for ${seconds}s"
+    # -timeout: any single input running for 10 s counts as a hang.
+    "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -max_len=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 25
+done
