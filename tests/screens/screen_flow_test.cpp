@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace screens_test;
+
 class ScreenFlowTest : public ScreensTest {
 protected:
     // Every sheep of the course settled, one tick short of completion.

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace screens_test;
+
 class ScreenMachineTest : public ScreensTest {
 protected:
     void SetUp() override {

@@ -21,6 +21,10 @@
 #include "host/registry.h"
 #include "../host/temp_pref_folder.h"
 
+// Kept in a namespace of their own: other test helpers of the same names
+// live in the same binary.
+namespace screens_test {
+
 inline uint32_t bits(float x) {
     return std::bit_cast<uint32_t>(x);
 }
@@ -242,3 +246,5 @@ protected:
     TempPrefFolder prefs_;
     EntryTable entries_ = guest_entry_table();
 };
+
+}  // namespace screens_test
