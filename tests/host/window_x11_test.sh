@@ -26,6 +26,11 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_DATA_HOME="$work/data"
+# The system's GL driver leaks a few kilobytes at exit (a bare SDL program
+# that opens and closes a GL renderer shows the same), and SDL unloads it
+# before LeakSanitizer looks, so it cannot be suppressed by name. The
+# program's own allocations are leak-checked by the unit tests instead.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_VIDEODRIVER=x11
 unset KAVRIN_REPLAY_PATH KAVRIN_RECORDING_PRESENTATION KAVRIN_WINDOW_HIDDEN KAVRIN_SCREENSHOT_ONCE
 failures=0
