@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/display_metrics.h"
 #include "gfx/gfx_init.h"
 #include "gfx/gfx_state.h"
 #include "gfx/window.h"
@@ -192,6 +193,36 @@ TEST_F(WindowStartupTest, ScreenshotRequest) {
     setenv("KAVRIN_SCREENSHOT_ONCE", long_path.c_str(), 1);
     start();
     EXPECT_EQ(std::string(gfx_state()->screenshot.path), long_path.substr(0, 1023));
+}
+
+// The dummy driver's display is 1024 x 768, smaller than a 1280 x 720
+// window centred on it: the safe area is the part of the window over the
+// display's usable bounds.
+TEST_F(WindowStartupTest, SafeAreaIsCutToTheUsableDisplay) {
+    start(1280, 720);
+    SDL_Rect usable;
+    ASSERT_TRUE(SDL_GetDisplayUsableBounds(SDL_GetDisplayForWindow(gfx_window()), &usable));
+    ASSERT_EQ(usable.w, 1024);
+    ASSERT_EQ(usable.h, 768);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(gfx_window(), &x, &y);
+    ASSERT_EQ(x, -128);
+    ASSERT_EQ(y, 24);
+    const GfxRectF safe = gfx_window_safe_area();
+    EXPECT_EQ(safe.x, 128.0f);
+    EXPECT_EQ(safe.y, 0.0f);
+    EXPECT_EQ(safe.w, 1024.0f);
+    EXPECT_EQ(safe.h, 720.0f);
+    const DisplayMetrics* m = gfx_display_metrics();
+    EXPECT_EQ(m->safe_area.x, 128.0f);
+    EXPECT_EQ(m->safe_area.w, 1024.0f);
+    EXPECT_EQ(gfx_state()->usable_width, 1024);
+    EXPECT_EQ(gfx_state()->usable_height, 768);
+    // The pointer normalisation follows the safe area from the next pump.
+    pump_events_once();
+    EXPECT_EQ(host_input_state()->norm_x, 128);
+    EXPECT_EQ(host_input_state()->norm_width, 1024);
+    host_frame_end();
 }
 
 TEST(WindowSwitchTest, ParsingRules) {

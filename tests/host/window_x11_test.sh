@@ -90,6 +90,10 @@ if start; then
         last="${n:-0}"
     done
     if [[ $ordered == 1 ]]; then passes=$((passes + 1)); else fail "start-up lines out of order or missing"; fi
+    # The game's main entry asks for a window, then for its logical size
+    # and a maximised window: only the second request is carried out.
+    check presentation "Kavrin window presentation: mode=maximized logical=1600x720 native="
+    if grep -qF "mode=windowed" "$err"; then fail "the overwritten window request was acted on"; else passes=$((passes + 1)); fi
     if xwininfo -id "$wid" | grep -q "Map State: IsViewable"; then
         passes=$((passes + 1))
     else
