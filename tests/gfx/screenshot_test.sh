@@ -11,12 +11,17 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data"
 unset KAVRIN_RECORDING_PRESENTATION KAVRIN_SCREENSHOT_ONCE KAVRIN_SCREENSHOT_FRAME \
     KAVRIN_EXIT_AFTER_SCREENSHOT KAVRIN_PARITY_CAPTURE_STAGE KAVRIN_REPLAY_PATH
-# A real X server when there is one to start; SDL's dummy video otherwise.
+# The main case runs on a real X server when there is one to start. Its GL
+# client libraries leave allocations behind at exit that are none of ours,
+# so leak checking is off for that run only; every other case runs on SDL's
+# dummy video driver with the sanitizers as given.
+dummy=(env SDL_VIDEODRIVER=dummy)
 if command -v xvfb-run >/dev/null 2>&1; then
-    run=(xvfb-run -a)
+    x11=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" xvfb-run -a)
 else
-    run=(env SDL_VIDEODRIVER=dummy)
+    x11=("${dummy[@]}")
 fi
+run=("${dummy[@]}")
 passes=0
 failures=0
 
@@ -54,9 +59,11 @@ image() {
 }
 
 # The frame drawn at frame 30, as a PNG of the window's drawable size.
+run=("${x11[@]}")
 if capture png-frame-30 -- KAVRIN_SCREENSHOT_ONCE="$work/shot.png" KAVRIN_SCREENSHOT_FRAME=30; then
     image png-frame-30 "$work/shot.png" png
 fi
+run=("${dummy[@]}")
 
 # A 1 by 1 picture is exactly 73 bytes; the stage label is logged after it.
 if capture png-1x1 -- KAVRIN_RECORDING_PRESENTATION=1 KAVRIN_RECORDING_WIDTH=1 KAVRIN_RECORDING_HEIGHT=1 \
