@@ -1,5 +1,6 @@
 #include "game/world/neighbors.h"
 
+#include "game/world/flock_grid.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
@@ -11,6 +12,12 @@ constexpr float kNeighborRadiusSq = 19600.0f;  // 140 px
 constexpr float kCellWidth = 80.0f;
 constexpr float kCellHeight = 75.0f;
 constexpr float kGridTop = 96.0f;
+
+// Buckets of 48 px searched three around: every sheep whose coordinates
+// both lie within 143 px of another's is in that block, and a sheep farther
+// than 141 px on either axis is beyond the radius however the sums round.
+constexpr float kSearchCell = 48.0f;
+constexpr int32_t kSearchReach = 3;
 
 void build_grid(int32_t flock) {
     for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
@@ -25,35 +32,90 @@ void build_grid(int32_t flock) {
     }
 }
 
-// One sheep's list while it is built: slots and their squared distances.
+// One sheep's list while it is built: slots with their squared distances
+// and identities.
 struct NeighborList {
     int32_t count = 0;
     int32_t slot[kNeighborSlots];
+    int32_t identity[kNeighborSlots];
     float dist[kNeighborSlots];
 };
 
-// Inserts k at the first position that it precedes: nearer, or as near with
-// a lower identity. An equal key goes after the entries already there, so
-// earlier slots win complete ties. A full list drops its last entry.
+// The list's order: nearer first, then the lower identity, then the lower
+// slot. Built in slot order, as the rule is written, a new sheep goes after
+// every entry of equal distance and identity; comparing slots last gives the
+// same order whatever order the candidates come in.
+bool precedes(float d, int32_t id, int32_t k, const NeighborList& list, int32_t p) {
+    if (d != list.dist[p]) return d < list.dist[p];
+    if (id != list.identity[p]) return id < list.identity[p];
+    return k < list.slot[p];
+}
+
+// Inserts k before the first entry it precedes; a full list drops its last.
 void insert_neighbor(NeighborList& list, int32_t k, float d) {
-    if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) return;
     const int32_t id = app_world_sheep_identity[k];
+    if (list.count == kNeighborSlots && !precedes(d, id, k, list, kNeighborSlots - 1)) return;
     int32_t n = list.count;
     for (int32_t p = 0; p < list.count; ++p) {
-        if (d < list.dist[p] || (d == list.dist[p] && id < app_world_sheep_identity[list.slot[p]])) {
+        if (precedes(d, id, k, list, p)) {
             n = p;
             break;
         }
     }
-    if (n >= kNeighborSlots) return;
     const int32_t last = list.count < kNeighborSlots ? list.count : kNeighborSlots - 1;
     for (int32_t p = last; p > n; --p) {
         list.slot[p] = list.slot[p - 1];
+        list.identity[p] = list.identity[p - 1];
         list.dist[p] = list.dist[p - 1];
     }
     list.slot[n] = k;
+    list.identity[n] = id;
     list.dist[n] = d;
     if (list.count < kNeighborSlots) list.count = list.count + 1;
+}
+
+// The same two differences, two products and sum as distance_squared, here
+// so that the compiler can keep them in registers.
+float squared_distance(float xj, float yj, int32_t k) {
+    const float dx = xj - app_world_sheep_x[k];
+    const float dy = yj - app_world_sheep_y[k];
+    const float xx = dx * dx;
+    const float yy = dy * dy;
+    return xx + yy;
+}
+
+void consider(NeighborList& list, int32_t j, float xj, float yj, int32_t k) {
+    if (k == j || app_world_sheep_settled[k]) return;
+    const float d = squared_distance(xj, yj, k);
+    if (!(d < kNeighborRadiusSq)) return;
+    // Most candidates of a crowded flock fail at the end of a full list.
+    if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) return;
+    insert_neighbor(list, k, d);
+}
+
+void store_list(int32_t j, const NeighborList& list) {
+    app_world_neighbor_count[j] = list.count;
+    for (int32_t p = 0; p < list.count; ++p) app_world_neighbor_ids[j * kNeighborSlots + p] = list.slot[p];
+}
+
+// The block around (cx, cy) ring by ring, nearest buckets first, so that the
+// list fills with near sheep early and most later ones fail at its end.
+void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
+    const float xj = app_world_sheep_x[j];
+    const float yj = app_world_sheep_y[j];
+    for (int32_t ring = 0; ring <= kSearchReach; ++ring) {
+        for (int32_t by = cy - ring; by <= cy + ring; ++by) {
+            if (by < 0 || by >= grid.rows) continue;
+            const bool edge_row = by == cy - ring || by == cy + ring;
+            const int32_t step = edge_row || ring == 0 ? 1 : 2 * ring;
+            for (int32_t bx = cx - ring; bx <= cx + ring; bx += step) {
+                if (bx < 0 || bx >= grid.columns) continue;
+                for (int32_t k = grid.head[bx + by * grid.columns]; k >= 0; k = grid.next[k]) {
+                    consider(list, j, xj, yj, k);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -63,30 +125,30 @@ int32_t neighbor_list_length(int32_t i) {
     return clamp_i32(app_world_neighbor_count[i], 0, kNeighborSlots);
 }
 
-void build_neighbor_lists() {
+void build_neighbor_lists_every_pair() {
     const int32_t flock = world_sheep_limit();
     build_grid(flock);
-
-    float dist[kSheepCapacity];
     for (int32_t j = 0; j < flock; ++j) {
-        // All distances from j at once, so that this loop vectorises: the
-        // same two differences, two products and sum as distance_squared.
-        const float xj = app_world_sheep_x[j];
-        const float yj = app_world_sheep_y[j];
-        for (int32_t k = 0; k < flock; ++k) {
-            const float dx = xj - app_world_sheep_x[k];
-            const float dy = yj - app_world_sheep_y[k];
-            const float xx = dx * dx;
-            const float yy = dy * dy;
-            dist[k] = xx + yy;
-        }
         NeighborList list;
-        for (int32_t k = 0; k < flock; ++k) {
-            if (k == j || app_world_sheep_settled[k]) continue;
-            const float d = dist[k];
-            if (d < kNeighborRadiusSq) insert_neighbor(list, k, d);
-        }
-        app_world_neighbor_count[j] = list.count;
-        for (int32_t p = 0; p < list.count; ++p) app_world_neighbor_ids[j * kNeighborSlots + p] = list.slot[p];
+        for (int32_t k = 0; k < flock; ++k) consider(list, j, app_world_sheep_x[j], app_world_sheep_y[j], k);
+        store_list(j, list);
+    }
+}
+
+void build_neighbor_lists() {
+    const int32_t flock = world_sheep_limit();
+    FlockGrid search;
+    const bool bucketed = flock_grid_build(search, kSearchCell, app_world_sheep_x, app_world_sheep_y, flock,
+                                           [](int32_t s) { return !app_world_sheep_settled[s]; });
+    if (!bucketed) {
+        build_neighbor_lists_every_pair();
+        return;
+    }
+    build_grid(flock);
+    for (int32_t j = 0; j < flock; ++j) {
+        NeighborList list;
+        search_block(search, list, j, flock_grid_column(search, app_world_sheep_x[j]),
+                     flock_grid_row(search, app_world_sheep_y[j]));
+        store_list(j, list);
     }
 }

@@ -8,6 +8,10 @@
 // list from the committed positions.
 void build_neighbor_lists();
 
+// The same lists from testing every ordered pair as the rule is written: the
+// reference the bucketed search of build_neighbor_lists must match.
+void build_neighbor_lists_every_pair();
+
 // Entries of sheep i's neighbour list that may be read: its count within
 // 0..10, whatever a restored count says.
 int32_t neighbor_list_length(int32_t sheep);

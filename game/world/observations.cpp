@@ -1,5 +1,6 @@
 #include "game/world/observations.h"
 
+#include "game/world/flock_grid.h"
 #include "game/world/neighbors.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
@@ -14,6 +15,7 @@ constexpr float kMovingSpeed = 0.05f;
 constexpr float kRespondingPressure = 0.045f;
 // Starting values of the running minima and maxima.
 constexpr float kFar = 1000000.0f;
+constexpr float kInfinity = __builtin_inff();
 
 bool observed(int32_t i) {
     return !app_world_sheep_settled[i];
@@ -96,14 +98,9 @@ void push_sample() {
     }
 }
 
-// The smallest squared distance between two free sheep, as a key whose
-// seven-step root is the smallest of their seven-step roots. sqrt_newton is
-// non-decreasing over every f32 from 0 to the largest finite value (checked
-// exhaustively), so the root of the smallest square is the smallest root; a
-// NaN square has the root 0 and so the key 0, and an infinite one a NaN root
-// that never lowers the minimum and is skipped. The result is kFar when no
-// pair has a root below kFar, like the pairwise scan.
-float min_spacing_by_square(int32_t flock) {
+// The smallest squared distance between two free sheep, over every pair.
+// NaN squares are reported through nan_seen; infinite ones never lower it.
+float smallest_square_every_pair(int32_t flock, bool& nan_seen) {
     float xs[kSheepCapacity];
     float ys[kSheepCapacity];
     int32_t n = 0;
@@ -113,9 +110,7 @@ float min_spacing_by_square(int32_t flock) {
         ys[n] = app_world_sheep_y[i];
         n = n + 1;
     }
-    constexpr float kInfinity = __builtin_inff();
     float best = kInfinity;
-    bool nan_seen = false;
     for (int32_t l = 0; l < n; ++l) {
         const float xl = xs[l];
         const float yl = ys[l];
@@ -133,8 +128,51 @@ float min_spacing_by_square(int32_t flock) {
         if (row_nan) nan_seen = true;
         if (row_best < best) best = row_best;
     }
-    float s = kFar;
+    return best;
+}
+
+// Buckets for the nearest pair: a pair closer than 47 px on both axes lies
+// in neighbouring buckets, so a smallest square below 47^2 found among those
+// is the smallest of all.
+constexpr float kSpacingCell = 48.0f;
+constexpr float kSpacingExactBelow = 47.0f * 47.0f;
+
+float smallest_square(int32_t flock, bool& nan_seen) {
+    FlockGrid grid;
+    if (!flock_grid_build(grid, kSpacingCell, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+        return smallest_square_every_pair(flock, nan_seen);
+    }
+    float best = kInfinity;
+    for (int32_t l = 0; l < flock; ++l) {
+        if (!observed(l)) continue;
+        const int32_t cx = flock_grid_column(grid, app_world_sheep_x[l]);
+        const int32_t cy = flock_grid_row(grid, app_world_sheep_y[l]);
+        for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {
+            for (int32_t bx = max_i32(cx - 1, 0); bx <= min_i32(cx + 1, grid.columns - 1); ++bx) {
+                for (int32_t q = grid.head[bx + by * grid.columns]; q >= 0; q = grid.next[q]) {
+                    if (q <= l) continue;
+                    const float d = distance_squared(app_world_sheep_x[l], app_world_sheep_y[l], app_world_sheep_x[q],
+                                                     app_world_sheep_y[q]);
+                    if (d < best) best = d;
+                }
+            }
+        }
+    }
+    if (best < kSpacingExactBelow) return best;
+    return smallest_square_every_pair(flock, nan_seen);
+}
+
+// The smallest distance between two free sheep as the pairwise rule gives
+// it: the least of the pairs' seven-step roots, kFar when none is below.
+// sqrt_newton is non-decreasing over every f32 from 0 to the largest finite
+// value (checked exhaustively), so the root of the smallest square is the
+// smallest root. A NaN square has the root 0; an infinite one has a NaN root
+// that never lowers the minimum.
+float min_spacing(int32_t flock) {
+    bool nan_seen = false;
+    const float best = smallest_square(flock, nan_seen);
     if (nan_seen) return 0.0f;
+    float s = kFar;
     if (best < kInfinity) {
         const float d = sqrt_newton(best);
         if (s > d) s = d;
@@ -272,7 +310,7 @@ void record_observation() {
             radius_sum = radius_sum + r;
         }
         app_world_observations_cohesion_radius = radius_sum / count;
-        const float spacing = min_spacing_by_square(flock);
+        const float spacing = min_spacing(flock);
         if (spacing < kFar) app_world_observations_min_spacing = spacing;
         app_world_observations_mean_neighbor_distance = neighbor_sum;
         if (neighbor_n > 0) {

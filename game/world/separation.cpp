@@ -1,5 +1,8 @@
 #include "game/world/separation.h"
 
+#include <bit>
+
+#include "game/world/flock_grid.h"
 #include "game/world/sheep_constraints.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
@@ -24,8 +27,11 @@ bool takes_part(int32_t i) {
     return app_world_sheep_active[i] && !app_world_sheep_settled[i];
 }
 
-// One pair (i before j in slot order); true when they overlapped.
-bool relax_pair(int32_t i, int32_t j) {
+// What relaxing a pair did.
+enum class PairEffect { none, velocities, overlap };
+
+// One pair (i before j in slot order).
+PairEffect relax_pair(int32_t i, int32_t j) {
     const float dx = app_world_intents_x[j] - app_world_intents_x[i];
     const float dy = app_world_intents_y[j] - app_world_intents_y[i];
     const float e = dx * dx + dy * dy;
@@ -57,7 +63,7 @@ bool relax_pair(int32_t i, int32_t j) {
             app_world_intents_vx[j] = app_world_intents_vx[j] - tx;
             app_world_intents_vy[j] = app_world_intents_vy[j] - ty;
         }
-        return true;
+        return PairEffect::overlap;
     }
     if (kOverlapSq < e && e < kNearBandSq) {
         const float d = sqrt_newton(e);
@@ -72,34 +78,173 @@ bool relax_pair(int32_t i, int32_t j) {
             app_world_intents_vy[i] = ty + app_world_intents_vy[i];
             app_world_intents_vx[j] = app_world_intents_vx[j] - tx;
             app_world_intents_vy[j] = app_world_intents_vy[j] - ty;
+            return PairEffect::velocities;
         }
     }
-    return false;
+    return PairEffect::none;
 }
 
-// Constraints after a pass's pairs; true when one moved an intent noticeably.
-bool constrain_all(int32_t flock) {
+
+// Every pair from (i0, j0) on, in slot order: j0 for i0, then every later
+// i with all its later j. Marks the sheep a pair changed in `touched`.
+bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touched) {
     bool moved = false;
-    for (int32_t i = 0; i < flock; ++i) {
+    for (int32_t i = i0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        const float x0 = app_world_intents_x[i];
-        const float y0 = app_world_intents_y[i];
-        resolve_sheep_collisions(i);
-        if (abs_f32(x0 - app_world_intents_x[i]) > kSettleEpsilon ||
-            abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
-            moved = true;
+        for (int32_t j = i == i0 ? j0 : i + 1; j < flock; ++j) {
+            if (!takes_part(j)) continue;
+            const PairEffect effect = relax_pair(i, j);
+            if (effect == PairEffect::none) continue;
+            touched[i] = 1;
+            touched[j] = 1;
+            if (effect == PairEffect::overlap) moved = true;
         }
     }
     return moved;
 }
 
-bool pairs_every_pair(int32_t flock) {
+// The pairs of a pass without testing the ones that cannot act. A pair acts
+// only below 784 (28 px); buckets of 48 px hold, in the eight around a
+// sheep's own, every sheep whose coordinates both lay within 47 px of its
+// own when they were bucketed. Pushes move sheep while the pass runs, so
+// each sheep's drift since then is tracked: while no sheep has drifted more
+// than 9 px on either axis, a pair outside the block is still more than
+// 29 px apart on one axis and would do nothing. A push beyond that budget
+// re-buckets everyone where they stand and the pass goes on from the next
+// pair. The pairs looked at, in the order looked at, thus include every one
+// that acts, and every result is the every-pair result bit for bit.
+constexpr float kPairCell = 48.0f;
+constexpr float kDriftBudget = 9.0f;
+// Re-bucketing more often than this in one pass (sheep piled on one spot)
+// hands the rest of the pass to the every-pair loop.
+constexpr int32_t kMaxRebuilds = 16;
+constexpr int32_t kMarkWords = (kSheepCapacity + 63) / 64;
+
+struct PairSearch {
+    FlockGrid grid;
+    int32_t cursor[FlockGrid::kMaxColumns * FlockGrid::kMaxRows];  // first slot not yet passed in each bucket
+    int32_t column[kSheepCapacity];  // bucket of each sheep when bucketed
+    int32_t row[kSheepCapacity];
+    float drift[kSheepCapacity];     // largest axis movement since then, summed
+    int32_t order[kSheepCapacity];   // candidates of one sheep, ascending
+    uint64_t mark[kMarkWords] = {};  // candidate slots while they are ordered
+    uint8_t touched[kSheepCapacity];  // changed by a pair in this pass
+    uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
+};
+
+bool bucket_pairs(PairSearch& search, int32_t flock) {
+    const bool ok = flock_grid_build(search.grid, kPairCell, app_world_intents_x, app_world_intents_y, flock,
+                                     takes_part);
+    if (!ok) return false;
+    const int32_t buckets = search.grid.columns * search.grid.rows;
+    for (int32_t b = 0; b < buckets; ++b) search.cursor[b] = search.grid.head[b];
+    for (int32_t s = 0; s < flock; ++s) {
+        search.column[s] = flock_grid_column(search.grid, app_world_intents_x[s]);
+        search.row[s] = flock_grid_row(search.grid, app_world_intents_y[s]);
+        search.drift[s] = 0.0f;
+    }
+    return true;
+}
+
+// The bucketed sheep of i's block with a slot of at least `from`, in
+// ascending order; returns their number. `from` only grows between two
+// re-bucketings (advance), except right after one, when the rest of one
+// sheep's pairs is gathered without moving the cursors.
+int32_t gather_candidates(PairSearch& search, int32_t i, int32_t from, bool advance) {
+    const FlockGrid& grid = search.grid;
+    const int32_t x0 = max_i32(search.column[i] - 1, 0);
+    const int32_t x1 = min_i32(search.column[i] + 1, grid.columns - 1);
+    const int32_t y0 = max_i32(search.row[i] - 1, 0);
+    const int32_t y1 = min_i32(search.row[i] + 1, grid.rows - 1);
+    int32_t top = -1;
+    for (int32_t by = y0; by <= y1; ++by) {
+        for (int32_t bx = x0; bx <= x1; ++bx) {
+            const int32_t b = bx + by * grid.columns;
+            int32_t k = search.cursor[b];
+            while (k >= 0 && k < from) k = grid.next[k];
+            if (advance) search.cursor[b] = k;
+            for (; k >= 0; k = grid.next[k]) {
+                search.mark[k >> 6] |= uint64_t{1} << (k & 63);
+                top = max_i32(top, k);
+            }
+        }
+    }
+    int32_t n = 0;
+    if (top < 0) return 0;
+    for (int32_t w = from >> 6; w <= (top >> 6); ++w) {
+        uint64_t word = search.mark[w];
+        search.mark[w] = 0;
+        while (word != 0) {
+            search.order[n++] = w * 64 + __builtin_ctzll(word);
+            word &= word - 1;
+        }
+    }
+    return n;
+}
+
+float axis_drift(float x0, float y0, float x1, float y1) {
+    return max_f32(abs_f32(x1 - x0), abs_f32(y1 - y0));
+}
+
+bool pairs_bucketed(PairSearch& search, int32_t flock) {
+    if (!bucket_pairs(search, flock)) return pairs_every_pair_from(flock, 0, 1, search.touched);
+    bool moved = false;
+    int32_t rebuilds = 0;
+    for (int32_t i = 0; i < flock; ++i) {
+        if (!takes_part(i)) continue;
+        int32_t count = gather_candidates(search, i, i + 1, true);
+        for (int32_t c = 0; c < count; ++c) {
+            const int32_t j = search.order[c];
+            const float xi = app_world_intents_x[i];
+            const float yi = app_world_intents_y[i];
+            const float xj = app_world_intents_x[j];
+            const float yj = app_world_intents_y[j];
+            const PairEffect effect = relax_pair(i, j);
+            if (effect == PairEffect::none) continue;
+            search.touched[i] = 1;
+            search.touched[j] = 1;
+            if (effect != PairEffect::overlap) continue;
+            moved = true;
+            search.drift[i] = search.drift[i] + axis_drift(xi, yi, app_world_intents_x[i], app_world_intents_y[i]);
+            search.drift[j] = search.drift[j] + axis_drift(xj, yj, app_world_intents_x[j], app_world_intents_y[j]);
+            if (search.drift[i] <= kDriftBudget && search.drift[j] <= kDriftBudget) continue;
+            rebuilds = rebuilds + 1;
+            if (rebuilds > kMaxRebuilds || !bucket_pairs(search, flock)) {
+                if (pairs_every_pair_from(flock, i, j + 1, search.touched)) moved = true;
+                return moved;
+            }
+            count = gather_candidates(search, i, j + 1, false);
+            c = -1;
+        }
+    }
+    return moved;
+}
+
+// Constraints after a pass's pairs; true when one moved an intent noticeably.
+// A sheep whose last constraints changed nothing, and which no pair has
+// touched since, would come out of them unchanged again (they read only its
+// intent and the world, which stands still during the passes): it is
+// skipped when `at_rest` is given.
+bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest) {
     bool moved = false;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        for (int32_t j = i + 1; j < flock; ++j) {
-            if (!takes_part(j)) continue;
-            if (relax_pair(i, j)) moved = true;
+        if (at_rest != nullptr && at_rest[i] && !touched[i]) continue;
+        touched[i] = 0;
+        const float x0 = app_world_intents_x[i];
+        const float y0 = app_world_intents_y[i];
+        const float vx0 = app_world_intents_vx[i];
+        const float vy0 = app_world_intents_vy[i];
+        resolve_sheep_collisions(i);
+        if (abs_f32(x0 - app_world_intents_x[i]) > kSettleEpsilon ||
+            abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
+            moved = true;
+        }
+        if (at_rest != nullptr) {
+            at_rest[i] = std::bit_cast<uint32_t>(x0) == std::bit_cast<uint32_t>(app_world_intents_x[i]) &&
+                         std::bit_cast<uint32_t>(y0) == std::bit_cast<uint32_t>(app_world_intents_y[i]) &&
+                         std::bit_cast<uint32_t>(vx0) == std::bit_cast<uint32_t>(app_world_intents_vx[i]) &&
+                         std::bit_cast<uint32_t>(vy0) == std::bit_cast<uint32_t>(app_world_intents_vy[i]);
         }
     }
     return moved;
@@ -109,15 +254,26 @@ bool pairs_every_pair(int32_t flock) {
 
 void separate_intents_every_pair() {
     const int32_t flock = world_sheep_limit();
+    uint8_t touched[kSheepCapacity] = {};
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
-        bool moved = pairs_every_pair(flock);
-        if (constrain_all(flock)) moved = true;
+        bool moved = pairs_every_pair_from(flock, 0, 1, touched);
+        if (constrain_all(flock, touched, nullptr)) moved = true;
         if (!moved) break;
     }
 }
 
 void separate_intents() {
-    separate_intents_every_pair();
+    const int32_t flock = world_sheep_limit();
+    PairSearch search;
+    for (int32_t s = 0; s < flock; ++s) {
+        search.touched[s] = 0;
+        search.at_rest[s] = 0;
+    }
+    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
+        bool moved = pairs_bucketed(search, flock);
+        if (constrain_all(flock, search.touched, search.at_rest)) moved = true;
+        if (!moved) break;
+    }
 }
 
 void commit_sheep(int32_t i) {

@@ -127,9 +127,9 @@ TEST_F(DogTest, CollisionsByObstacleAndFenceKind) {
         app_world_latches_y[0] = 600.0f;
         app_world_latches_hold[0] = c.plate_held ? 100 : 0;
         if (c.kind >= 0) {
-            add_obstacle(200.0f, 300.0f, 100.0f, 100.0f, c.kind);
+            put_obstacle(200.0f, 300.0f, 100.0f, 100.0f, c.kind);
         } else {
-            add_fence(600.0f, 200.0f, 600.0f, 500.0f, c.fence_kind, 0);
+            put_fence(600.0f, 200.0f, 600.0f, 500.0f, c.fence_kind, 0);
         }
         app_world_dog_x = c.x;
         app_world_dog_y = c.y;
@@ -145,7 +145,7 @@ TEST_F(DogTest, CollisionsByObstacleAndFenceKind) {
 
 TEST_F(DogTest, BottomBorderFenceKeepsOnlySixPixels) {
     // 1600 by 720: the bottom border runs at y 696 from x 18 to 1582.
-    add_fence(18.0f, 696.0f, 1582.0f, 696.0f);
+    put_fence(18.0f, 696.0f, 1582.0f, 696.0f);
     EXPECT_TRUE(is_bottom_border_fence(18.0f, 696.0f, 1582.0f, 696.0f));
     EXPECT_TRUE(is_bottom_border_fence(1582.0f, 696.0f, 18.0f, 696.0f));
     EXPECT_FALSE(is_bottom_border_fence(19.0f, 696.0f, 1582.0f, 696.0f));
@@ -160,7 +160,7 @@ TEST_F(DogTest, BottomBorderFenceKeepsOnlySixPixels) {
     EXPECT_EQ(bits(app_world_dog_y), bits(690.0f));
 
     // Any other horizontal fence keeps the dog 16 px away.
-    add_fence(18.0f, 500.0f, 1582.0f, 500.0f);
+    put_fence(18.0f, 500.0f, 1582.0f, 500.0f);
     app_world_dog_y = 490.0f;
     resolve_dog_collisions();
     EXPECT_EQ(bits(app_world_dog_y), bits(484.0f));
@@ -168,7 +168,7 @@ TEST_F(DogTest, BottomBorderFenceKeepsOnlySixPixels) {
 
 TEST_F(DogTest, PenWallsOpenOnlyAtTheGateBandUntilSecured) {
     // Pen (1432, 540, 150, 156), margin 44: centre y 618, band 618 +- 50.
-    add_goal(1432.0f, 540.0f, 150.0f, 156.0f, GoalKind::pen, 0, 44.0f, 5);
+    put_goal(1432.0f, 540.0f, 150.0f, 156.0f, GoalKind::pen, 0, 44.0f, 5);
     struct Case {
         const char* what;
         float x, y;

@@ -29,7 +29,7 @@ TEST_F(GoalTest, SheepSettleAfterDwellingTheGoalsTime) {
     const Case cases[] = {{GoalKind::pen, 90}, {GoalKind::barn, 90}, {GoalKind::pasture, 120}, {7, 90}};
     for (const Case& c : cases) {
         SetUp();
-        add_goal(1000.0f, 300.0f, 150.0f, 150.0f, c.kind, 0, 44.0f, 2);
+        put_goal(1000.0f, 300.0f, 150.0f, 150.0f, c.kind, 0, 44.0f, 2);
         put(0, 1050.0f, 350.0f);
         put(1, 200.0f, 350.0f);  // keeps the course from completing
         app_world_sheep_vx[0] = 0.5f;
@@ -49,7 +49,7 @@ TEST_F(GoalTest, SheepSettleAfterDwellingTheGoalsTime) {
 }
 
 TEST_F(GoalTest, LeavingDrainsTheDwellByFourAndComingBackResumes) {
-    add_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 2);
+    put_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 2);
     put(0, 500.0f, 350.0f);
     app_world_sheep_dwell_goal[0] = 0;
     app_world_sheep_dwell_ticks[0] = 50;
@@ -87,8 +87,8 @@ TEST_F(GoalTest, WhoMayDwellWhere) {
     };
     for (const Case& c : cases) {
         SetUp();
-        add_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 3);
-        add_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 3);
+        put_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 3);
+        put_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 3);
         app_world_goals_delivered[0] = c.delivered;
         put(0, c.x, c.y, c.tag);
         commit_flock_step();
@@ -99,7 +99,7 @@ TEST_F(GoalTest, WhoMayDwellWhere) {
 
 TEST_F(GoalTest, PhaseAndHoldProgress) {
     // Required 10, delivered 4, one sheep inside at 45 of 90 dwell ticks.
-    add_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 10);
+    put_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 10);
     app_world_goals_delivered[0] = 4;
     put(0, 1050.0f, 350.0f);
     app_world_sheep_dwell_goal[0] = 0;
@@ -121,7 +121,7 @@ TEST_F(GoalTest, PhaseAndHoldProgress) {
 
     // A goal that needs nobody is secured with full progress at once.
     SetUp();
-    add_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pasture, 5, 0.0f, 0);
+    put_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pasture, 5, 0.0f, 0);
     put(0, 500.0f, 350.0f);
     commit_flock_step();
     EXPECT_EQ(app_world_goals_phase[0], GoalPhase::secured);
@@ -189,7 +189,7 @@ TEST_F(GoalTest, CourseCompletesOnTheHundredTwentiethSettledTick) {
     app_levels_calm_budget[3] = 6240;
     app_progress_unlocked = 4;
     app_world_tick = 1000;
-    add_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 1);
+    put_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 1);
     app_world_goals_delivered[0] = 1;
     put(0, 1050.0f, 350.0f);
     app_world_sheep_settled[0] = 1;

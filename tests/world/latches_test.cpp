@@ -89,7 +89,7 @@ TEST_F(LatchTest, FencePassabilityByKindAndPlate) {
     };
     for (const Case& c : cases) {
         app_world_fence_count = 0;
-        add_fence(10.0f, 10.0f, 10.0f, 50.0f, c.kind, c.link);
+        put_fence(10.0f, 10.0f, 10.0f, 50.0f, c.kind, c.link);
         EXPECT_EQ(fence_blocks_sheep(0), c.sheep) << c.kind << " " << c.link;
         EXPECT_EQ(fence_blocks_dog(0), c.dog) << c.kind << " " << c.link;
     }
@@ -100,13 +100,13 @@ TEST_F(LatchTest, FencePassabilityByKindAndPlate) {
 }
 
 TEST_F(WorldTest, CartStopsExactlyOnEachBoundAndTurns) {
-    add_obstacle(108.0f, 300.0f, 80.0f, 80.0f, ObstacleKind::cart);
+    put_obstacle(108.0f, 300.0f, 80.0f, 80.0f, ObstacleKind::cart);
     app_world_obstacles_slide[0] = kCartSlideX;
     app_world_obstacles_lo[0] = 100.0f;
     app_world_obstacles_hi[0] = 110.0f;
     app_world_obstacles_speed[0] = 3.0f;
     // A block beside it never moves, whatever its motion fields say.
-    add_obstacle(500.0f, 300.0f, 10.0f, 10.0f, ObstacleKind::block1);
+    put_obstacle(500.0f, 300.0f, 10.0f, 10.0f, ObstacleKind::block1);
     app_world_obstacles_speed[1] = 3.0f;
     app_world_obstacles_hi[1] = 1000.0f;
 
@@ -122,7 +122,7 @@ TEST_F(WorldTest, CartStopsExactlyOnEachBoundAndTurns) {
 }
 
 TEST_F(WorldTest, CartWithSlideTwoMovesAlongY) {
-    add_obstacle(330.0f, 700.0f, 100.0f, 44.0f, ObstacleKind::cart);
+    put_obstacle(330.0f, 700.0f, 100.0f, 44.0f, ObstacleKind::cart);
     app_world_obstacles_slide[0] = kCartSlideY;
     app_world_obstacles_lo[0] = 470.0f;
     app_world_obstacles_hi[0] = 720.0f;

@@ -76,7 +76,7 @@ TEST_F(SeparationTest, PassesEndWithIntentsBackInsideTheirConstraints) {
     // Two sheep pressed together against a fence: the push would send one
     // through it, the constraint pass puts it back, and the next pass
     // pushes again from there. After the last pass the fence holds.
-    add_fence(600.0f, 200.0f, 600.0f, 600.0f);
+    put_fence(600.0f, 200.0f, 600.0f, 600.0f);
     place_sheep(0, 585.0f, 400.0f, 1);
     place_sheep(1, 590.0f, 400.0f, 2);
     separate_intents();

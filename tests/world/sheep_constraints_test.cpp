@@ -41,7 +41,7 @@ TEST_F(ConstraintTest, ObstaclesOfEveryKindPushOutThroughTheNearestSide) {
     };
     for (const Case& c : cases) {
         SetUp();
-        add_obstacle(200.0f, 300.0f, 100.0f, 100.0f, c.kind);
+        put_obstacle(200.0f, 300.0f, 100.0f, 100.0f, c.kind);
         put_intent(c.x, c.y);
         resolve_sheep_collisions(0);
         expect_intent(c.what, c.want_x, c.want_y, c.want_vx, c.want_vy);
@@ -73,8 +73,8 @@ TEST_F(ConstraintTest, FencesVerticalThenHorizontalAndGatesByPlate) {
         app_world_latch_count = 1;
         app_world_latches_x[0] = 1200.0f;
         app_world_latches_hold[0] = c.held ? 1 : 0;
-        add_fence(600.0f, 200.0f, 600.0f, 500.0f, c.kind, 0);
-        add_fence(600.0f, 500.0f, 900.0f, 500.0f, c.kind, 0);
+        put_fence(600.0f, 200.0f, 600.0f, 500.0f, c.kind, 0);
+        put_fence(600.0f, 500.0f, 900.0f, 500.0f, c.kind, 0);
         put_intent(c.x, c.y);
         resolve_sheep_collisions(0);
         expect_intent(c.what, c.want_x, c.want_y, c.want_vx, c.want_vy);
@@ -83,7 +83,7 @@ TEST_F(ConstraintTest, FencesVerticalThenHorizontalAndGatesByPlate) {
 
 TEST_F(ConstraintTest, OnlyTheGoalsOwnTagPassesItsGateUntilSecured) {
     // Tag-1 pen (1432, 540, 150, 156), margin 44: gate at y 574..662.
-    add_goal(1432.0f, 540.0f, 150.0f, 156.0f, GoalKind::pen, 1, 44.0f, 3);
+    put_goal(1432.0f, 540.0f, 150.0f, 156.0f, GoalKind::pen, 1, 44.0f, 3);
     struct Case {
         const char* what;
         int32_t tag, phase;
@@ -117,7 +117,7 @@ TEST_F(ConstraintTest, OnlyTheGoalsOwnTagPassesItsGateUntilSecured) {
 // A pen only 19 px wide: the left wall pushes a = x + 3 out to x + 10, which
 // is within reach of the right wall, but the right wall still tests a.
 TEST_F(ConstraintTest, AllWallsOfAGoalReadTheIntentOnce) {
-    add_goal(1000.0f, 300.0f, 19.0f, 200.0f, GoalKind::pen, 1, 20.0f, 3);
+    put_goal(1000.0f, 300.0f, 19.0f, 200.0f, GoalKind::pen, 1, 20.0f, 3);
     put_intent(1003.0f, 320.0f, 1.0f, 1.0f, 2);
     resolve_goal_walls(0);
     expect_intent("narrow pen", 1010.0f, 320.0f, 0.0f, 1.0f);

@@ -49,7 +49,7 @@ inline void place_sheep(int32_t i, float x, float y, int32_t identity = -1) {
     if (app_world_active_count < i + 1) app_world_active_count = i + 1;
 }
 
-inline void add_fence(float x1, float y1, float x2, float y2, int32_t kind = FenceKind::plain, int32_t link = -1) {
+inline void put_fence(float x1, float y1, float x2, float y2, int32_t kind = FenceKind::plain, int32_t link = -1) {
     const int32_t f = app_world_fence_count;
     app_world_fences_x1[f] = x1;
     app_world_fences_y1[f] = y1;
@@ -60,7 +60,7 @@ inline void add_fence(float x1, float y1, float x2, float y2, int32_t kind = Fen
     app_world_fence_count = f + 1;
 }
 
-inline void add_obstacle(float x, float y, float w, float h, int32_t kind) {
+inline void put_obstacle(float x, float y, float w, float h, int32_t kind) {
     const int32_t o = app_world_obstacle_count;
     app_world_obstacles_x[o] = x;
     app_world_obstacles_y[o] = y;
@@ -70,7 +70,7 @@ inline void add_obstacle(float x, float y, float w, float h, int32_t kind) {
     app_world_obstacle_count = o + 1;
 }
 
-inline int32_t add_goal(float x, float y, float w, float h, int32_t kind, int32_t tag, float margin,
+inline int32_t put_goal(float x, float y, float w, float h, int32_t kind, int32_t tag, float margin,
                         int32_t required) {
     const int32_t g = app_world_goal_count;
     app_world_goals_x[g] = x;

@@ -1,0 +1,52 @@
+// One world tick under scripted play: the largest course mid-play, and a
+// flock at the full 500-sheep capacity in one open field.
+#include <benchmark/benchmark.h>
+
+#include "game/courses/course_table.h"
+#include "game/world/course_start.h"
+#include "game/world/world_step.h"
+#include "guest_runtime/state_globals.h"
+#include "tests/world/herding_script.h"
+
+namespace {
+
+void play(HerdingScript& script, int32_t ticks) {
+    for (int32_t t = 0; t < ticks; ++t) {
+        herding_input(script);
+        world_step();
+    }
+}
+
+void step_loop(benchmark::State& state, HerdingScript& script) {
+    for (auto _ : state) {
+        herding_input(script);
+        world_step();
+    }
+    if (app_ui_screen != UiScreen::playing) state.SkipWithError("the course ended during the run");
+    state.counters["sheep"] = static_cast<double>(app_world_active_count);
+}
+
+// Course 29 (200 sheep), 600 ticks into scripted play with barks.
+void BM_WorldStepCourse29(benchmark::State& state) {
+    state_globals_reset();
+    init_course_table();
+    start_level(29);
+    HerdingScript script;
+    script.bark_every = 400;
+    play(script, 600);
+    step_loop(state, script);
+}
+BENCHMARK(BM_WorldStepCourse29)->Unit(benchmark::kMicrosecond);
+
+// 500 sheep in one field, 300 ticks into being driven.
+void BM_WorldStep500Sheep(benchmark::State& state) {
+    state_globals_reset();
+    init_course_table();
+    start_open_field(500);
+    HerdingScript script;
+    play(script, 300);
+    step_loop(state, script);
+}
+BENCHMARK(BM_WorldStep500Sheep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

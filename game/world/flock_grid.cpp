@@ -1,0 +1,23 @@
+#include "game/world/flock_grid.h"
+
+#include "guest_runtime/maths.h"
+
+bool flock_grid_safe(float x) {
+    return x > -kFlockGridSafeCoordinate && x < kFlockGridSafeCoordinate;
+}
+
+void flock_grid_clear(FlockGrid& grid, float cell) {
+    grid.cell = cell;
+    grid.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / cell) + 1, 1, FlockGrid::kMaxColumns);
+    grid.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / cell) + 1, 1, FlockGrid::kMaxRows);
+    const int32_t buckets = grid.columns * grid.rows;
+    for (int32_t b = 0; b < buckets; ++b) grid.head[b] = -1;
+}
+
+int32_t flock_grid_column(const FlockGrid& grid, float x) {
+    return clamp_i32(f32_to_i32_sat(x / grid.cell), 0, grid.columns - 1);
+}
+
+int32_t flock_grid_row(const FlockGrid& grid, float y) {
+    return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
+}

@@ -1,0 +1,63 @@
+// A scratch bucket grid over sheep positions, for finding the few sheep near
+// a point without testing every pair. It only narrows a search: callers test
+// each candidate exactly as they would without it, so the grid changes which
+// pairs are looked at, never what a pair gives.
+//
+// Buckets are squares of `cell` px from the world origin; positions outside
+// the covered area fall into the edge buckets, so a bucket may hold more
+// than its square, never less. Two positions whose coordinates both differ
+// by at most cell - 1 lie in the same or adjacent buckets.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/world_model.h"
+
+// Beyond this magnitude (or for NaN and infinities) the rounding of a
+// coordinate divided by the cell size is no longer negligible against the
+// margin above; a caller that meets such a position searches everything.
+constexpr float kFlockGridSafeCoordinate = 65536.0f;
+
+struct FlockGrid {
+    static constexpr int32_t kMaxColumns = 64;
+    static constexpr int32_t kMaxRows = 64;
+    float cell = 1.0f;
+    int32_t columns = 1;
+    int32_t rows = 1;
+    int32_t head[kMaxColumns * kMaxRows];  // first slot of each bucket, -1 empty
+    int32_t next[kSheepCapacity];          // next slot of the same bucket, in ascending order
+};
+
+// True when x is a finite value of safe magnitude.
+bool flock_grid_safe(float x);
+
+// Buckets every slot s below `count` for which `member(s)` holds, at (xs[s],
+// ys[s]). Within a bucket the slots are listed in ascending order. False
+// (and nothing usable) when a member's position is not safe.
+template <typename Member>
+bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count, Member member);
+
+// Bucket column and row of a position.
+int32_t flock_grid_column(const FlockGrid& grid, float x);
+int32_t flock_grid_row(const FlockGrid& grid, float y);
+
+// Sets the grid's size for the current field and empties it.
+void flock_grid_clear(FlockGrid& grid, float cell);
+
+inline void flock_grid_insert_front(FlockGrid& grid, int32_t slot, float x, float y) {
+    const int32_t b = flock_grid_column(grid, x) + flock_grid_row(grid, y) * grid.columns;
+    grid.next[slot] = grid.head[b];
+    grid.head[b] = slot;
+}
+
+template <typename Member>
+bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count, Member member) {
+    flock_grid_clear(grid, cell);
+    // Descending slots, each put in front: every bucket lists ascending.
+    for (int32_t s = count - 1; s >= 0; --s) {
+        if (!member(s)) continue;
+        if (!flock_grid_safe(xs[s]) || !flock_grid_safe(ys[s])) return false;
+        flock_grid_insert_front(grid, s, xs[s], ys[s]);
+    }
+    return true;
+}

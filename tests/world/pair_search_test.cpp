@@ -1,0 +1,186 @@
+// The bucketed searches (neighbour lists, separation pairs, nearest pair of
+// the observation) against the every-pair rules they stand in for, tick by
+// tick over long scripted runs and on piled-up and broken positions. Any
+// difference in any bit fails.
+#include <cstring>
+#include <limits>
+
+#include "game/courses/course_table.h"
+#include "game/world/camera.h"
+#include "game/world/carts.h"
+#include "game/world/course_start.h"
+#include "game/world/flock_intents.h"
+#include "game/world/goals.h"
+#include "game/world/latches.h"
+#include "game/world/neighbors.h"
+#include "game/world/observations.h"
+#include "game/world/separation.h"
+#include "tests/host/temp_pref_folder.h"
+#include "tests/world/herding_script.h"
+#include "tests/world/world_test_support.h"
+
+namespace {
+
+struct IntentCopy {
+    float x[kSheepCapacity], y[kSheepCapacity], vx[kSheepCapacity], vy[kSheepCapacity];
+    void take() {
+        std::memcpy(x, app_world_intents_x, sizeof(x));
+        std::memcpy(y, app_world_intents_y, sizeof(y));
+        std::memcpy(vx, app_world_intents_vx, sizeof(vx));
+        std::memcpy(vy, app_world_intents_vy, sizeof(vy));
+    }
+    void put() const {
+        std::memcpy(app_world_intents_x, x, sizeof(x));
+        std::memcpy(app_world_intents_y, y, sizeof(y));
+        std::memcpy(app_world_intents_vx, vx, sizeof(vx));
+        std::memcpy(app_world_intents_vy, vy, sizeof(vy));
+    }
+    bool same(const IntentCopy& o) const {
+        return std::memcmp(x, o.x, sizeof(x)) == 0 && std::memcmp(y, o.y, sizeof(y)) == 0 &&
+               std::memcmp(vx, o.vx, sizeof(vx)) == 0 && std::memcmp(vy, o.vy, sizeof(vy)) == 0;
+    }
+};
+
+struct ListCopy {
+    int32_t count[kSheepCapacity];
+    int32_t ids[kSheepCapacity * kNeighborSlots];
+    int32_t head[kGridCells];
+    int32_t next[kSheepCapacity];
+    void take() {
+        std::memcpy(count, app_world_neighbor_count, sizeof(count));
+        std::memcpy(ids, app_world_neighbor_ids, sizeof(ids));
+        std::memcpy(head, app_world_grid_head, sizeof(head));
+        std::memcpy(next, app_world_grid_next, sizeof(next));
+    }
+    bool same(const ListCopy& o) const {
+        return std::memcmp(count, o.count, sizeof(count)) == 0 && std::memcmp(ids, o.ids, sizeof(ids)) == 0 &&
+               std::memcmp(head, o.head, sizeof(head)) == 0 && std::memcmp(next, o.next, sizeof(next)) == 0;
+    }
+};
+
+class PairSearchTest : public WorldTest {
+protected:
+    TempPrefFolder prefs_;
+    IntentCopy before_, fast_, slow_;
+    ListCopy fast_lists_, slow_lists_;
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        init_course_table();
+        app_progress_unlocked = 30;
+    }
+
+    // Neighbour lists both ways; the bucketed ones stay in the world.
+    bool lists_agree() {
+        build_neighbor_lists_every_pair();
+        slow_lists_.take();
+        build_neighbor_lists();
+        fast_lists_.take();
+        return fast_lists_.same(slow_lists_);
+    }
+
+    // Separation both ways from the same intents; the bucketed result stays.
+    bool separation_agrees() {
+        before_.take();
+        separate_intents_every_pair();
+        slow_.take();
+        before_.put();
+        separate_intents();
+        fast_.take();
+        return fast_.same(slow_);
+    }
+
+    bool spacing_agrees() {
+        const float pairwise = observation_min_spacing_every_pair();
+        const float want = pairwise < 1000000.0f ? pairwise : 0.0f;
+        return bits(app_world_observations_min_spacing) == bits(want);
+    }
+
+    // One world tick in the step's order, checking every search on the way.
+    void checked_tick(int32_t& failures) {
+        app_world_tick = app_world_tick + 1;
+        update_latches();
+        update_carts();
+        resolve_dog_collisions();
+        steer_dog();
+        if (!lists_agree()) failures += 1;
+        compute_sheep_intents();
+        if (!separation_agrees()) failures += 1;
+        commit_flock_step();
+        if (!spacing_agrees()) failures += 1;
+        update_camera();
+        if (app_world_dog_bark_ticks > 0) app_world_dog_bark_ticks -= 1;
+        if (app_world_dog_bark_cooldown > 0) app_world_dog_bark_cooldown -= 1;
+    }
+
+    void run_checked(int32_t ticks, int32_t bark_every, const char* what) {
+        HerdingScript script;
+        script.bark_every = bark_every;
+        int32_t failures = 0;
+        int32_t t = 0;
+        for (; t < ticks && app_ui_screen == UiScreen::playing; ++t) {
+            herding_input(script);
+            checked_tick(failures);
+            if (failures > 0) break;
+        }
+        EXPECT_EQ(failures, 0) << what << " diverged at tick " << app_world_tick;
+        EXPECT_GT(t, 0) << what;
+    }
+};
+
+TEST_F(PairSearchTest, CoursesMatchTheEveryPairRulesTickByTick) {
+    struct Case {
+        int32_t course, ticks, bark_every;
+    };
+    // Fences and plates, carts, stubborn sheep with barks, gates, and the
+    // largest flock with every temper.
+    const Case cases[] = {{0, 2500, 0}, {12, 1500, 0}, {16, 1500, 350}, {23, 1500, 0}, {29, 2000, 300}};
+    for (const Case& c : cases) {
+        SetUp();
+        start_level(c.course);
+        run_checked(c.ticks, c.bark_every, ("course " + std::to_string(c.course)).c_str());
+    }
+}
+
+TEST_F(PairSearchTest, FullFlockInOneFieldMatches) {
+    start_open_field(500);
+    run_checked(400, 0, "500 sheep");
+}
+
+// Every sheep on one spot: every pair overlaps, pushes exceed the drift
+// budget again and again, and the pass falls back to the every-pair loop.
+TEST_F(PairSearchTest, PiledUpFlockMatches) {
+    start_open_field(500);
+    for (int32_t s = 0; s < 500; ++s) {
+        app_world_intents_x[s] = 1300.0f + (s % 3 == 0 ? 0.0f : 0.5f * static_cast<float>(s % 7));
+        app_world_intents_y[s] = 700.0f;
+        app_world_intents_vx[s] = s % 2 == 0 ? 1.0f : -1.0f;
+    }
+    EXPECT_TRUE(separation_agrees());
+    for (int32_t s = 0; s < 500; ++s) {
+        app_world_sheep_x[s] = 1300.0f + static_cast<float>(s % 5);
+        app_world_sheep_y[s] = 700.0f + static_cast<float>(s % 11);
+    }
+    EXPECT_TRUE(lists_agree());
+}
+
+// Restored state may hold anything: NaN, infinite and huge coordinates send
+// each search to its every-pair form, with the same results.
+TEST_F(PairSearchTest, BrokenPositionsMatch) {
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 1.0e30f, -70000.0f, 65535.0f};
+    for (const float v : odd) {
+        SetUp();
+        start_open_field(60);
+        app_world_sheep_x[7] = v;
+        app_world_sheep_y[9] = v;
+        app_world_intents_x[7] = v;
+        app_world_intents_y[11] = v;
+        EXPECT_TRUE(lists_agree()) << v;
+        EXPECT_TRUE(separation_agrees()) << v;
+        record_observation();
+        EXPECT_TRUE(spacing_agrees()) << v;
+    }
+}
+
+}  // namespace
