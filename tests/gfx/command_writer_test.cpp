@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/render_contract.h"
@@ -136,6 +137,7 @@ TEST_F(CommandWriterTest, TextsAreCutAndPlacedWithTheirTerminator) {
     EXPECT_EQ(gfx_cmd_i32[12321], 0);
     EXPECT_EQ(gfx_cmd_i32[12322], 1024);
     EXPECT_EQ(gfx_cmd_u8[1024], 0);
+    for (int32_t i = 0; i < 1024; ++i) ASSERT_EQ(gfx_cmd_u8[i], 'q') << i;
     EXPECT_EQ(bits(gfx_cmd_f32[133252]), bits(5.0f));
     EXPECT_EQ(gfx_cmd_i32[51232], 3 * 16384 + 0);
 
@@ -144,6 +146,15 @@ TEST_F(CommandWriterTest, TextsAreCutAndPlacedWithTheirTerminator) {
     EXPECT_EQ(gfx_cmd_i32[12324], 1025);
     EXPECT_EQ(gfx_cmd_i32[12325], 10);
     EXPECT_EQ(word(GFX_HDR_TEXT_BYTES), 1036);
+
+    // A string constant is placed whole, after the texts before it.
+    const NameKey pen = name_key("PEN");
+    register_string(pen, "PEN");
+    gfx_draw_text(3, pen, 0, 0, 1, 1, 1, 1);
+    EXPECT_EQ(gfx_cmd_i32[12327], 1036);
+    EXPECT_EQ(gfx_cmd_i32[12328], 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&gfx_cmd_u8[1036]), 4), std::string("PEN\0", 4));
+    EXPECT_EQ(word(GFX_HDR_TEXT_BYTES), 1040);
 }
 
 TEST_F(CommandWriterTest, TextBytesFitUpToTheLastByte) {
