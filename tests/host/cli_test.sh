@@ -51,7 +51,11 @@ expect option-before-gate 255 "$opt_msg" -- env KAVRIN_ASSET_VERIFICATION_ERROR=
 # loader, with its receipt), one byte more is not.
 truncate -s 268435456 "$work/max.json"
 expect max-size-read 255 "Kavrin replay receipt: code=replay_unsupported" -- "$exe" --replay "$work/max.json"
-expect max-size-init 255 "Kavrin mobile initialization stopped with status -1" -- "$exe" --replay "$work/max.json"
+if grep -qF "Kavrin mobile initialization stopped with status -1" "$work/stderr"; then
+    passes=$((passes + 1))
+else
+    echo "FAIL max-size-init: no initialisation-stopped line"; failures=$((failures + 1))
+fi
 truncate -s 268435457 "$work/max.json"
 expect over-size 255 "Kavrin packaged replay exceeds its bounded file limit" -- "$exe" --replay "$work/max.json"
 rm -f "$work/max.json"
