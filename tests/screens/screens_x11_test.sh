@@ -118,7 +118,12 @@ if wait_state app__ui__screen 4; then pass; else fail "PLAY did not start a cour
 read -r tick0 x0 y0 < <(state app__world__tick app__world__dog__x:f32 app__world__dog__y:f32 | paste -sd' ')
 move_to 1200 560
 xdotool mousedown 1
-sleep 3
+# Held for 180 ticks of the world (about 3 s at 60 Hz; longer on a slow or
+# busy machine, which counts fewer ticks per second).
+for ((i = 0; i < 1200; ++i)); do
+    (($(state app__world__tick) >= tick0 + 180)) && break
+    sleep 0.05
+done
 read -r tick1 x1 y1 active tx ty < <(state app__world__tick app__world__dog__x:f32 app__world__dog__y:f32 \
     app__world__dog__target_active app__world__dog__target_x:f32 app__world__dog__target_y:f32 | paste -sd' ')
 grab playing.png
@@ -139,7 +144,7 @@ sys.exit(0 if d1 < d0 - 300 else 1)"; then
 else
     fail "the dog did not close on the pointer"
 fi
-if ((tick1 >= tick0 + 60)); then pass; else fail "the world did not tick ($tick0 -> $tick1)"; fi
+if ((tick1 >= tick0 + 180)); then pass; else fail "the world did not tick ($tick0 -> $tick1)"; fi
 
 xdotool key Escape
 for ((i = 0; i < 200; ++i)); do
