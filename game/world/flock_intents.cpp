@@ -99,7 +99,7 @@ void apply_surfaces(int32_t i) {
     }
 }
 
-void compute_intent(int32_t i, int32_t flock) {
+void compute_intent(int32_t i, int32_t flock, const ConstraintMap& constraints) {
     app_world_attraction_intent_count[i] = 0;
     app_world_intents_alignment_source_identity[i] = -1;
     app_world_intents_strongest_threat_source_identity[i] = -1;
@@ -236,14 +236,16 @@ void compute_intent(int32_t i, int32_t flock) {
     app_world_intents_facing[i] = facing_from_velocity(ivx, ivy, app_world_sheep_facing[i]);
 
     apply_surfaces(i);
-    resolve_sheep_collisions(i);
+    resolve_sheep_collisions_mapped(constraints, i);
 }
 
 }  // namespace
 
 void compute_sheep_intents() {
     const int32_t flock = world_sheep_limit();
-    for (int32_t i = 0; i < flock; ++i) compute_intent(i, flock);
+    ConstraintMap constraints;
+    constraint_map_build(constraints);
+    for (int32_t i = 0; i < flock; ++i) compute_intent(i, flock, constraints);
 }
 
 int32_t facing_from_velocity(float vx, float vy, int32_t previous) {

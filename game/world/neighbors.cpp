@@ -99,11 +99,19 @@ void store_list(int32_t j, const NeighborList& list) {
 }
 
 // The block around (cx, cy) ring by ring, nearest buckets first, so that the
-// list fills with near sheep early and most later ones fail at its end.
+// list fills with near sheep early and most later ones fail at its end. A
+// sheep in ring r is more than (r - 1) x 48 - 1 px away on one axis; once a
+// full list's last entry is nearer than that (with a pixel to spare for
+// rounding), nothing in that ring or beyond can enter the list, not even on
+// a tie.
 void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
     for (int32_t ring = 0; ring <= kSearchReach; ++ring) {
+        if (ring >= 2 && list.count == kNeighborSlots) {
+            const float bound = static_cast<float>(ring - 1) * kSearchCell - 2.0f;
+            if (list.dist[kNeighborSlots - 1] < bound * bound) return;
+        }
         for (int32_t by = cy - ring; by <= cy + ring; ++by) {
             if (by < 0 || by >= grid.rows) continue;
             const bool edge_row = by == cy - ring || by == cy + ring;

@@ -224,8 +224,9 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
 // A sheep whose last constraints changed nothing, and which no pair has
 // touched since, would come out of them unchanged again (they read only its
 // intent and the world, which stands still during the passes): it is
-// skipped when `at_rest` is given.
-bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest) {
+// skipped when `at_rest` is given, and so is one that the map shows is out
+// of every constraint's reach.
+bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest, const ConstraintMap* map) {
     bool moved = false;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
@@ -235,7 +236,11 @@ bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest) {
         const float y0 = app_world_intents_y[i];
         const float vx0 = app_world_intents_vx[i];
         const float vy0 = app_world_intents_vy[i];
-        resolve_sheep_collisions(i);
+        if (map != nullptr) {
+            resolve_sheep_collisions_mapped(*map, i);
+        } else {
+            resolve_sheep_collisions(i);
+        }
         if (abs_f32(x0 - app_world_intents_x[i]) > kSettleEpsilon ||
             abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
             moved = true;
@@ -257,7 +262,7 @@ void separate_intents_every_pair() {
     uint8_t touched[kSheepCapacity] = {};
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         bool moved = pairs_every_pair_from(flock, 0, 1, touched);
-        if (constrain_all(flock, touched, nullptr)) moved = true;
+        if (constrain_all(flock, touched, nullptr, nullptr)) moved = true;
         if (!moved) break;
     }
 }
@@ -265,13 +270,15 @@ void separate_intents_every_pair() {
 void separate_intents() {
     const int32_t flock = world_sheep_limit();
     PairSearch search;
+    ConstraintMap constraints;
+    constraint_map_build(constraints);
     for (int32_t s = 0; s < flock; ++s) {
         search.touched[s] = 0;
         search.at_rest[s] = 0;
     }
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         bool moved = pairs_bucketed(search, flock);
-        if (constrain_all(flock, search.touched, search.at_rest)) moved = true;
+        if (constrain_all(flock, search.touched, search.at_rest, &constraints)) moved = true;
         if (!moved) break;
     }
 }

@@ -147,3 +147,99 @@ void resolve_sheep_collisions(int32_t i) {
     app_world_intents_y[i] = clamp_f32(app_world_intents_y[i], kSheepMinY, sheep_max_y());
     escape_corner(i, vx0, vy0);
 }
+
+namespace {
+
+constexpr float kMapCell = 48.0f;
+constexpr float kMapSpare = 2.0f;
+// Beyond this magnitude a coordinate's bucket is not trusted to the pixel.
+constexpr float kMapSafeCoordinate = 65536.0f;
+
+bool map_safe(float v) {
+    return v > -kMapSafeCoordinate && v < kMapSafeCoordinate;
+}
+
+int32_t map_column(const ConstraintMap& map, float x) {
+    return clamp_i32(f32_to_i32_sat(x / kMapCell), 0, map.columns - 1);
+}
+
+int32_t map_row(const ConstraintMap& map, float y) {
+    return clamp_i32(f32_to_i32_sat(y / kMapCell), 0, map.rows - 1);
+}
+
+// Marks every bucket that [x0, x1] x [y0, y1] reaches.
+void mark_region(ConstraintMap& map, float x0, float x1, float y0, float y1) {
+    if (!map_safe(x0) || !map_safe(x1) || !map_safe(y0) || !map_safe(y1)) {
+        map.everywhere = true;
+        return;
+    }
+    const float left = min_f32(x0, x1) - kMapSpare;
+    const float right = max_f32(x0, x1) + kMapSpare;
+    const float top = min_f32(y0, y1) - kMapSpare;
+    const float bottom = max_f32(y0, y1) + kMapSpare;
+    for (int32_t r = map_row(map, top); r <= map_row(map, bottom); ++r) {
+        for (int32_t c = map_column(map, left); c <= map_column(map, right); ++c) map.marked[c + r * map.columns] = 1;
+    }
+}
+
+}  // namespace
+
+void constraint_map_build(ConstraintMap& map) {
+    map.everywhere = false;
+    map.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / kMapCell) + 1, 1, ConstraintMap::kMaxColumns);
+    map.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / kMapCell) + 1, 1, ConstraintMap::kMaxRows);
+    for (int32_t b = 0; b < map.columns * map.rows; ++b) map.marked[b] = 0;
+
+    const int32_t obstacles = world_obstacle_limit();
+    for (int32_t o = 0; o < obstacles; ++o) {
+        const float x = app_world_obstacles_x[o];
+        const float y = app_world_obstacles_y[o];
+        mark_region(map, x - kMargin, (x + app_world_obstacles_w[o]) + kMargin, y - kMargin,
+                    (y + app_world_obstacles_h[o]) + kMargin);
+    }
+    const int32_t fences = world_fence_limit();
+    for (int32_t f = 0; f < fences; ++f) {
+        if (!fence_blocks_sheep(f)) continue;
+        const float x1 = app_world_fences_x1[f];
+        const float y1 = app_world_fences_y1[f];
+        const float x2 = app_world_fences_x2[f];
+        const float y2 = app_world_fences_y2[f];
+        if (x1 == x2) {
+            mark_region(map, x1 - kMargin, x1 + kMargin, min_f32(y1, y2) - kMargin, max_f32(y1, y2) + kMargin);
+        }
+        if (y1 == y2) {
+            mark_region(map, min_f32(x1, x2) - kMargin, max_f32(x1, x2) + kMargin, y1 - kMargin, y1 + kMargin);
+        }
+    }
+    const int32_t goals = world_goal_limit();
+    for (int32_t g = 0; g < goals; ++g) {
+        if (!goal_has_walls(app_world_goals_kind[g])) continue;
+        const float x = app_world_goals_x[g];
+        const float y = app_world_goals_y[g];
+        const float right = x + app_world_goals_w[g];
+        const float bottom = y + app_world_goals_h[g];
+        mark_region(map, x - kMargin, x + kMargin, y - kMargin, bottom + kMargin);
+        mark_region(map, right - kMargin, right + kMargin, y - kMargin, bottom + kMargin);
+        mark_region(map, x - kMargin, right + kMargin, y - kMargin, y + kMargin);
+        mark_region(map, x - kMargin, right + kMargin, bottom - kMargin, bottom + kMargin);
+    }
+    // The field's edge: the clamp, and the corner escape that needs a sheep
+    // exactly on it.
+    const float max_x = sheep_max_x();
+    const float max_y = sheep_max_y();
+    const float far = kMapSafeCoordinate - 1.0f;
+    mark_region(map, -far, kSheepMinX, -far, far);
+    mark_region(map, max_x, far, -far, far);
+    mark_region(map, -far, far, -far, kSheepMinY);
+    mark_region(map, -far, far, max_y, far);
+}
+
+void resolve_sheep_collisions_mapped(const ConstraintMap& map, int32_t i) {
+    if (!sheep_in_range(i)) return;
+    const float x = app_world_intents_x[i];
+    const float y = app_world_intents_y[i];
+    if (!map.everywhere && map_safe(x) && map_safe(y) && !map.marked[map_column(map, x) + map_row(map, y) * map.columns]) {
+        return;
+    }
+    resolve_sheep_collisions(i);
+}

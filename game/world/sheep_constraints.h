@@ -16,3 +16,24 @@ void resolve_goal_walls(int32_t sheep);
 // A sheep pressed into a field corner and still heading out of it on both
 // axes steps 4 px out along one wall: the one leading away from the dog.
 void escape_corner(int32_t sheep, float vx, float vy);
+
+// Where in the field a constraint can act: buckets of 48 px, marked where an
+// obstacle, a blocking fence, a wall of a walled goal or the field's edge
+// reaches (with 2 px to spare for rounding). An intent in an unmarked bucket
+// is left exactly as it is by resolve_sheep_collisions, so the call can be
+// skipped. A map holds while the world stands still: obstacles, fences and
+// their plates, goal phases and the field size as they were when it was made.
+struct ConstraintMap {
+    static constexpr int32_t kMaxColumns = 64;
+    static constexpr int32_t kMaxRows = 64;
+    int32_t columns = 1;
+    int32_t rows = 1;
+    bool everywhere = true;  // a bound that is not a finite number: never skip
+    uint8_t marked[kMaxColumns * kMaxRows];
+};
+
+void constraint_map_build(ConstraintMap& map);
+
+// resolve_sheep_collisions(i), skipped where the map shows it would change
+// nothing.
+void resolve_sheep_collisions_mapped(const ConstraintMap& map, int32_t sheep);

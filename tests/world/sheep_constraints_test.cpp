@@ -2,6 +2,10 @@
 // field, and the corner escape.
 #include "game/world/sheep_constraints.h"
 
+#include <limits>
+
+#include "game/courses/course_table.h"
+#include "game/world/course_start.h"
 #include "tests/world/world_test_support.h"
 
 namespace {
@@ -163,6 +167,80 @@ TEST_F(ConstraintTest, OutOfRangeSheepIsIgnored) {
     escape_corner(kSheepCapacity, -1.0f, -1.0f);
     resolve_goal_walls(-7);
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+// The constraint map may only skip intents that the constraints would leave
+// exactly as they are. Sampled over whole fields with fences, gates open
+// and shut, water, carts, blocks and pens (open and secured), and with
+// velocities that would trigger the corner escape.
+class ConstraintMapTest : public ConstraintTest {};
+
+TEST_F(ConstraintMapTest, SkipsOnlyWhereNothingWouldChange) {
+    struct Case {
+        int32_t course;
+        bool gates_open, secured;
+    };
+    const Case cases[] = {{2, false, false}, {9, true, false}, {12, false, true}, {29, false, false}};
+    const float velocities[][2] = {{-0.5f, -0.5f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {2.0f, -3.0f}};
+    for (const Case& c : cases) {
+        SetUp();
+        init_course_table();
+        start_level(c.course);
+        for (int32_t l = 0; l < app_world_latch_count; ++l) app_world_latches_hold[l] = c.gates_open ? 50 : 0;
+        if (c.secured) app_world_goals_phase[0] = GoalPhase::secured;
+        ConstraintMap map;
+        constraint_map_build(map);
+        ASSERT_FALSE(map.everywhere);
+        int32_t skipped = 0;
+        int32_t differ = 0;
+        const float w = world_width_or_default();
+        const float h = world_height_or_default();
+        int32_t n = 0;
+        for (float y = 90.0f; y < h + 20.0f; y += 3.0f) {
+            for (float x = -10.37f; x < w + 20.0f; x += 3.0f) {
+                const float* v = velocities[n++ % 4];
+                app_world_intents_x[0] = x;
+                app_world_intents_y[0] = y;
+                app_world_intents_vx[0] = v[0];
+                app_world_intents_vy[0] = v[1];
+                resolve_sheep_collisions_mapped(map, 0);
+                const uint32_t mapped[4] = {bits(app_world_intents_x[0]), bits(app_world_intents_y[0]),
+                                            bits(app_world_intents_vx[0]), bits(app_world_intents_vy[0])};
+                app_world_intents_x[0] = x;
+                app_world_intents_y[0] = y;
+                app_world_intents_vx[0] = v[0];
+                app_world_intents_vy[0] = v[1];
+                resolve_sheep_collisions(0);
+                const uint32_t full[4] = {bits(app_world_intents_x[0]), bits(app_world_intents_y[0]),
+                                          bits(app_world_intents_vx[0]), bits(app_world_intents_vy[0])};
+                if (mapped[0] == bits(x) && mapped[1] == bits(y) && mapped[2] == bits(v[0]) && mapped[3] == bits(v[1])) {
+                    skipped += 1;
+                }
+                for (int32_t k = 0; k < 4; ++k) {
+                    if (mapped[k] != full[k]) differ += 1;
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0) << "course " << c.course;
+        EXPECT_GT(skipped, n / 2) << "course " << c.course;  // the map does skip most of an open field
+    }
+}
+
+// A field size or obstacle that is not a finite number makes the map give up
+// skipping rather than guess.
+TEST_F(ConstraintMapTest, NonFiniteBoundsSkipNothing) {
+    put_obstacle(200.0f, 300.0f, std::numeric_limits<float>::quiet_NaN(), 10.0f, ObstacleKind::block1);
+    ConstraintMap map;
+    constraint_map_build(map);
+    EXPECT_TRUE(map.everywhere);
+    SetUp();
+    app_world_world_width = 1.0e20f;
+    constraint_map_build(map);
+    EXPECT_TRUE(map.everywhere);
 }
 
 }  // namespace
