@@ -8,8 +8,8 @@ bool flock_grid_safe(float x) {
 
 void flock_grid_clear(FlockGrid& grid, float cell) {
     grid.cell = cell;
-    grid.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / cell) + 1, 1, FlockGrid::kMaxColumns);
-    grid.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / cell) + 1, 1, FlockGrid::kMaxRows);
+    grid.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / cell), 0, FlockGrid::kMaxColumns - 1) + 1;
+    grid.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / cell), 0, FlockGrid::kMaxRows - 1) + 1;
     const int32_t buckets = grid.columns * grid.rows;
     for (int32_t b = 0; b < buckets; ++b) grid.head[b] = -1;
 }

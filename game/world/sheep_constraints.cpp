@@ -186,8 +186,8 @@ void mark_region(ConstraintMap& map, float x0, float x1, float y0, float y1) {
 
 void constraint_map_build(ConstraintMap& map) {
     map.everywhere = false;
-    map.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / kMapCell) + 1, 1, ConstraintMap::kMaxColumns);
-    map.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / kMapCell) + 1, 1, ConstraintMap::kMaxRows);
+    map.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / kMapCell), 0, ConstraintMap::kMaxColumns - 1) + 1;
+    map.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / kMapCell), 0, ConstraintMap::kMaxRows - 1) + 1;
     for (int32_t b = 0; b < map.columns * map.rows; ++b) map.marked[b] = 0;
 
     const int32_t obstacles = world_obstacle_limit();

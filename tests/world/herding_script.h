@@ -125,9 +125,12 @@ inline void herding_input(HerdingScript& script) {
     const float cosine = dx * want_x + dy * want_y;
     if (cosine < 0.5f) {
         const float cross = dx * want_y - dy * want_x;
-        const float turn = cross >= 0.0f ? 0.9f : -0.9f;  // about 50 degrees on
-        const float rx = dx * std::cos(turn) - dy * std::sin(turn);
-        const float ry = dx * std::sin(turn) + dy * std::cos(turn);
+        // About 52 degrees on: cos and sin of 0.9 rad, written out so that
+        // no build folds them differently from another.
+        const float c = 0.621609986f;
+        const float sn = cross >= 0.0f ? 0.783326924f : -0.783326924f;
+        const float rx = dx * c - dy * sn;
+        const float ry = dx * sn + dy * c;
         const float radius = script.circle + 0.5f * far;
         tx = ax + rx * radius;
         ty = ay + ry * radius;

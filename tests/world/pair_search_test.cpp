@@ -181,6 +181,18 @@ TEST_F(PairSearchTest, BrokenPositionsMatch) {
         record_observation();
         EXPECT_TRUE(spacing_agrees()) << v;
     }
+    // A restored field size far beyond any course.
+    for (const float size : {1.0e20f, 3.0e9f, 1.0f}) {
+        SetUp();
+        start_open_field(60);
+        app_world_world_width = size;
+        app_world_world_height = size;
+        EXPECT_TRUE(lists_agree()) << size;
+        compute_sheep_intents();
+        EXPECT_TRUE(separation_agrees()) << size;
+        record_observation();
+        EXPECT_TRUE(spacing_agrees()) << size;
+    }
 }
 
 }  // namespace
