@@ -7,31 +7,8 @@ set -u
 exe="$1"
 src="$2"
 
-if [[ "${WINDOW_X11_INNER:-}" != 1 ]]; then
-    for tool in xvfb-run xdotool xwininfo cc; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "FAIL $tool is missing (scripts/setup.sh installs it)"
-            echo "0 passed, 1 failed"
-            exit 1
-        fi
-    done
-    WINDOW_X11_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$exe" "$src"
-fi
-
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_DATA_HOME="$work/data"
-# The system's GL driver leaks a few kilobytes at exit (a bare SDL program
-# that opens and closes a GL renderer shows the same), and SDL unloads it
-# before LeakSanitizer looks, so it cannot be suppressed by name. The
-# program's own allocations are leak-checked by the unit tests instead.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-export SDL_VIDEODRIVER=x11
+x11_tools="xdotool xwininfo cc"
+. "$src/tests/support/x11_session.sh"
 unset KAVRIN_REPLAY_PATH KAVRIN_RECORDING_PRESENTATION KAVRIN_WINDOW_HIDDEN KAVRIN_SCREENSHOT_ONCE
 failures=0
 passes=0

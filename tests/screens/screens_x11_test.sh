@@ -10,29 +10,8 @@ set -u
 exe="$1"
 src="$2"
 
-if [[ "${SCREENS_X11_INNER:-}" != 1 ]]; then
-    for tool in xvfb-run xdotool xwininfo python3 nm; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "FAIL $tool is missing (scripts/setup.sh installs it)"
-            echo "0 passed, 1 failed"
-            exit 1
-        fi
-    done
-    SCREENS_X11_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$exe" "$src"
-fi
-
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-    [[ -n "$pid" ]] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_DATA_HOME="$work/data"
-export SDL_VIDEODRIVER=x11
-# The GL driver under Xvfb leaves a few bytes unfreed at exit, outside this
-# program; a sanitizer build would report them as the game's exit status.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+x11_tools="xdotool xwininfo python3 nm"
+. "$src/tests/support/x11_session.sh"
 unset KAVRIN_REPLAY_PATH KAVRIN_RECORDING_PRESENTATION KAVRIN_WINDOW_HIDDEN KAVRIN_SCREENSHOT_FRAME \
     KAVRIN_EXIT_AFTER_SCREENSHOT
 failures=0
