@@ -26,7 +26,8 @@ void step_loop(benchmark::State& state, HerdingScript& script) {
     state.counters["sheep"] = static_cast<double>(app_world_active_count);
 }
 
-// Course 29 (200 sheep), 600 ticks into scripted play with barks.
+// Course 29 (200 sheep), the 600 ticks after the first 600 of scripted play
+// with barks: a fixed stretch of play, so that runs compare.
 void BM_WorldStepCourse29(benchmark::State& state) {
     state_globals_reset();
     init_course_table();
@@ -36,9 +37,9 @@ void BM_WorldStepCourse29(benchmark::State& state) {
     play(script, 600);
     step_loop(state, script);
 }
-BENCHMARK(BM_WorldStepCourse29)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldStepCourse29)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
-// 500 sheep in one field, 300 ticks into being driven.
+// 500 sheep in one field, the 300 ticks after the first 300 of being driven.
 void BM_WorldStep500Sheep(benchmark::State& state) {
     state_globals_reset();
     init_course_table();
@@ -47,6 +48,6 @@ void BM_WorldStep500Sheep(benchmark::State& state) {
     play(script, 300);
     step_loop(state, script);
 }
-BENCHMARK(BM_WorldStep500Sheep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldStep500Sheep)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

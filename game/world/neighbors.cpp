@@ -36,6 +36,7 @@ void build_grid(int32_t flock) {
 // and identities.
 struct NeighborList {
     int32_t count = 0;
+    float bound = kNeighborRadiusSq;  // a sheep farther than this cannot be among the ten
     int32_t slot[kNeighborSlots];
     int32_t identity[kNeighborSlots];
     float dist[kNeighborSlots];
@@ -84,6 +85,15 @@ float squared_distance(float xj, float yj, int32_t k) {
     return xx + yy;
 }
 
+// k is an unsettled sheep other than j.
+inline void consider_free(NeighborList& list, float xj, float yj, int32_t k) {
+    const float d = squared_distance(xj, yj, k);
+    if (!(d < kNeighborRadiusSq) || d > list.bound) return;
+    // Most candidates of a crowded flock fail at the end of a full list.
+    if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) return;
+    insert_neighbor(list, k, d);
+}
+
 void consider(NeighborList& list, int32_t j, float xj, float yj, int32_t k) {
     if (k == j || app_world_sheep_settled[k]) return;
     const float d = squared_distance(xj, yj, k);
@@ -101,16 +111,17 @@ void store_list(int32_t j, const NeighborList& list) {
 // The block around (cx, cy) ring by ring, nearest buckets first, so that the
 // list fills with near sheep early and most later ones fail at its end. A
 // sheep in ring r is more than (r - 1) x 48 - 1 px away on one axis; once a
-// full list's last entry is nearer than that (with a pixel to spare for
-// rounding), nothing in that ring or beyond can enter the list, not even on
-// a tie.
+// full list's last entry, or the list's bound, is nearer than that (with a
+// pixel to spare for rounding), nothing in that ring or beyond can enter the
+// list, not even on a tie.
 void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
     for (int32_t ring = 0; ring <= kSearchReach; ++ring) {
-        if (ring >= 2 && list.count == kNeighborSlots) {
-            const float bound = static_cast<float>(ring - 1) * kSearchCell - 2.0f;
-            if (list.dist[kNeighborSlots - 1] < bound * bound) return;
+        if (ring >= 2) {
+            const float reach = static_cast<float>(ring - 1) * kSearchCell - 2.0f;
+            const float last = list.count == kNeighborSlots ? list.dist[kNeighborSlots - 1] : kNeighborRadiusSq;
+            if (min_f32(last, list.bound) < reach * reach) return;
         }
         for (int32_t by = cy - ring; by <= cy + ring; ++by) {
             if (by < 0 || by >= grid.rows) continue;
@@ -118,12 +129,35 @@ void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t 
             const int32_t step = edge_row || ring == 0 ? 1 : 2 * ring;
             for (int32_t bx = cx - ring; bx <= cx + ring; bx += step) {
                 if (bx < 0 || bx >= grid.columns) continue;
+                // The grid holds only unsettled sheep.
                 for (int32_t k = grid.head[bx + by * grid.columns]; k >= 0; k = grid.next[k]) {
-                    consider(list, j, xj, yj, k);
+                    if (k != j) consider_free(list, xj, yj, k);
                 }
             }
         }
     }
+}
+
+// Ten sheep that may be j's neighbours, all at most `bound` from it, make
+// anything farther than the farthest of them lose to all ten. Last tick's
+// list is such a set as long as its sheep are still eligible, and barely
+// moved: it saves most of the insertions. (Whatever last tick's list holds,
+// a restored one included, the bound is only taken from eligible sheep at
+// their present distances, so the lists come out the same.)
+float ten_bound(int32_t j, int32_t flock, float xj, float yj) {
+    if (app_world_neighbor_count[j] != kNeighborSlots) return kNeighborRadiusSq;
+    float bound = 0.0f;
+    for (int32_t p = 0; p < kNeighborSlots; ++p) {
+        const int32_t k = app_world_neighbor_ids[j * kNeighborSlots + p];
+        if (k < 0 || k >= flock || k == j || app_world_sheep_settled[k]) return kNeighborRadiusSq;
+        const float d = squared_distance(xj, yj, k);
+        if (!(d < kNeighborRadiusSq)) return kNeighborRadiusSq;
+        bound = max_f32(bound, d);
+        for (int32_t q = 0; q < p; ++q) {
+            if (app_world_neighbor_ids[j * kNeighborSlots + q] == k) return kNeighborRadiusSq;  // ten different sheep
+        }
+    }
+    return bound;
 }
 
 }  // namespace
@@ -152,9 +186,14 @@ void build_neighbor_lists() {
         build_neighbor_lists_every_pair();
         return;
     }
+    // Last tick's lists give each sheep a bound before build_grid clears
+    // the counts.
+    float bounds[kSheepCapacity];
+    for (int32_t j = 0; j < flock; ++j) bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j]);
     build_grid(flock);
     for (int32_t j = 0; j < flock; ++j) {
         NeighborList list;
+        list.bound = bounds[j];
         search_block(search, list, j, flock_grid_column(search, app_world_sheep_x[j]),
                      flock_grid_row(search, app_world_sheep_y[j]));
         store_list(j, list);

@@ -119,38 +119,48 @@ constexpr float kDriftBudget = 9.0f;
 // hands the rest of the pass to the every-pair loop.
 constexpr int32_t kMaxRebuilds = 16;
 constexpr int32_t kMarkWords = (kSheepCapacity + 63) / 64;
+// Room for the candidate lists kept from pass to pass; a crowd that needs
+// more gathers the rest afresh in every pass.
+constexpr int32_t kCandidatePool = 12288;
 
 struct PairSearch {
     FlockGrid grid;
-    int32_t cursor[FlockGrid::kMaxColumns * FlockGrid::kMaxRows];  // first slot not yet passed in each bucket
+    bool bucketed = false;  // the grid stands for this tick's intents
+    bool stale = false;     // a constraint moved a sheep beyond the drift budget
     int32_t column[kSheepCapacity];  // bucket of each sheep when bucketed
     int32_t row[kSheepCapacity];
     float drift[kSheepCapacity];     // largest axis movement since then, summed
     int32_t order[kSheepCapacity];   // candidates of one sheep, ascending
     uint64_t mark[kMarkWords] = {};  // candidate slots while they are ordered
-    uint8_t touched[kSheepCapacity];  // changed by a pair in this pass
+    // Each sheep's candidates stay the same until the next re-bucketing, so
+    // they are gathered once and kept: pool[first[i]] .. for count[i].
+    uint8_t kept[kSheepCapacity];
+    int32_t first[kSheepCapacity];
+    int32_t count[kSheepCapacity];
+    int32_t pool_used = 0;
+    int32_t pool[kCandidatePool];
+    uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
     uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
 };
 
 bool bucket_pairs(PairSearch& search, int32_t flock) {
-    const bool ok = flock_grid_build(search.grid, kPairCell, app_world_intents_x, app_world_intents_y, flock,
-                                     takes_part);
-    if (!ok) return false;
-    const int32_t buckets = search.grid.columns * search.grid.rows;
-    for (int32_t b = 0; b < buckets; ++b) search.cursor[b] = search.grid.head[b];
+    search.bucketed = flock_grid_build(search.grid, kPairCell, app_world_intents_x, app_world_intents_y, flock,
+                                       takes_part);
+    search.stale = false;
+    search.pool_used = 0;
+    if (!search.bucketed) return false;
     for (int32_t s = 0; s < flock; ++s) {
         search.column[s] = flock_grid_column(search.grid, app_world_intents_x[s]);
         search.row[s] = flock_grid_row(search.grid, app_world_intents_y[s]);
         search.drift[s] = 0.0f;
+        search.kept[s] = 0;
     }
     return true;
 }
 
-// The bucketed sheep of i's block with a slot of at least `from`, in
-// ascending order; returns their number. `from` only grows between two
-// re-bucketings (advance), except right after one, when the rest of one
-// sheep's pairs is gathered without moving the cursors.
-int32_t gather_candidates(PairSearch& search, int32_t i, int32_t from, bool advance) {
+// The bucketed sheep of i's block with a slot of at least `from`, into
+// `order` in ascending order; returns their number.
+int32_t gather_candidates(PairSearch& search, int32_t i, int32_t from) {
     const FlockGrid& grid = search.grid;
     const int32_t x0 = max_i32(search.column[i] - 1, 0);
     const int32_t x1 = min_i32(search.column[i] + 1, grid.columns - 1);
@@ -159,10 +169,8 @@ int32_t gather_candidates(PairSearch& search, int32_t i, int32_t from, bool adva
     int32_t top = -1;
     for (int32_t by = y0; by <= y1; ++by) {
         for (int32_t bx = x0; bx <= x1; ++bx) {
-            const int32_t b = bx + by * grid.columns;
-            int32_t k = search.cursor[b];
+            int32_t k = grid.head[bx + by * grid.columns];
             while (k >= 0 && k < from) k = grid.next[k];
-            if (advance) search.cursor[b] = k;
             for (; k >= 0; k = grid.next[k]) {
                 search.mark[k >> 6] |= uint64_t{1} << (k & 63);
                 top = max_i32(top, k);
@@ -182,19 +190,38 @@ int32_t gather_candidates(PairSearch& search, int32_t i, int32_t from, bool adva
     return n;
 }
 
+// All of i's candidates (slots above i): kept ones, or gathered and kept.
+const int32_t* candidates_of(PairSearch& search, int32_t i, int32_t& n) {
+    if (search.kept[i]) {
+        n = search.count[i];
+        return &search.pool[search.first[i]];
+    }
+    n = gather_candidates(search, i, i + 1);
+    if (search.pool_used + n > kCandidatePool) return search.order;
+    search.first[i] = search.pool_used;
+    search.count[i] = n;
+    search.kept[i] = 1;
+    for (int32_t c = 0; c < n; ++c) search.pool[search.pool_used + c] = search.order[c];
+    search.pool_used = search.pool_used + n;
+    return &search.pool[search.first[i]];
+}
+
 float axis_drift(float x0, float y0, float x1, float y1) {
     return max_f32(abs_f32(x1 - x0), abs_f32(y1 - y0));
 }
 
 bool pairs_bucketed(PairSearch& search, int32_t flock) {
-    if (!bucket_pairs(search, flock)) return pairs_every_pair_from(flock, 0, 1, search.touched);
+    if ((!search.bucketed || search.stale) && !bucket_pairs(search, flock)) {
+        return pairs_every_pair_from(flock, 0, 1, search.touched);
+    }
     bool moved = false;
     int32_t rebuilds = 0;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        int32_t count = gather_candidates(search, i, i + 1, true);
+        int32_t count = 0;
+        const int32_t* list = candidates_of(search, i, count);
         for (int32_t c = 0; c < count; ++c) {
-            const int32_t j = search.order[c];
+            const int32_t j = list[c];
             const float xi = app_world_intents_x[i];
             const float yi = app_world_intents_y[i];
             const float xj = app_world_intents_x[j];
@@ -210,10 +237,14 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
             if (search.drift[i] <= kDriftBudget && search.drift[j] <= kDriftBudget) continue;
             rebuilds = rebuilds + 1;
             if (rebuilds > kMaxRebuilds || !bucket_pairs(search, flock)) {
+                search.bucketed = false;
                 if (pairs_every_pair_from(flock, i, j + 1, search.touched)) moved = true;
                 return moved;
             }
-            count = gather_candidates(search, i, j + 1, false);
+            // The rest of i's pairs in the new buckets; not kept, being only
+            // the rest.
+            count = gather_candidates(search, i, j + 1);
+            list = search.order;
             c = -1;
         }
     }
@@ -226,7 +257,8 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
 // intent and the world, which stands still during the passes): it is
 // skipped when `at_rest` is given, and so is one that the map shows is out
 // of every constraint's reach.
-bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest, const ConstraintMap* map) {
+bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest, const ConstraintMap* map,
+                   PairSearch* search) {
     bool moved = false;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
@@ -245,6 +277,13 @@ bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest, const Cons
             abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
             moved = true;
         }
+        if (search != nullptr && search->bucketed) {
+            // Kept candidates hold only while constraints move no sheep
+            // beyond the drift budget either.
+            search->drift[i] =
+                search->drift[i] + axis_drift(x0, y0, app_world_intents_x[i], app_world_intents_y[i]);
+            if (!(search->drift[i] <= kDriftBudget)) search->stale = true;
+        }
         if (at_rest != nullptr) {
             at_rest[i] = std::bit_cast<uint32_t>(x0) == std::bit_cast<uint32_t>(app_world_intents_x[i]) &&
                          std::bit_cast<uint32_t>(y0) == std::bit_cast<uint32_t>(app_world_intents_y[i]) &&
@@ -262,7 +301,7 @@ void separate_intents_every_pair() {
     uint8_t touched[kSheepCapacity] = {};
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         bool moved = pairs_every_pair_from(flock, 0, 1, touched);
-        if (constrain_all(flock, touched, nullptr, nullptr)) moved = true;
+        if (constrain_all(flock, touched, nullptr, nullptr, nullptr)) moved = true;
         if (!moved) break;
     }
 }
@@ -278,7 +317,7 @@ void separate_intents() {
     }
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         bool moved = pairs_bucketed(search, flock);
-        if (constrain_all(flock, search.touched, search.at_rest, &constraints)) moved = true;
+        if (constrain_all(flock, search.touched, search.at_rest, &constraints, &search)) moved = true;
         if (!moved) break;
     }
 }
