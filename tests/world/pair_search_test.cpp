@@ -70,12 +70,14 @@ protected:
         app_progress_unlocked = 30;
     }
 
-    // Neighbour lists both ways; the bucketed ones stay in the world.
+    // Neighbour lists both ways, the bucketed search first so that it
+    // starts from whatever lists the world holds (last tick's, or broken
+    // ones). Both leave the same lists behind when they agree.
     bool lists_agree() {
-        build_neighbor_lists_every_pair();
-        slow_lists_.take();
         build_neighbor_lists();
         fast_lists_.take();
+        build_neighbor_lists_every_pair();
+        slow_lists_.take();
         return fast_lists_.same(slow_lists_);
     }
 
@@ -180,6 +182,24 @@ TEST_F(PairSearchTest, BrokenPositionsMatch) {
         EXPECT_TRUE(separation_agrees()) << v;
         record_observation();
         EXPECT_TRUE(spacing_agrees()) << v;
+    }
+    // Last tick's lists are only a hint to the search: lists naming the
+    // wrong sheep, the same sheep twice, settled or far ones, or slots past
+    // the flock give the same result.
+    for (int32_t variant = 0; variant < 4; ++variant) {
+        SetUp();
+        start_open_field(60);
+        app_world_sheep_settled[5] = 1;
+        for (int32_t j = 0; j < 60; ++j) {
+            app_world_neighbor_count[j] = variant == 3 ? 1000 : 10;
+            for (int32_t p = 0; p < 10; ++p) {
+                int32_t k = (j * 7 + p * 13 + variant) % 60;
+                if (variant == 1) k = p % 3;
+                if (variant == 2) k = p == 4 ? 600 : (j + p + 1) % 60;
+                app_world_neighbor_ids[j * 10 + p] = k;
+            }
+        }
+        EXPECT_TRUE(lists_agree()) << "variant " << variant;
     }
     // A restored field size far beyond any course.
     for (const float size : {1.0e20f, 3.0e9f, 1.0f}) {
