@@ -4,6 +4,7 @@
 # fails, and a quit event ending the program with status 0.
 set -u
 exe="$1"
+src="$2"
 work="$(mktemp -d)"
 pid=""
 cleanup() {
@@ -24,33 +25,7 @@ failures=0
 passes=0
 err="$work/stderr"
 
-fail() {
-    echo "FAIL $1"
-    sed 's/^/    /' "$err"
-    failures=$((failures + 1))
-}
-wait_for() {  # up to 15 s for a fixed text in the log
-    local i
-    for ((i = 0; i < 300; ++i)); do
-        grep -qF -- "$1" "$err" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-# in_order NAME LINE...: every line is in the log, each after the one before.
-in_order() {
-    local name="$1" last=0 n line
-    shift
-    for line in "$@"; do
-        n="$(grep -nF -- "$line" "$err" | head -1 | cut -d: -f1)"
-        if [[ -z "$n" || "$n" -le "$last" ]]; then
-            fail "$name: '$line' missing or out of order"
-            return
-        fi
-        last="$n"
-    done
-    passes=$((passes + 1))
-}
+. "$src/tests/support/log_checks.sh"
 # run_until_first_frame ENV...: starts the program and waits for its loop.
 run_until_first_frame() {
     : >"$err"

@@ -14,22 +14,9 @@ failures=0
 passes=0
 err="$work/stderr"
 
-fail() {
-    echo "FAIL $1"
-    sed 's/^/    /' "$err"
-    failures=$((failures + 1))
-}
+. "$src/tests/support/log_checks.sh"
 check() {  # NAME FIXED-TEXT: the text is in the log
     if grep -qF -- "$2" "$err"; then passes=$((passes + 1)); else fail "$1: missing '$2'"; fi
-}
-# Waits up to 15 s for a fixed text in the log; 1 when it never came.
-wait_for() {
-    local i
-    for ((i = 0; i < 300; ++i)); do
-        grep -qF -- "$1" "$err" && return 0
-        sleep 0.05
-    done
-    return 1
 }
 start() {
     : >"$err"

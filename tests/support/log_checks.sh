@@ -1,0 +1,31 @@
+# Checks over a program's captured log, for the black-box tests. Source it
+# with err (the log file), passes and failures set.
+
+fail() {  # fail TEXT: count a failure and show the log
+    echo "FAIL $1"
+    sed 's/^/    /' "$err"
+    failures=$((failures + 1))
+}
+
+wait_for() {  # wait_for TEXT: up to 15 s for a fixed text in the log; 1 when it never came
+    local i
+    for ((i = 0; i < 300; ++i)); do
+        grep -qF -- "$1" "$err" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+in_order() {  # in_order NAME LINE...: every line is in the log, each after the one before
+    local name="$1" last=0 n line
+    shift
+    for line in "$@"; do
+        n="$(grep -nF -- "$line" "$err" | head -1 | cut -d: -f1)"
+        if [[ -z "$n" || "$n" -le "$last" ]]; then
+            fail "$name: '$line' missing or out of order"
+            return
+        fi
+        last="$n"
+    done
+    passes=$((passes + 1))
+}
