@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The named capacities of the host-facing buffers that the inventory uses.
+#include "gfx/render_contract.h"
+#include "host/guest_api/host_frame_lanes.h"
+
 using kv_i32 = int32_t;
 using kv_bool = int32_t;  // 0 or 1
 using kv_f32 = float;
