@@ -7,6 +7,7 @@
 #include "gfx/gfx_init.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"
+#include "host/host_frame.h"
 
 namespace {
 

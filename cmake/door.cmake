@@ -5,6 +5,11 @@
 # may include only the game's entry table (host/guest_api/entry_table.h is the
 # host's own declaration of it) and nothing under game/, guest_runtime/ or
 # gfx/writer/. A forbidden include stops the configuration with its location.
+#
+# Inside the host, host/ drives gfx/ and never the reverse: a gfx/ file may
+# include of host/ only the log (a leaf) and the plain input record that
+# graphics updates (host/input_state.h); the frame pump reaches graphics as
+# a hook the host installs.
 
 function(woldrun_check_door side)
     set(sources ${ARGN})
@@ -21,6 +26,10 @@ function(woldrun_check_door side)
             else()
                 if(NOT inc MATCHES "^(game/|guest_runtime/|gfx/writer/)")
                     set(ok TRUE)
+                endif()
+                if(src MATCHES "/gfx/[^/]+$" AND inc MATCHES "^host/" AND
+                   NOT inc MATCHES "^host/(log|input_state)\\.h$")
+                    set(ok FALSE)
                 endif()
             endif()
             if(NOT ok)

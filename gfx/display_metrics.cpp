@@ -8,7 +8,7 @@
 
 #include "gfx/gfx_state.h"
 #include "gfx/startup_hooks.h"
-#include "host/event_pump.h"
+#include "host/input_state.h"
 
 namespace {
 
@@ -278,8 +278,4 @@ void gfx_refresh_display_metrics() {
         host_input_set_presentation_changed();
     }
     g->metrics = m;
-    host_input_set_normalization_rect(static_cast<int32_t>(floorf(m.safe_area.x)),
-                                      static_cast<int32_t>(floorf(m.safe_area.y)),
-                                      static_cast<int32_t>(ceilf(m.safe_area.w)),
-                                      static_cast<int32_t>(ceilf(m.safe_area.h)));
 }

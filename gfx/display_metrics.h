@@ -59,8 +59,8 @@ int32_t gfx_raster_size_for_scale(int32_t size, float scale);
 // Full recomputation from SDL queries; also applies the renderer's logical
 // presentation. No effect without a window.
 void gfx_update_display_metrics();
-// Cheap recomputation from the last measured sizes and a fresh safe area;
-// also sets the pointer normalisation rectangle. No effect without a window.
+// Cheap recomputation from the last measured sizes and a fresh safe area.
+// No effect without a window.
 void gfx_refresh_display_metrics();
 // The window's safe area in window coordinates, cut to the display's
 // usable bounds.

@@ -23,7 +23,6 @@
 #include "gfx/render_contract.h"
 #include "gfx/sprite_batch.h"
 #include "gfx/startup_hooks.h"
-#include "host/event_pump.h"
 
 namespace {
 
@@ -39,6 +38,9 @@ struct DrawState {
 };
 
 DrawState g_draw;
+
+// The input side's pump through its latch; null until the host installs it.
+int32_t (*g_frame_pump)() = nullptr;
 
 // 2^20 logical units, even at the largest density far inside the integer
 // range of the renderer's pixel coordinates.
@@ -217,9 +219,11 @@ GfxFrameStats* gfx_frame_stats() { return &g_draw.stats; }
 uint64_t gfx_frame_start() { return g_draw.frame_start; }
 void gfx_set_frame_start(uint64_t start) { g_draw.frame_start = start; }
 
+void gfx_set_frame_pump(int32_t (*pump_once)()) { g_frame_pump = pump_once; }
+
 void gfx_prepare_frame() {
     gfx_watch();
-    pump_events_once();
+    if (g_frame_pump != nullptr) g_frame_pump();
     GfxState* const g = gfx_state();
     g->drawing_allowed = gfx_restore_resources();
     gfx_clear_line_queue();

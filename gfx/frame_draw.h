@@ -27,6 +27,10 @@ struct GfxFrameStats {
     int32_t commands;  // the sum of the four
 };
 
+// The input side's once-per-frame pump (it pumps only when no pump ran yet
+// in the frame). The host installs it; graphics includes nothing of the
+// host's to reach it. Null: no pump.
+void gfx_set_frame_pump(int32_t (*pump_once)());
 // Watch poll, event pump (once per frame), the restore check that decides
 // whether this frame may be drawn, and an empty line queue and clip stack.
 void gfx_prepare_frame();

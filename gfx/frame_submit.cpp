@@ -14,7 +14,7 @@
 #include "gfx/present.h"
 #include "gfx/render_contract.h"
 #include "gfx/sprite_batch.h"
-#include "host/event_pump.h"
+#include "host/input_state.h"
 #include "host/log.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gfx/gfx_state.h"
 #include "gfx/perf_timing.h"
 #include "gfx/screenshot.h"
-#include "host/event_pump.h"
+#include "host/input_state.h"
 #include "host/log.h"
 
 namespace {
@@ -54,7 +54,7 @@ void gfx_present_frame() {
         const uint64_t t3 = gfx_timing_counter();
         const uint64_t present_us = gfx_elapsed_us(t2, t3);
         const uint64_t host_us = gfx_elapsed_us(gfx_frame_start(), t1);
-        if (gfx_timing_enabled()) gfx_take_perf_sample(host_us, present_us);
+        gfx_take_perf_sample(host_us, present_us);
         gfx_set_frame_start(0);
     } else {
         presented = renderer != nullptr && SDL_RenderPresent(renderer);

@@ -5,7 +5,7 @@
 
 #include "gfx/display_metrics.h"
 #include "gfx/gfx_state.h"
-#include "host/event_pump.h"
+#include "host/input_state.h"
 #include "host/log.h"
 
 namespace {

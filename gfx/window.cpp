@@ -18,7 +18,7 @@
 #include "gfx/loading_screen.h"
 #include "gfx/presentation.h"
 #include "gfx/startup_hooks.h"
-#include "host/event_pump.h"
+#include "host/input_state.h"
 #include "host/log.h"
 
 namespace {

@@ -3,9 +3,11 @@
 #include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_mouse.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "gfx/display_metrics.h"
+#include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/perf_timing.h"
 #include "gfx/startup_hooks.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-HostInputState g_input;
+HostInputState& g_input = *host_input_state();
 
 float clamp_to(float v, float hi) {
     if (v < 0.0f) return 0.0f;
@@ -51,12 +53,22 @@ void set_touch_position(int32_t p, const SDL_TouchFingerEvent& finger) {
     set_pointer_position(p, x, y);
 }
 
+// Pointers are normalised across the safe area, in whole logical units
+// that cover it; the refreshed metrics hold it. Without a window the
+// metrics are not refreshed and the rectangle stays as it was.
+void follow_safe_area() {
+    if (gfx_window() == nullptr) return;
+    const GfxRectF& safe = gfx_display_metrics()->safe_area;
+    g_input.norm_x = static_cast<int32_t>(floorf(safe.x));
+    g_input.norm_y = static_cast<int32_t>(floorf(safe.y));
+    g_input.norm_width = static_cast<int32_t>(ceilf(safe.w));
+    g_input.norm_height = static_cast<int32_t>(ceilf(safe.h));
+}
+
 void redo_metrics_after_window_change() {
     gfx_update_display_metrics();
-    const DisplayMetrics* m = gfx_display_metrics();
-    g_input.norm_width = m->logical_width;
-    g_input.norm_height = m->logical_height;
     gfx_refresh_display_metrics();
+    follow_safe_area();
 }
 
 void handle_finger_down(const SDL_TouchFingerEvent& finger) {
@@ -93,36 +105,6 @@ void handle_finger_up(const SDL_TouchFingerEvent& finger) {
 }
 
 }  // namespace
-
-HostInputState* host_input_state() { return &g_input; }
-
-void host_input_reset() {
-    g_input.quit = 0;
-    g_input.pump_latch = 0;
-    memset(g_input.pointers, 0, sizeof g_input.pointers);
-    for (int32_t p = 0; p < kHostPointerCount; ++p) g_input.pointers[p].id = p;
-    memset(g_input.prev_x, 0, sizeof g_input.prev_x);
-    memset(g_input.prev_y, 0, sizeof g_input.prev_y);
-    g_input.pointer_count = 0;
-    g_input.dropped_pointer_count = 0;
-    g_input.norm_x = 0;
-    g_input.norm_y = 0;
-    g_input.norm_width = 0;
-    g_input.norm_height = 0;
-    memset(g_input.key_latch, -1, sizeof g_input.key_latch);
-    memset(g_input.touches, 0, sizeof g_input.touches);
-}
-
-void host_input_request_quit() { g_input.quit = 1; }
-
-void host_input_set_presentation_changed() { g_input.presentation_changed = 1; }
-
-void host_input_set_normalization_rect(int32_t x, int32_t y, int32_t width, int32_t height) {
-    g_input.norm_x = x;
-    g_input.norm_y = y;
-    g_input.norm_width = width;
-    g_input.norm_height = height;
-}
 
 void set_pointer_position(int32_t p, float x, float y) {
     if (p < 0 || p >= kHostPointerCount) return;
@@ -198,8 +180,7 @@ void pump_handle_event(const SDL_Event* event) {
             break;
         case SDL_EVENT_WINDOW_RESTORED:
             g_input.minimized = 0;
-            gfx_update_display_metrics();
-            gfx_refresh_display_metrics();
+            redo_metrics_after_window_change();
             break;
         case SDL_EVENT_WILL_ENTER_BACKGROUND:
             gfx_restore_enter_background();
@@ -235,9 +216,8 @@ void pump_events() {
     g_input.dropped_pointer_count = 0;
     memset(g_input.key_latch, -1, sizeof g_input.key_latch);
 
-    const DisplayMetrics* m = gfx_display_metrics();
-    host_input_set_normalization_rect(0, 0, m->logical_width, m->logical_height);
     gfx_refresh_display_metrics();
+    follow_safe_area();
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) pump_handle_event(&event);
@@ -280,4 +260,7 @@ int32_t pump_events_once() {
     return g_input.quit ? 1 : 0;
 }
 
-void host_frame_end() { g_input.pump_latch = 0; }
+// Graphics pumps through the latch too, when it draws a frame that has not
+// pumped yet; it reaches the pump only through this hook, installed with
+// the pump itself.
+[[maybe_unused]] const bool g_frame_pump_installed = (gfx_set_frame_pump(pump_events_once), true);

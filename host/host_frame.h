@@ -1,8 +1,11 @@
-// The live host frame writer's clock rules (fill_host_frame itself is
-// declared with the event pump).
+// The live host frame writer and its clock rules.
 #pragma once
 
 #include <cstdint>
+
+// Writes every lane of the live host frame (no replay); pumps first when
+// this frame has not pumped yet. Nothing when either pointer is null.
+void fill_host_frame(int32_t* host_i32, float* host_f32);
 
 // Microseconds of a performance counter reading, low 32 bits; 0 when the
 // frequency is 0. Exact for every counter: a nanosecond counter times a

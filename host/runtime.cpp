@@ -6,7 +6,10 @@
 #include "gfx/gfx_init.h"
 #include "gfx/perf_timing.h"
 #include "gfx/presentation.h"
+#include "gfx/render_contract.h"
 #include "host/event_pump.h"
+#include "host/guest_api/host_frame_lanes.h"
+#include "host/host_frame.h"
 #include "host/log.h"
 #include "host/registry.h"
 
@@ -44,18 +47,18 @@ void end_replay() {
 }
 
 int bind_guest_buffers() {
-    g_buffers.host_i32 = registry_provision_i32(name_key("host_i32"), 0, kHostI32Lanes);
-    g_buffers.host_f32 = registry_provision_f32(name_key("host_f32"), 0, kHostF32Lanes);
-    g_buffers.gfx_cmd_i32 = registry_provision_i32(name_key("gfx_cmd_i32"), 0, kGfxCmdI32Words);
-    g_buffers.gfx_cmd_f32 = registry_provision_f32(name_key("gfx_cmd_f32"), 0, kGfxCmdF32Words);
-    g_buffers.gfx_cmd_u8 = registry_provision_u8(name_key("gfx_cmd_u8"), 0, kGfxCmdU8Bytes);
+    g_buffers.host_i32 = registry_provision_i32(name_key("host_i32"), 0, host_lane::kI32Lanes);
+    g_buffers.host_f32 = registry_provision_f32(name_key("host_f32"), 0, host_lane::kF32Lanes);
+    g_buffers.gfx_cmd_i32 = registry_provision_i32(name_key("gfx_cmd_i32"), 0, GFX_CMD_I32_WORDS);
+    g_buffers.gfx_cmd_f32 = registry_provision_f32(name_key("gfx_cmd_f32"), 0, GFX_CMD_F32_FLOATS);
+    g_buffers.gfx_cmd_u8 = registry_provision_u8(name_key("gfx_cmd_u8"), 0, GFX_CMD_U8_BYTES);
     if (g_buffers.host_i32 && g_buffers.host_f32 && g_buffers.gfx_cmd_i32 && g_buffers.gfx_cmd_f32 &&
         g_buffers.gfx_cmd_u8) {
-        memset(g_buffers.host_i32, 0, sizeof(int32_t) * kHostI32Lanes);
-        memset(g_buffers.host_f32, 0, sizeof(float) * kHostF32Lanes);
-        memset(g_buffers.gfx_cmd_i32, 0, sizeof(int32_t) * kGfxCmdI32Words);
-        memset(g_buffers.gfx_cmd_f32, 0, sizeof(float) * kGfxCmdF32Words);
-        memset(g_buffers.gfx_cmd_u8, 0, kGfxCmdU8Bytes);
+        memset(g_buffers.host_i32, 0, sizeof(int32_t) * host_lane::kI32Lanes);
+        memset(g_buffers.host_f32, 0, sizeof(float) * host_lane::kF32Lanes);
+        memset(g_buffers.gfx_cmd_i32, 0, sizeof(int32_t) * GFX_CMD_I32_WORDS);
+        memset(g_buffers.gfx_cmd_f32, 0, sizeof(float) * GFX_CMD_F32_FLOATS);
+        memset(g_buffers.gfx_cmd_u8, 0, GFX_CMD_U8_BYTES);
         return 1;
     }
     log_stderr("Kavrin mobile runtime could not bind guest buffers: host_i32=%p host_f32=%p "
@@ -168,7 +171,7 @@ int32_t mobile_runtime_frame() {
 
     if (g_state.replay_active) {
         const int32_t fed = replay_input_for_tick(&g_state.replay, g_state.replay_tick, g_buffers.host_i32,
-                                                  kHostI32Lanes, g_buffers.host_f32, kHostF32Lanes);
+                                                  host_lane::kI32Lanes, g_buffers.host_f32, host_lane::kF32Lanes);
         copy_receipt();
         if (fed != 0) {
             log_stderr("Kavrin replay input failed: %s (%s)", g_state.live_receipt.code,

@@ -36,12 +36,6 @@ struct RuntimeConfig {
     SnapshotOps snapshot;                  // only with a replay, else all empty
 };
 
-constexpr int32_t kHostI32Lanes = 768;
-constexpr int32_t kHostF32Lanes = 64;
-constexpr int32_t kGfxCmdI32Words = 67888;
-constexpr int32_t kGfxCmdF32Words = 146564;
-constexpr int32_t kGfxCmdU8Bytes = 65536;
-
 int32_t mobile_runtime_init(const RuntimeConfig* config, const EntryTable* entries);
 int32_t mobile_runtime_frame();
 void mobile_runtime_shutdown();

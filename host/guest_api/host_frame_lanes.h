@@ -72,4 +72,11 @@ constexpr int32_t kAvailableHeight = 57;
 
 constexpr int32_t pointer_f32(int32_t p, int32_t field) { return kPointerF32Stride * p + field; }
 
+// The blocks follow one another and fit their arrays.
+static_assert(kKeysFirst > kDensityGeneration);
+static_assert(kPointersFirst == kKeysFirst + kKeyCount);
+static_assert(pointer_i32(kPointerCapacity, 0) <= kI32Lanes);
+static_assert(pointer_f32(kPointerCapacity, 0) <= kContentScale);
+static_assert(kAvailableHeight < kF32Lanes);
+
 }  // namespace host_lane
