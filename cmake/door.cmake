@@ -7,9 +7,10 @@
 # gfx/writer/. A forbidden include stops the configuration with its location.
 #
 # Inside the host, host/ drives gfx/ and never the reverse: a gfx/ file may
-# include of host/ only the log (a leaf) and the plain input record that
-# graphics updates (host/input_state.h); the frame pump reaches graphics as
-# a hook the host installs.
+# include of host/ only the log (a leaf), the plain input record that
+# graphics updates (host/input_state.h) and the constants of the game's
+# presentation requests; the frame pump reaches graphics as a hook the host
+# installs.
 
 function(woldrun_check_door side)
     set(sources ${ARGN})
@@ -28,7 +29,7 @@ function(woldrun_check_door side)
                     set(ok TRUE)
                 endif()
                 if(src MATCHES "/gfx/[^/]+$" AND inc MATCHES "^host/" AND
-                   NOT inc MATCHES "^host/(log|input_state)\\.h$")
+                   NOT inc MATCHES "^host/(log|input_state|guest_api/host_requests)\\.h$")
                     set(ok FALSE)
                 endif()
             endif()

@@ -4,18 +4,13 @@
 
 #include <cstdint>
 
+#include "host/guest_api/host_requests.h"
+
 struct HostRequest {
     int32_t seq;          // acted on once per new value
-    int32_t flags;        // first set flag wins: 1 windowed, 2 fullscreen, 4 logical+maximise, 8 logical only
+    int32_t flags;        // HostRequestFlag bits; the first set flag wins
     int32_t window_w_px;  // for flags 1, 4 and 8
     int32_t window_h_px;
-};
-
-enum HostRequestFlag : int32_t {
-    HOST_REQUEST_WINDOWED = 1,
-    HOST_REQUEST_FULLSCREEN = 2,
-    HOST_REQUEST_LOGICAL_MAXIMIZE = 4,
-    HOST_REQUEST_LOGICAL_ONLY = 8,
 };
 
 // The first call only remembers the sequence; later calls act once for each

@@ -2,6 +2,7 @@
 
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/host_frame_lanes.h"
+#include "host/guest_api/host_requests.h"
 #include "host/guest_api/registry_api.h"
 
 namespace {
@@ -118,7 +119,7 @@ int32_t display_ready() {
 
 int32_t host_request_window(int32_t width, int32_t height, NameKey title) {
     (void)title;
-    host_req_flags = 1;
+    host_req_flags = HOST_REQUEST_WINDOWED;
     host_req_window_w_px = width;
     host_req_window_h_px = height;
     host_req_seq = static_cast<int32_t>(static_cast<uint32_t>(host_req_seq) + 1u);
@@ -126,7 +127,7 @@ int32_t host_request_window(int32_t width, int32_t height, NameKey title) {
 }
 
 int32_t host_request_logical_size(int32_t width, int32_t height) {
-    host_req_flags = 4;
+    host_req_flags = HOST_REQUEST_LOGICAL_MAXIMIZE;
     host_req_window_w_px = width;
     host_req_window_h_px = height;
     host_req_seq = static_cast<int32_t>(static_cast<uint32_t>(host_req_seq) + 1u);

@@ -236,38 +236,3 @@ int32_t store_ascii_bytes(NameKey destination, const uint8_t* bytes, int32_t n, 
     }
     return n;
 }
-
-int32_t utf8_is_valid(const uint8_t* bytes, int32_t length) {
-    if (length < 0 || (length > 0 && bytes == nullptr)) return 0;
-    int32_t i = 0;
-    while (i < length) {
-        const uint8_t b0 = bytes[i];
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        int32_t extra = 0;
-        uint8_t lo = 0x80;  // bounds of the second byte; they exclude the
-        uint8_t hi = 0xBF;  // overlong forms, surrogates and > U+10FFFF
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            extra = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            extra = 2;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            extra = 3;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        } else {
-            return 0;
-        }
-        if (extra > length - 1 - i) return 0;
-        if (bytes[i + 1] < lo || bytes[i + 1] > hi) return 0;
-        for (int32_t k = 2; k <= extra; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return 0;
-        }
-        i += 1 + extra;
-    }
-    return 1;
-}

@@ -5,11 +5,15 @@
 #include <cstdint>
 
 #include "host/guest_api/services_api.h"
+#include "host/utf8.h"  // labels are refused unless utf8_is_valid
 
-// Stores an i32 field of a record: the scalar record.field for index < 0,
-// element index of (record, field) for 0 <= index < count, else nothing.
-void record_set_i32(NameKey record, int32_t index, int32_t count, const char* field,
-                    int32_t value);
+// Stores an f32 field: the scalar record.field for index < 0, element index
+// of (record, field) for 0 <= index < count, else nothing.
+void record_set_f32(NameKey record, int32_t index, int32_t count, const char* field, float value);
+
+// Stores n bytes as elements 0.. of the destination: n, or -1 when n < 0,
+// n > max or a byte is outside 20..126 (the bytes before it are stored).
+int32_t store_ascii_bytes(NameKey destination, const uint8_t* bytes, int32_t n, int32_t max);
 
 // The graphics resources the services call, replaceable as a whole so that
 // tests can watch the order of loads, stores and releases. Each field

@@ -89,31 +89,6 @@ float* scalar_f32_ptr(ScalarRegistration* s) {
     return s->bound ? static_cast<float*>(s->value.variable) : &s->value.f32;
 }
 
-// Length of a well-formed UTF-8 sequence starting at p, or 0 when the bytes
-// there do not form one (the lead byte then counts as a character alone).
-int utf8_sequence_length(const uint8_t* p) {
-    const uint8_t b0 = p[0];
-    if (b0 < 0x80) return 1;
-    auto cont = [](uint8_t b, uint8_t lo, uint8_t hi) { return b >= lo && b <= hi; };
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(p[1], 0x80, 0xBF) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-        if (!cont(p[1], lo, hi)) return 0;
-        return cont(p[2], 0x80, 0xBF) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-        if (!cont(p[1], lo, hi)) return 0;
-        if (!cont(p[2], 0x80, 0xBF)) return 0;
-        return cont(p[3], 0x80, 0xBF) ? 4 : 0;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int32_t registry_type_width(uint32_t type) {
@@ -355,18 +330,6 @@ float* registry_provision_f32(NameKey key, NameKey field, int64_t n) {
 
 uint8_t* registry_provision_u8(NameKey key, NameKey field, int64_t n) {
     return static_cast<uint8_t*>(provision(key, field, REGISTRY_U8, n));
-}
-
-int32_t utf8_char_count(const char* text) {
-    if (text == nullptr) return 0;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
-    int32_t count = 0;
-    while (*p != 0) {
-        const int n = utf8_sequence_length(p);
-        p += n == 0 ? 1 : n;
-        if (count < INT32_MAX) ++count;
-    }
-    return count;
 }
 
 int32_t registry_scalar_count() { return g_registry.scalar_count; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/guest_api/registry_api.h"
+#include "host/utf8.h"  // registry_length counts .char_length with utf8_char_count
 
 struct ScalarRegistration {
     NameKey key;
@@ -37,6 +38,15 @@ constexpr int32_t kRegistryInitialStrings = 512;
 constexpr int64_t kRegistryMaxReserve = 1048576;
 
 void registry_reset();
+// 1 while no scalar or array registration has failed since the last reset.
+int32_t registry_ok();
+// Bytes per element of a RegistryType; 0 for anything else.
+int32_t registry_type_width(uint32_t type);
+
+// The f32 reads (the game reads its own f32 state directly); absent names
+// read 0.0.
+float registry_f32(NameKey key);
+float registry_f32_at(NameKey key, NameKey field, int32_t index);
 
 ScalarRegistration* registry_scalar_slot(NameKey key, uint32_t type, int32_t create);
 ArrayRegistration* registry_array_slot(NameKey key, NameKey field, uint32_t type, int32_t create);

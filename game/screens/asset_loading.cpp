@@ -5,7 +5,6 @@
 #include "guest_runtime/frame_decode.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
-#include "host/guest_api/registry_api.h"
 #include "host/guest_api/services_api.h"
 
 namespace {
@@ -35,18 +34,6 @@ constexpr AssetStage kStages[kAssetStageCount] = {
      kHudDigitColumns * kHudDigitCellWidth, kHudDigitRows * kHudDigitCellHeight},
 };
 constexpr int32_t kSheetStage = kAssetStageCount - 1;
-
-NameKey field_key(NameKey record, const char* field) {
-    return name_key_continue(name_key_continue(record, "."), field);
-}
-
-void set_record_i32(NameKey record, int32_t index, int32_t count, const char* field, int32_t value) {
-    if (index < 0) {
-        registry_set_i32(field_key(record, field), value);
-    } else if (index < count) {
-        registry_set_int_at(record, name_key(field), index, value);
-    }
-}
 
 // The product when it is a positive i32, else 0.
 int32_t positive_product(int32_t a, int32_t b) {
@@ -113,10 +100,10 @@ bool load_sprite_sheet(NameKey record, int32_t index, int32_t count, NameKey pat
     const int32_t height = positive_product(rows, cell_height);
     if (width == 0 || height == 0) return false;
     if (guest_request_sprite(record, index, count, path, width, height) == 0) return false;
-    set_record_i32(record, index, count, "columns", columns);
-    set_record_i32(record, index, count, "rows", rows);
-    set_record_i32(record, index, count, "cell_width", cell_width);
-    set_record_i32(record, index, count, "cell_height", cell_height);
+    record_set_i32(record, index, count, "columns", columns);
+    record_set_i32(record, index, count, "rows", rows);
+    record_set_i32(record, index, count, "cell_width", cell_width);
+    record_set_i32(record, index, count, "cell_height", cell_height);
     return true;
 }
 

@@ -21,8 +21,6 @@ enum RegistryLengthKind : int32_t {
     REGISTRY_CHAR_LENGTH = 3, // ".char_length": UTF-8 characters in use
 };
 
-int32_t registry_type_width(uint32_t type);
-
 // Registration (the bind entry).
 void bind_i32_scalar(NameKey key, int32_t* variable);
 void bind_f32_scalar(NameKey key, float* variable);
@@ -31,13 +29,10 @@ void bind_f32_array(NameKey key, NameKey field, float* storage, int64_t capacity
 void bind_u8_array(NameKey key, NameKey field, uint8_t* storage, int64_t capacity);
 void register_string(NameKey key, const char* text);
 void registry_clear_strings();
-int32_t registry_ok();
 
 // Reads; absent names read 0, 0.0 or none.
 int32_t registry_i32(NameKey key);
-float registry_f32(NameKey key);
 int32_t registry_int_at(NameKey key, NameKey field, int32_t index);
-float registry_f32_at(NameKey key, NameKey field, int32_t index);
 int32_t registry_length(NameKey key, int32_t kind);
 // A malloc'd NUL-terminated copy of a text buffer (up to its .length) or of
 // a string constant; null when there is none. The caller frees it.
@@ -53,7 +48,3 @@ void registry_set_length(NameKey key, int32_t kind, int32_t value);
 // The borrowed text of a string constant, or null; the registry does not
 // copy constants, so this stays valid while the game's text does.
 const char* registry_string_text(NameKey key);
-
-// Characters of a NUL-terminated text: every well-formed UTF-8 sequence is one
-// character, every other byte one by itself; saturates at INT32_MAX.
-int32_t utf8_char_count(const char* text);

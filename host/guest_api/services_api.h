@@ -60,15 +60,6 @@ int32_t guest_pref_write_int(NameKey app_id, NameKey key, int32_t value);
 
 // The i32 field of a record; index < 0 reads the scalar record.field.
 int32_t record_get_i32(NameKey record, int32_t index, const char* field);
-// Stores an f32 field: the scalar record.field for index < 0, element index
+// Stores an i32 field: the scalar record.field for index < 0, element index
 // of (record, field) for 0 <= index < count, else nothing.
-void record_set_f32(NameKey record, int32_t index, int32_t count, const char* field, float value);
-
-// --- Text checks -----------------------------------------------------------
-
-// Stores n bytes as elements 0.. of the destination: n, or -1 when n < 0,
-// n > max or a byte is outside 20..126 (the bytes before it are stored).
-int32_t store_ascii_bytes(NameKey destination, const uint8_t* bytes, int32_t n, int32_t max);
-// 1 when the span is well-formed UTF-8 (no overlong forms, surrogates or
-// code points above U+10FFFF; NUL passes), else 0.
-int32_t utf8_is_valid(const uint8_t* bytes, int32_t length);
+void record_set_i32(NameKey record, int32_t index, int32_t count, const char* field, int32_t value);
