@@ -6,7 +6,6 @@
 #include "game/courses/course_table.h"
 #include "game/screens/app.h"
 #include "game/screens/progress.h"
-#include "game/screens/text_layout.h"
 #include "game/world/world_model.h"
 #include "gfx/render_contract.h"
 #include "gfx/writer/command_writer.h"

@@ -5,16 +5,20 @@
 #include "game/screens/courses_screen.h"
 #include "game/screens/draw_flock.h"
 #include "game/screens/draw_world.h"
+#include "game/screens/fonts.h"
 #include "game/screens/hud.h"
+#include "game/screens/hud_labels.h"
 #include "game/screens/input.h"
 #include "game/screens/loading_screen.h"
 #include "game/screens/menu_screen.h"
 #include "game/screens/pause_screen.h"
+#include "game/screens/pref_keys.h"
 #include "game/screens/progress.h"
 #include "game/screens/results_screen.h"
+#include "game/screens/screen_layout.h"
 #include "game/screens/screen_machine.h"
 #include "game/screens/settings_screen.h"
-#include "game/screens/text_layout.h"
+#include "game/screens/text_widths.h"
 #include "game/world/world_model.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/frame_decode.h"
@@ -23,10 +27,6 @@
 #include "host/guest_api/services_api.h"
 
 namespace {
-
-constexpr NameKey kAppId = name_key("woldrun");
-constexpr int32_t kLogicalWidth = 1600;
-constexpr int32_t kLogicalHeight = 720;
 
 int32_t load_cinzel(int32_t size) {
     return guest_load_font(name_key("/assets/cinzel.ttf"), size);
@@ -48,14 +48,14 @@ void load_progress_with_fallbacks() {
 int32_t app_main() {
     init_course_table();
     load_progress_with_fallbacks();
-    app_ui_guidance = guest_pref_read_int(kAppId, name_key("guidance"), 1) > 0 ? 1 : 0;
+    app_ui_guidance = guest_pref_read_int(kAppId, kGuidancePrefKey, 1) > 0 ? 1 : 0;
     app_ui_screen = UiScreen::loading;
     app_resources_initialized = 1;
 
     // The host acts only on the last request it finds after main: a 1600 by
     // 720 logical presentation in a maximised window.
-    host_request_window(kLogicalWidth, kLogicalHeight, name_key("Woldrun"));
-    host_request_logical_size(kLogicalWidth, kLogicalHeight);
+    host_request_window(kViewWidth, kViewHeight, name_key("Woldrun"));
+    host_request_logical_size(kViewWidth, kViewHeight);
 
     app_render_font = guest_load_font(name_key("/assets/woldrun_font.ttf"), kBodyFontSize);
     app_render_heading_font = load_cinzel(kHeadingFontSize);

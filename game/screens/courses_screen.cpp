@@ -1,9 +1,11 @@
 #include "game/screens/courses_screen.h"
 
+#include "game/screens/fonts.h"
 #include "game/screens/input.h"
+#include "game/screens/number_label.h"
 #include "game/screens/screen_art.h"
+#include "game/screens/screen_layout.h"
 #include "game/screens/screen_machine.h"
-#include "game/screens/text_layout.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
@@ -15,12 +17,16 @@ bool course_unlocked(int32_t course) {
 }
 
 void draw_title_band() {
-    gfx_draw_rect(500.0f, 18.0f, 600.0f, 52.0f, 0.018f, 0.04f, 0.035f, 0.4f);
-    draw_gold_line(500.0f, 18.0f, 784.0f, 18.0f, 0.72f);
-    draw_gold_line(816.0f, 18.0f, 1100.0f, 18.0f, 0.72f);
-    draw_gold_line(500.0f, 70.0f, 784.0f, 70.0f, 0.56f);
-    draw_gold_line(816.0f, 70.0f, 1100.0f, 70.0f, 0.56f);
-    draw_top_diamond(800.0f, 18.0f, kGoldR, kGoldG, kGoldB, 0.72f);
+    const ScreenRect& r = kCoursesTitleBand;
+    const float right = r.x + r.w;
+    const float low = r.y + r.h;
+    gfx_draw_rect(r.x, r.y, r.w, r.h, 0.018f, 0.04f, 0.035f, 0.4f);
+    // The rules leave a gap around the diamond at x 800.
+    draw_gold_line(r.x, r.y, 784.0f, r.y, 0.72f);
+    draw_gold_line(816.0f, r.y, right, r.y, 0.72f);
+    draw_gold_line(r.x, low, 784.0f, low, 0.56f);
+    draw_gold_line(816.0f, low, right, low, 0.56f);
+    draw_top_diamond(800.0f, r.y, kGoldR, kGoldG, kGoldB, 0.72f);
     draw_heading_text(name_key("CHOOSE A COURSE"), courses_title_x(), 34.0f, 0.99f, 0.86f, 0.49f);
 }
 
@@ -67,21 +73,24 @@ void draw_course_tile(int32_t course) {
 }
 
 void draw_back_button() {
-    const int32_t state = button_state(690.0f, 562.0f, 220.0f, 80.0f);
-    gfx_draw_rect(690.0f, 562.0f, 220.0f, 80.0f, 0.025f, 0.055f, 0.05f, 0.46f);
+    const ScreenRect& r = kCoursesBack;
+    const float right = r.x + r.w;
+    const float low = r.y + r.h;
+    const int32_t state = button_state(r);
+    gfx_draw_rect(r.x, r.y, r.w, r.h, 0.025f, 0.055f, 0.05f, 0.46f);
     if (state == 1) {
-        gfx_draw_rect(690.0f, 562.0f, 220.0f, 80.0f, 0.05f, 0.12f, 0.09f, 0.56f);
+        gfx_draw_rect(r.x, r.y, r.w, r.h, 0.05f, 0.12f, 0.09f, 0.56f);
     } else if (state == 2) {
-        gfx_draw_rect(690.0f, 562.0f, 220.0f, 80.0f, 0.08f, 0.18f, 0.12f, 0.68f);
+        gfx_draw_rect(r.x, r.y, r.w, r.h, 0.08f, 0.18f, 0.12f, 0.68f);
     }
     if (state > 0) {
-        gfx_draw_line(690.0f, 562.0f, 910.0f, 562.0f, 0.98f, 0.78f, 0.36f, 0.94f);
+        gfx_draw_line(r.x, r.y, right, r.y, 0.98f, 0.78f, 0.36f, 0.94f);
     } else {
-        draw_gold_line(690.0f, 562.0f, 910.0f, 562.0f, 0.76f);
+        draw_gold_line(r.x, r.y, right, r.y, 0.76f);
     }
-    draw_gold_line(690.0f, 642.0f, 910.0f, 642.0f, 0.52f);
-    draw_gold_line(690.0f, 562.0f, 690.0f, 642.0f, 0.44f);
-    draw_gold_line(910.0f, 562.0f, 910.0f, 642.0f, 0.44f);
+    draw_gold_line(r.x, low, right, low, 0.52f);
+    draw_gold_line(r.x, r.y, r.x, low, 0.44f);
+    draw_gold_line(right, r.y, right, low, 0.44f);
     if (state > 0) {
         draw_heading_text(name_key("BACK"), courses_back_label_x(), kCourseBackLabelY, 1.0f, 0.92f, 0.7f);
     } else {

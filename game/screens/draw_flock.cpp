@@ -1,7 +1,8 @@
 #include "game/screens/draw_flock.h"
 
 #include "game/screens/draw_world.h"
-#include "game/screens/text_layout.h"
+#include "game/screens/fonts.h"
+#include "game/screens/screen_layout.h"
 #include "game/world/camera.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"
@@ -213,9 +214,12 @@ void draw_offscreen_guides() {
 
 void draw_bark_button() {
     if (app_ui_screen != UiScreen::playing || app_world_bark_ok == 0) return;
-    gfx_draw_rect(24.0f, 648.0f, 150.0f, 44.0f, 0.025f, 0.055f, 0.05f, 0.55f);
-    gfx_draw_line(24.0f, 648.0f, 174.0f, 648.0f, 0.88f, 0.7f, 0.36f, 0.55f);
-    gfx_draw_line(24.0f, 692.0f, 174.0f, 692.0f, 0.88f, 0.7f, 0.36f, 0.25f);
+    const ScreenRect& r = kPlayingBark;
+    const float right = r.x + r.w;
+    const float low = r.y + r.h;
+    gfx_draw_rect(r.x, r.y, r.w, r.h, 0.025f, 0.055f, 0.05f, 0.55f);
+    gfx_draw_line(r.x, r.y, right, r.y, 0.88f, 0.7f, 0.36f, 0.55f);
+    gfx_draw_line(r.x, low, right, low, 0.88f, 0.7f, 0.36f, 0.25f);
     const int32_t cooldown = app_world_dog_bark_cooldown;
     if (cooldown <= 0) {
         draw_body_text(name_key("BARK [SPACE]"), 38.0f, 661.0f, 0.98f, 0.9f, 0.62f);

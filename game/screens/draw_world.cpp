@@ -2,7 +2,7 @@
 
 #include "game/screens/draw_fences.h"
 #include "game/screens/draw_obstacles.h"
-#include "game/screens/text_layout.h"
+#include "game/screens/fonts.h"
 #include "game/world/camera.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"

@@ -57,10 +57,6 @@ void update_hover_ready(int32_t pointer_count) {
     }
 }
 
-bool point_in_rect(float px, float py, float x, float y, float w, float h) {
-    return x <= px && px <= x + w && y <= py && py <= y + h;
-}
-
 int32_t button_state(float x, float y, float w, float h) {
     const bool inside = point_in_rect(app_input_x, app_input_y, x, y, w, h);
     if (app_input_down != 0 && inside) return 2;

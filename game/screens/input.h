@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "game/screens/screen_layout.h"
+
 // SDL scancodes of the keys the game reads.
 constexpr int32_t kScancodeReturn = 40;
 constexpr int32_t kScancodeEscape = 41;
@@ -24,11 +26,10 @@ void update_input();
 // otherwise it keeps its value.
 void update_hover_ready(int32_t pointer_count);
 
-// x <= px <= x + w and y <= py <= y + h: edges count as inside. A NaN
-// coordinate is never inside.
-bool point_in_rect(float px, float py, float x, float y, float w, float h);
-
 // The look of a button over (x, y, w, h): 2 pressed (pointer held inside),
 // 1 hover (hover allowed and the pointer inside), else 0 idle. Buttons act
 // on presses through point_in_rect; this is only their look.
 int32_t button_state(float x, float y, float w, float h);
+inline int32_t button_state(const ScreenRect& r) {
+    return button_state(r.x, r.y, r.w, r.h);
+}

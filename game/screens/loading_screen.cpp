@@ -1,8 +1,10 @@
 #include "game/screens/loading_screen.h"
 
 #include "game/screens/asset_loading.h"
+#include "game/screens/fonts.h"
+#include "game/screens/number_label.h"
 #include "game/screens/screen_art.h"
-#include "game/screens/text_layout.h"
+#include "game/screens/screen_layout.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 
@@ -16,13 +18,14 @@ int32_t loading_percent(int32_t stage) {
 
 void draw_loading_screen() {
     if (app_resources_title_art_sprite_ref != 0) {
-        gfx_draw_sprite_centered(app_resources_title_art_sprite_ref, 0.0f, 0.0f, 1600.0f, 720.0f, 0, 255);
-        gfx_draw_rect(0.0f, 0.0f, 1600.0f, 720.0f, 0.02f, 0.04f, 0.03f, 0.54f);
+        gfx_draw_sprite_centered(app_resources_title_art_sprite_ref, 0.0f, 0.0f, kView.w, kView.h, 0, 255);
+        gfx_draw_rect(0.0f, 0.0f, kView.w, kView.h, 0.02f, 0.04f, 0.03f, 0.54f);
     } else {
-        gfx_draw_rect(0.0f, 0.0f, 1600.0f, 720.0f, 0.035f, 0.07f, 0.065f, 1.0f);
+        gfx_draw_rect(0.0f, 0.0f, kView.w, kView.h, 0.035f, 0.07f, 0.065f, 1.0f);
     }
-    gfx_draw_rect(410.0f, 240.0f, 780.0f, 300.0f, 0.02f, 0.04f, 0.03f, 0.86f);
-    draw_panel_top_edge(410.0f, 1190.0f, 240.0f, kGoldR, kGoldG, kGoldB, 0.72f);
+    const ScreenRect& p = kLoadingPanel;
+    gfx_draw_rect(p.x, p.y, p.w, p.h, 0.02f, 0.04f, 0.03f, 0.86f);
+    draw_panel_top_edge(p.x, p.x + p.w, p.y, kGoldR, kGoldG, kGoldB, 0.72f);
     draw_loading_wordmark(name_key("WOLDRUN"), loading_wordmark_x(), 282.0f, 0.99f, 0.86f, 0.49f);
     draw_body_text(name_key("Preparing the meadow..."), loading_message_x(), 392.0f, 0.82f, 0.91f, 0.8f);
 

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
+#include "game/screens/fonts.h"
 #include "game/screens/input.h"
 #include "game/screens/screen_art.h"
-#include "game/screens/text_layout.h"
+#include "game/screens/screen_layout.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 
@@ -21,9 +22,9 @@ constexpr int8_t kSheepSegments[27][4] = {
 };
 
 void draw_menu_divider() {
-    const float y = 356.0f;
-    draw_gold_line(238.0f, y, 458.0f, y, 0.76f);
-    draw_gold_line(538.0f, y, 758.0f, y, 0.76f);
+    const float y = kMenuDividerY;
+    draw_gold_line(kPanelLeft, y, 458.0f, y, 0.76f);
+    draw_gold_line(538.0f, y, kPanelLeft + kPanelWidth, y, 0.76f);
     const float left_xs[4] = {493.0f, 480.0f, 464.0f, 480.0f};
     const float right_xs[4] = {503.0f, 516.0f, 532.0f, 516.0f};
     const float lozenge_ys[4] = {356.0f, 347.0f, 356.0f, 365.0f};
@@ -40,16 +41,22 @@ void draw_menu_divider() {
 }
 
 void draw_play_button() {
-    const int32_t state = button_state(kPlayButtonX, kPlayButtonY, kPlayButtonW, kPlayButtonH);
-    draw_primary_button_frame(kPlayButtonX, kPlayButtonY, kPlayButtonW, kPlayButtonH, state);
+    const ScreenRect& r = kMenuPlay;
+    const int32_t state = button_state(r);
+    draw_primary_button_frame(r.x, r.y, r.w, r.h, state);
+    // The inner frame of the highlight, 6 px inside the button.
+    const float left = r.x + 6.0f;
+    const float top = r.y + 6.0f;
+    const float right = r.x + r.w - 6.0f;
+    const float low = r.y + r.h - 6.0f;
     if (state == 1) {
-        gfx_draw_line(334.0f, 398.0f, 662.0f, 398.0f, 0.96f, 0.84f, 0.52f, 0.86f);
-        gfx_draw_line(334.0f, 466.0f, 662.0f, 466.0f, 0.96f, 0.84f, 0.52f, 0.7f);
+        gfx_draw_line(left, top, right, top, 0.96f, 0.84f, 0.52f, 0.86f);
+        gfx_draw_line(left, low, right, low, 0.96f, 0.84f, 0.52f, 0.7f);
     } else if (state == 2) {
-        gfx_draw_line(334.0f, 398.0f, 662.0f, 398.0f, 1.0f, 0.92f, 0.58f, 0.94f);
-        gfx_draw_line(334.0f, 466.0f, 662.0f, 466.0f, 1.0f, 0.92f, 0.58f, 0.88f);
-        gfx_draw_line(334.0f, 398.0f, 334.0f, 466.0f, 1.0f, 0.92f, 0.58f, 0.78f);
-        gfx_draw_line(662.0f, 398.0f, 662.0f, 466.0f, 1.0f, 0.92f, 0.58f, 0.78f);
+        gfx_draw_line(left, top, right, top, 1.0f, 0.92f, 0.58f, 0.94f);
+        gfx_draw_line(left, low, right, low, 1.0f, 0.92f, 0.58f, 0.88f);
+        gfx_draw_line(left, top, left, low, 1.0f, 0.92f, 0.58f, 0.78f);
+        gfx_draw_line(right, top, right, low, 1.0f, 0.92f, 0.58f, 0.78f);
     }
     constexpr NameKey kPlay = name_key("PLAY");
     if (state == 2) {
@@ -61,10 +68,11 @@ void draw_play_button() {
     }
 }
 
-void draw_small_button(float x, int32_t state, NameKey label, float label_x) {
+void draw_small_button(const ScreenRect& r, int32_t state, NameKey label, float label_x) {
     if (state > 0) {
-        gfx_draw_rect(x, 502.0f, kSmallButtonW, 44.0f, 0.12f, 0.22f, 0.16f, 0.24f);
-        draw_gold_line(x, 564.0f, x + kSmallButtonW, 564.0f, 0.72f);
+        gfx_draw_rect(r.x, 502.0f, r.w, 44.0f, 0.12f, 0.22f, 0.16f, 0.24f);
+        const float low = r.y + r.h;
+        draw_gold_line(r.x, low, r.x + r.w, low, 0.72f);
         draw_heading_text(label, label_x, kSmallButtonLabelY, 1.0f, 0.92f, 0.7f);
     } else {
         draw_heading_text(label, label_x, kSmallButtonLabelY, 0.88f, 0.82f, 0.63f);
@@ -89,8 +97,8 @@ void draw_sheep_ornament(float x, float y, float s, float r, float g, float b, f
 
 void draw_menu() {
     draw_screen_background(false);
-    draw_gold_line(238.0f, 200.0f, 472.0f, 200.0f, 0.76f);
-    draw_gold_line(524.0f, 200.0f, 758.0f, 200.0f, 0.76f);
+    draw_gold_line(kPanelLeft, kMenuRuleY, 472.0f, kMenuRuleY, 0.76f);
+    draw_gold_line(524.0f, kMenuRuleY, kPanelLeft + kPanelWidth, kMenuRuleY, 0.76f);
 
     if (app_resources_title_sheep_ornament_sprite_ref != 0) {
         gfx_draw_sprite_centered(app_resources_title_sheep_ornament_sprite_ref, 466.0f, 168.0f, 64.0f, 64.0f, 0,
@@ -104,12 +112,12 @@ void draw_menu() {
     draw_play_button();
 
     // All three states are taken before any of the buttons is drawn.
-    const int32_t courses = button_state(kCoursesButtonX, kSmallButtonY, kSmallButtonW, kSmallButtonH);
-    const int32_t settings = button_state(kSettingsButtonX, kSmallButtonY, kSmallButtonW, kSmallButtonH);
-    const int32_t cont = button_state(kContinueButtonX, kSmallButtonY, kSmallButtonW, kSmallButtonH);
-    draw_small_button(kCoursesButtonX, courses, name_key("COURSES"), courses_label_x());
+    const int32_t courses = button_state(kMenuCourses);
+    const int32_t settings = button_state(kMenuSettings);
+    const int32_t cont = button_state(kMenuContinue);
+    draw_small_button(kMenuCourses, courses, name_key("COURSES"), courses_label_x());
     draw_button_separator(417.0f);
-    draw_small_button(kSettingsButtonX, settings, name_key("SETTINGS"), menu_settings_label_x());
+    draw_small_button(kMenuSettings, settings, name_key("SETTINGS"), menu_settings_label_x());
     draw_button_separator(577.0f);
-    draw_small_button(kContinueButtonX, cont, name_key("CONTINUE"), continue_label_x());
+    draw_small_button(kMenuContinue, cont, name_key("CONTINUE"), continue_label_x());
 }

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "game/screens/fonts.h"
 #include "game/screens/input.h"
+#include "game/screens/number_label.h"
 #include "game/screens/screen_art.h"
-#include "game/screens/text_layout.h"
+#include "game/screens/screen_layout.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 
@@ -27,12 +29,16 @@ void draw_star(float cx, float cy, bool filled) {
 }
 
 void draw_results() {
-    gfx_draw_rect(0.0f, 0.0f, 1600.0f, 720.0f, 0.01f, 0.025f, 0.022f, 0.21f);
-    gfx_draw_rect(400.0f, 140.0f, 800.0f, 440.0f, 0.035f, 0.065f, 0.06f, 0.82f);
-    draw_panel_top_edge(400.0f, 1200.0f, 140.0f, 0.9f, 0.67f, 0.3f, 0.72f);
-    gfx_draw_line(400.0f, 580.0f, 1200.0f, 580.0f, 0.9f, 0.67f, 0.3f, 0.62f);
-    gfx_draw_line(400.0f, 140.0f, 400.0f, 580.0f, 0.9f, 0.67f, 0.3f, 0.42f);
-    gfx_draw_line(1200.0f, 140.0f, 1200.0f, 580.0f, 0.9f, 0.67f, 0.3f, 0.42f);
+    const ScreenRect& p = kResultsPanel;
+    const float right = p.x + p.w;
+    const float low = p.y + p.h;
+    gfx_draw_rect(0.0f, 0.0f, kView.w, kView.h, 0.01f, 0.025f,
+                  0.022f, 0.21f);
+    gfx_draw_rect(p.x, p.y, p.w, p.h, 0.035f, 0.065f, 0.06f, 0.82f);
+    draw_panel_top_edge(p.x, right, p.y, 0.9f, 0.67f, 0.3f, 0.72f);
+    gfx_draw_line(p.x, low, right, low, 0.9f, 0.67f, 0.3f, 0.62f);
+    gfx_draw_line(p.x, p.y, p.x, low, 0.9f, 0.67f, 0.3f, 0.42f);
+    gfx_draw_line(right, p.y, right, low, 0.9f, 0.67f, 0.3f, 0.42f);
 
     draw_title_text(name_key("FLOCK DELIVERED"), results_title_x(), 190.0f, 0.98f, 0.86f, 0.53f);
     draw_body_text(name_key("ALL SHEEP ARE SETTLED"), results_subtitle_x(), 248.0f, 0.8f, 0.9f, 0.78f);
@@ -47,8 +53,9 @@ void draw_results() {
     draw_star(800.0f, 398.0f, app_world_awarded_stars > 1);
     draw_star(848.0f, 398.0f, app_world_awarded_stars > 2);
 
-    const int32_t a = button_state(630.0f, 442.0f, 340.0f, 80.0f);
-    draw_primary_button_frame(630.0f, 442.0f, 340.0f, 80.0f, a);
+    const ScreenRect& next = kResultsNext;
+    const int32_t a = button_state(next);
+    draw_primary_button_frame(next.x, next.y, next.w, next.h, a);
     draw_heading_text(name_key("NEXT COURSE"), results_next_label_x(), kNextCourseLabelY, 1.0f, 0.92f, 0.7f);
     draw_body_text(name_key("SPACE / TAP  NEXT LEVEL"), results_hint_x(), 540.0f, 0.72f, 0.82f, 0.74f);
 }

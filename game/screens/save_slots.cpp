@@ -1,5 +1,6 @@
 #include "game/screens/save_slots.h"
 
+#include "game/screens/pref_keys.h"
 #include "game/screens/progress.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr NameKey kAppId = name_key("woldrun");
 constexpr NameKey kSlotAKey = name_key("progress-a");
 constexpr NameKey kSlotBKey = name_key("progress-b");
 constexpr NameKey kSlotACommitKey = name_key("progress-a-commit");

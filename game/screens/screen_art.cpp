@@ -1,5 +1,6 @@
 #include "game/screens/screen_art.h"
 
+#include "game/screens/screen_layout.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 
@@ -29,10 +30,10 @@ void draw_panel_top_edge(float left, float right, float y, float r, float g, flo
 
 void draw_screen_background(bool veil) {
     if (app_resources_title_art_sprite_ref != 0) {
-        gfx_draw_sprite_centered(app_resources_title_art_sprite_ref, 0.0f, 0.0f, 1600.0f, 720.0f, 0, 255);
-        if (veil) gfx_draw_rect(0.0f, 0.0f, 1600.0f, 720.0f, 0.02f, 0.05f, 0.04f, 0.24f);
+        gfx_draw_sprite_centered(app_resources_title_art_sprite_ref, kView.x, kView.y, kView.w, kView.h, 0, 255);
+        if (veil) gfx_draw_rect(kView.x, kView.y, kView.w, kView.h, 0.02f, 0.05f, 0.04f, 0.24f);
     } else {
-        gfx_draw_rect(0.0f, 0.0f, 1600.0f, 720.0f, 0.035f, 0.07f, 0.065f, 1.0f);
+        gfx_draw_rect(kView.x, kView.y, kView.w, kView.h, 0.035f, 0.07f, 0.065f, 1.0f);
     }
 }
 

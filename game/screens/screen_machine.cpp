@@ -1,7 +1,8 @@
 #include "game/screens/screen_machine.h"
 
-#include "game/screens/input.h"
+#include "game/screens/pref_keys.h"
 #include "game/screens/progress.h"
+#include "game/screens/screen_layout.h"
 #include "game/world/camera.h"
 #include "game/world/course_start.h"
 #include "game/world/dog.h"
@@ -12,27 +13,7 @@
 
 namespace {
 
-struct Rect {
-    float x, y, w, h;
-};
-
-// Button regions; the screen drawers draw the same rectangles.
-constexpr Rect kMenuPlay = {328.0f, 392.0f, 340.0f, 80.0f};
-constexpr Rect kMenuCourses = {263.0f, 484.0f, 150.0f, 80.0f};
-constexpr Rect kMenuSettings = {423.0f, 484.0f, 150.0f, 80.0f};
-constexpr Rect kMenuContinue = {583.0f, 484.0f, 150.0f, 80.0f};
-constexpr Rect kCoursesBack = {690.0f, 562.0f, 220.0f, 80.0f};
-constexpr Rect kSettingsGuidance = {288.0f, 288.0f, 420.0f, 80.0f};
-constexpr Rect kSettingsBack = {408.0f, 380.0f, 180.0f, 80.0f};
-constexpr Rect kPauseResume = {575.0f, 346.0f, 200.0f, 80.0f};
-constexpr Rect kPauseRestart = {825.0f, 346.0f, 200.0f, 80.0f};
-constexpr Rect kPlayingPause = {1456.0f, 8.0f, 120.0f, 80.0f};
-constexpr Rect kPlayingBark = {24.0f, 648.0f, 150.0f, 44.0f};
-
-constexpr NameKey kAppId = name_key("woldrun");
-constexpr NameKey kGuidanceKey = name_key("guidance");
-
-bool pressed_in(const Rect& r) {
+bool pressed_in(const ScreenRect& r) {
     return app_input_went_down != 0 && point_in_rect(app_input_x, app_input_y, r.x, r.y, r.w, r.h);
 }
 
@@ -79,7 +60,7 @@ void handle_settings() {
     if (pressed_in(kSettingsGuidance)) {
         app_ui_guidance = app_ui_guidance != 0 ? 0 : 1;
         // A failed write leaves the setting changed for this run only.
-        guest_pref_write_int(kAppId, kGuidanceKey, app_ui_guidance);
+        guest_pref_write_int(kAppId, kGuidancePrefKey, app_ui_guidance);
         block_pointer();
     } else if (pressed_in(kSettingsBack)) {
         app_ui_screen = UiScreen::menu;
@@ -161,31 +142,6 @@ void handle_pointer_input() {
     case UiScreen::results: handle_results(); break;
     default: break;  // the loading screen takes no pointer input
     }
-}
-
-float course_tile_x(int32_t column) {
-    return 214.0f + 205.0f * static_cast<float>(column);
-}
-
-float course_tile_y(int32_t row) {
-    return 78.0f + 94.0f * static_cast<float>(row);
-}
-
-int32_t course_tile_at(float x, float y) {
-    const float fx = (x - 214.0f) / 205.0f;
-    const float fy = (y - 78.0f) / 94.0f;
-    // Truncation toward zero gives a column of 0..5 exactly for -1 < fx < 6
-    // (and a row of 0..4 for -1 < fy < 5). Testing that range before the
-    // conversion keeps NaN and out-of-range values (which a replayed frame
-    // may carry) away from it, with the same answer for every real point.
-    if (!(fx > -1.0f && fx < static_cast<float>(kCourseGridColumns))) return -1;
-    if (!(fy > -1.0f && fy < static_cast<float>(kCourseGridRows))) return -1;
-    const int32_t column = static_cast<int32_t>(fx);
-    const int32_t row = static_cast<int32_t>(fy);
-    if (!point_in_rect(x, y, course_tile_x(column), course_tile_y(row), kCourseTileW, kCourseTileH)) {
-        return -1;
-    }
-    return column + kCourseGridColumns * row;
 }
 
 int32_t continue_course_index() {

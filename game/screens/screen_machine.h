@@ -24,18 +24,6 @@ void apply_key_transitions();
 // The presses of pointer 0 on the current screen; not on the loading screen.
 void handle_pointer_input();
 
-// The course grid: 6 columns and 5 rows of 180 by 80 tiles.
-constexpr int32_t kCourseGridColumns = 6;
-constexpr int32_t kCourseGridRows = 5;
-constexpr float kCourseTileW = 180.0f;
-constexpr float kCourseTileH = 80.0f;
-float course_tile_x(int32_t column);  // 214 + 205 column
-float course_tile_y(int32_t row);     // 78 + 94 row
-// The course whose tile contains (x, y), or -1: the point lies in a tile's
-// rectangle, edges included. Any position is accepted (NaN and infinities
-// lie in no tile). Locks are not looked at here.
-int32_t course_tile_at(float x, float y);
-
 // The newest unlocked course: unlocked - 1 clamped into 0..29.
 int32_t continue_course_index();
 
