@@ -1,21 +1,13 @@
-// Stand-ins for the atlas, the sprite batching and the performance overlay
-// until they land: the overlay stays off, and sprites take the path of a
-// sprite that failed to load (no record, no fallback): instances are skipped
-// while rectangles and run clips are drawn as the batcher would.
+// Stand-ins for the atlas and the sprite batching until they land: sprites
+// take the path of a sprite that failed to load (no record, no fallback):
+// instances are skipped while rectangles and run clips are drawn as the
+// batcher would.
 #include "gfx/atlas.h"
 #include "gfx/frame_draw.h"
-#include "gfx/perf_timing.h"
 #include "gfx/render_contract.h"
 #include "gfx/sprite_batch.h"
 
 int32_t gfx_set_atlas_page_size(int32_t n) { return n >= 256 && n <= 4096 && (n & (n - 1)) == 0; }
-int32_t gfx_timing_enabled() { return 0; }
-uint64_t gfx_timing_counter() { return 0; }
-uint64_t gfx_elapsed_us(uint64_t, uint64_t) { return 0; }
-void gfx_record_guest_timings(uint64_t, uint64_t) {}
-void gfx_toggle_perf_overlay() {}
-void gfx_draw_perf_hud() {}
-void gfx_take_perf_sample(uint64_t, uint64_t) {}
 
 int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, int32_t order_count,
                        int32_t rect_count, int32_t run_count) {

@@ -16,6 +16,7 @@
 #include "gfx/gfx_init.h"
 #include "gfx/gfx_state.h"
 #include "gfx/loading_screen.h"
+#include "gfx/perf_timing.h"
 #include "gfx/presentation.h"
 #include "gfx/startup_hooks.h"
 #include "host/input_state.h"
@@ -288,6 +289,7 @@ void gfx_shutdown() {
     g->presented_frames = 0;
     g->drawing_allowed = 0;
     host_input_state()->minimized = 0;
+    gfx_perf_timing_stop();
     gfx_frame_state_reset();
     log_info("Kavrin graphics shutdown");
 }
