@@ -30,8 +30,13 @@ struct RenderTestResult {
     char renderer[128];      // the renderer's name, or "unknown"
     char info[128];          // "SDL3 renderer"
 };
+// 1 passed, 0 failed; width and height are the logical presentation size.
 int32_t startup_render_test(SDL_Renderer* renderer, int32_t width, int32_t height);
 const RenderTestResult* startup_render_test_result();
+// The test's first step and its last: the record cleared and named after
+// the renderer, and the verdict on the read-back pixel (r, g, b, a).
+void startup_render_test_clear(SDL_Renderer* renderer);
+int32_t startup_render_test_verdict(const uint8_t pixel[4]);
 
 // Resources released at shutdown, in this order.
 void gfx_sprites_release_all();

@@ -1,17 +1,10 @@
-// Stand-ins for the resource, restore, watch and self-test code until it
-// lands: nothing is watched, the render test passes, there is nothing to
-// release or to bake again.
+// Stand-ins for the resource, restore and watch code until it lands:
+// nothing is watched, there is nothing to release or to bake again.
 #include "gfx/gfx_state.h"
 #include "gfx/startup_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-RenderTestResult g_render_test;
-
-}  // namespace
 
 void gfx_log_provenance() {}
 int32_t gfx_asset_watch_start() { return 0; }
@@ -27,13 +20,6 @@ int32_t gfx_resolve_asset_path(const char* path, char* out, int32_t capacity) {
     const int n = snprintf(out, static_cast<size_t>(capacity), "%s/%s", root, path);
     return n > 0 && n < capacity ? 1 : 0;
 }
-
-int32_t startup_render_test(SDL_Renderer*, int32_t, int32_t) {
-    g_render_test = RenderTestResult{};
-    g_render_test.passed = 1;
-    return 1;
-}
-const RenderTestResult* startup_render_test_result() { return &g_render_test; }
 
 void gfx_sprites_release_all() {}
 void gfx_atlas_release_all() {}
