@@ -8,9 +8,10 @@
 #
 # Inside the host, host/ drives gfx/ and never the reverse: a gfx/ file may
 # include of host/ only the log (a leaf), the plain input record that
-# graphics updates (host/input_state.h) and the constants of the game's
-# presentation requests; the frame pump reaches graphics as a hook the host
-# installs.
+# graphics updates (host/input_state.h), the constants of the game's
+# presentation requests, and two pure leaves the cached text shares with the
+# host: the UTF-8 rules and the FNV-1a name hash; the frame pump reaches
+# graphics as a hook the host installs.
 
 function(woldrun_check_door side)
     set(sources ${ARGN})
@@ -29,7 +30,7 @@ function(woldrun_check_door side)
                     set(ok TRUE)
                 endif()
                 if(src MATCHES "/gfx/[^/]+$" AND inc MATCHES "^host/" AND
-                   NOT inc MATCHES "^host/(log|input_state|guest_api/host_requests)\\.h$")
+                   NOT inc MATCHES "^host/(log|input_state|utf8|guest_api/host_requests|guest_api/name_key)\\.h$")
                     set(ok FALSE)
                 endif()
             endif()

@@ -18,11 +18,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/fonts.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
 #include "gfx/sprite_batch.h"
 #include "gfx/startup_hooks.h"
+#include "gfx/text_draw.h"
 
 namespace {
 

@@ -24,10 +24,7 @@ int32_t gfx_resolve_asset_path(const char* path, char* out, int32_t capacity) {
 void gfx_sprites_release_all() {}
 void gfx_atlas_release_all() {}
 void gfx_draw_state_clear() {}
-void gfx_fonts_release_all() {}
-void gfx_clear_text_cache() {}
 void gfx_sprites_mark_dirty() {}
-void gfx_fonts_mark_rebuild() {}
 
 void gfx_restore_enter_background() { gfx_state()->drawing_allowed = 0; }
 void gfx_restore_leave_background() {}

@@ -76,6 +76,8 @@ packages=(
     libcjson-dev libstb-dev librsvg2-dev libpng-dev zlib1g-dev
     # headless display and input for the GUI tests
     xvfb xauth xdotool
+    # a free TrueType font for the font tests
+    fonts-dejavu-core
     # test helpers; imagemagick reads screenshots independently of our code
     python3 imagemagick
     # apt-get source needs dpkg-source; the keyring verifies Debian 13's index

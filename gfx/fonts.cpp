@@ -1,0 +1,371 @@
+#include "gfx/fonts.h"
+
+#include <SDL3/SDL_render.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/cached_text.h"
+#include "gfx/gfx_state.h"
+#include "gfx/startup_hooks.h"
+#include "host/log.h"
+
+namespace {
+
+FontSlot g_slots[kFontSlots];
+
+// The resource preparation line shares the sprites' switch, read once per
+// process: on when KAVRIN_GFX_LOG_SPRITES starts with '1'.
+bool preparation_logging() {
+    static const bool on = [] {
+        const char* v = getenv("KAVRIN_GFX_LOG_SPRITES");
+        return v != nullptr && v[0] == '1';
+    }();
+    return on;
+}
+
+bool slot_index_valid(int32_t s) { return s >= 0 && s < kFontSlots; }
+
+// Empties a slot but keeps what outlives a lifetime: its generation and
+// its retired flag.
+void clear_slot(FontSlot* f) {
+    const uint32_t generation = f->generation;
+    const int32_t retired = f->retired;
+    *f = FontSlot{};
+    f->generation = generation;
+    f->retired = retired;
+}
+
+// The whole file at path, or null after logging why.
+uint8_t* read_font_file(const char* path, int64_t* size_out) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        log_info("kavrin_load_font: failed to open %s", path);
+        return nullptr;
+    }
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+    if (size <= 0) {
+        fclose(file);
+        log_info("kavrin_load_font: empty font %s", path);
+        return nullptr;
+    }
+    uint8_t* bytes = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
+    if (bytes == nullptr) {
+        fclose(file);
+        log_info("kavrin_load_font: malloc failed");
+        return nullptr;
+    }
+    const bool read = fseek(file, 0, SEEK_SET) == 0 &&
+                      fread(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    fclose(file);
+    if (!read) {
+        free(bytes);
+        log_info("kavrin_load_font: short read for %s", path);
+        return nullptr;
+    }
+    *size_out = size;
+    return bytes;
+}
+
+uint32_t be32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// stb_truetype trusts the file's table directory and reads wherever it
+// points; a truncated or foreign file must not send it past the buffer, so
+// the directory and every table it lists have to lie within the file.
+bool table_directory_fits(const uint8_t* bytes, int64_t size) {
+    if (size < 12) return false;
+    const int64_t tables = (static_cast<int64_t>(bytes[4]) << 8) | bytes[5];
+    if (12 + 16 * tables > size) return false;
+    for (int64_t t = 0; t < tables; ++t) {
+        const uint8_t* record = bytes + 12 + 16 * t;
+        if (static_cast<int64_t>(be32(record + 8)) + be32(record + 12) > size) return false;
+    }
+    return true;
+}
+
+// The first slot in use that holds the same file at the same size.
+int32_t find_shared_slot(const char* path, int32_t size, const uint8_t* bytes, int64_t file_size) {
+    for (int32_t s = 0; s < kFontSlots; ++s) {
+        const FontSlot* f = &g_slots[s];
+        if (f->in_use && f->logical_size == size && f->file_size == file_size &&
+            strcmp(f->path, path) == 0 && memcmp(f->bytes, bytes, static_cast<size_t>(file_size)) == 0) {
+            return s;
+        }
+    }
+    return -1;
+}
+
+int32_t find_free_slot() {
+    for (int32_t s = 0; s < kFontSlots; ++s) {
+        if (!g_slots[s].in_use && !g_slots[s].retired) return s;
+    }
+    return -1;
+}
+
+// ceil(logical x num / den) in integers, capped at the largest raster.
+int32_t raster_size_for(int32_t logical, GfxRatio ratio) {
+    if (logical >= kFontRasterMax) return kFontRasterMax;
+    const int64_t v = (static_cast<int64_t>(logical) * ratio.num + ratio.den - 1) / ratio.den;
+    return v < kFontRasterMax ? static_cast<int32_t>(v) : kFontRasterMax;
+}
+
+int32_t first_atlas_side(float ratio) {
+    if (ratio <= 1.0f) return kFontAtlasFirstMin;
+    if (ratio <= 4.0f) return 1024;
+    return 2048;
+}
+
+// An alpha coverage bitmap as a white RGBA texture with alpha blending.
+SDL_Texture* atlas_texture(SDL_Renderer* renderer, const uint8_t* coverage, int32_t side) {
+    const size_t pixels = static_cast<size_t>(side) * static_cast<size_t>(side);
+    uint8_t* rgba = static_cast<uint8_t*>(malloc(pixels * 4));
+    if (rgba == nullptr) return nullptr;
+    for (size_t i = 0; i < pixels; ++i) {
+        rgba[4 * i + 0] = 255;
+        rgba[4 * i + 1] = 255;
+        rgba[4 * i + 2] = 255;
+        rgba[4 * i + 3] = coverage[i];
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, side, side);
+    const bool ok = texture != nullptr && SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) &&
+                    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR) &&
+                    SDL_UpdateTexture(texture, nullptr, rgba, side * 4);
+    free(rgba);
+    if (!ok && texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+void destroy_atlas(FontSlot* f) {
+    if (f->atlas != nullptr) SDL_DestroyTexture(f->atlas);
+    f->atlas = nullptr;
+}
+
+// Frees a slot's resources, clears it and starts its next lifetime.
+void retire_lifetime(int32_t s) {
+    FontSlot* f = &g_slots[s];
+    destroy_atlas(f);
+    free(f->bytes);
+    clear_slot(f);
+    f->generation = (f->generation + 1) & kFontGenerationMask;
+    if (f->generation == 0) {
+        f->retired = 1;
+        log_info("kavrin_gfx_release_font: retired slot=%d after generation wrap", s);
+    }
+}
+
+}  // namespace
+
+int32_t gfx_font_handle(int32_t slot) {
+    if (!slot_index_valid(slot)) return 0;
+    return static_cast<int32_t>((static_cast<uint32_t>(slot) + 1) |
+                                ((g_slots[slot].generation & kFontGenerationMask) << kFontHandleSlotBits));
+}
+
+int32_t gfx_font_from_handle(int32_t handle) {
+    if (handle <= 0) return -1;
+    const int32_t s = (handle & 0x3F) - 1;
+    if (!slot_index_valid(s)) return -1;
+    const FontSlot* f = &g_slots[s];
+    if (!f->in_use || f->retired) return -1;
+    return static_cast<uint32_t>(handle) >> kFontHandleSlotBits == f->generation ? s : -1;
+}
+
+FontSlot* gfx_font_slot(int32_t slot) { return slot_index_valid(slot) ? &g_slots[slot] : nullptr; }
+
+GfxRatio gfx_font_raster_ratio(int32_t logical_w, int32_t logical_h, float fit_w, float fit_h) {
+    DisplayMetrics m{};
+    m.logical_width = logical_w;
+    m.logical_height = logical_h;
+    m.drawable_fit.w = fit_w;
+    m.drawable_fit.h = fit_h;
+    return gfx_raster_ratio(&m, 2);
+}
+
+int32_t gfx_bake_font_atlas(int32_t slot) {
+    FontSlot* f = gfx_font_slot(slot);
+    if (f == nullptr || f->bytes == nullptr || f->logical_size <= 0) return 0;
+    const char* event = f->raster_size > 0 && f->atlas_side > 0 ? "replace" : "initial";
+
+    const DisplayMetrics* m = gfx_display_metrics();
+    const GfxRatio ratio =
+        gfx_font_raster_ratio(m->logical_width, m->logical_height, m->drawable_fit.w, m->drawable_fit.h);
+    const int32_t raster = raster_size_for(f->logical_size, ratio);
+    const float raster_ratio = static_cast<float>(raster) / static_cast<float>(f->logical_size);
+
+    stbtt_bakedchar baked[kFontCharCount];
+    int32_t side = first_atlas_side(raster_ratio);
+    uint8_t* bitmap = nullptr;
+    for (;;) {
+        bitmap = static_cast<uint8_t*>(malloc(static_cast<size_t>(side) * static_cast<size_t>(side)));
+        if (bitmap == nullptr) return 0;
+        if (stbtt_BakeFontBitmap(f->bytes, 0, static_cast<float>(raster), bitmap, side, side,
+                                 kFontFirstChar, kFontCharCount, baked) > 0) {
+            break;
+        }
+        free(bitmap);
+        bitmap = nullptr;
+        if (side >= kFontAtlasMax) {
+            log_info("kavrin_load_font: BakeFontBitmap failed size=%d atlas=%d", raster, side);
+            return 0;
+        }
+        side = side < kFontAtlasFirstMin ? kFontAtlasFirstMin : side * 2;
+    }
+
+    SDL_Renderer* renderer = gfx_renderer();
+    SDL_Texture* texture = renderer != nullptr ? atlas_texture(renderer, bitmap, side) : nullptr;
+    free(bitmap);
+    if (texture == nullptr) return 0;
+
+    destroy_atlas(f);
+    f->atlas = texture;
+    memcpy(f->baked, baked, sizeof baked);
+    f->raster_ratio = raster_ratio;
+    f->raster_size = raster;
+    f->atlas_side = side;
+    f->rebuild_pending = 0;
+    f->pixel_scale = static_cast<float>(raster) / static_cast<float>(f->ascent - f->descent);
+
+    if (preparation_logging()) {
+        log_info("Kavrin resource preparation: kind=font event=%s handle=%d path=%s logical_size=%d "
+                 "raster_size=%d atlas=%dx%d source_bytes=%llu density_generation=%d",
+                 event, gfx_font_handle(slot), f->path[0] != '\0' ? f->path : "<unknown>", f->logical_size,
+                 raster, side, side, static_cast<unsigned long long>(f->file_size),
+                 gfx_state()->density_generation);
+    }
+    return 1;
+}
+
+int32_t kavrin_load_font(const char* path, int32_t size) {
+    if (path == nullptr || size <= 0 || gfx_window() == nullptr) return 0;
+    char resolved[kFontPathMax];
+    if (!gfx_resolve_asset_path(path, resolved, kFontPathMax)) {
+        log_info("kavrin_load_font: could not resolve %s", path);
+        return 0;
+    }
+    int64_t file_size = 0;
+    uint8_t* bytes = read_font_file(resolved, &file_size);
+    if (bytes == nullptr) return 0;
+
+    const int32_t shared = find_shared_slot(resolved, size, bytes, file_size);
+    if (shared >= 0) {
+        free(bytes);
+        FontSlot* f = &g_slots[shared];
+        if (f->references == INT32_MAX) return 0;
+        f->references += 1;
+        return gfx_font_handle(shared);
+    }
+
+    const int32_t s = find_free_slot();
+    if (s < 0) {
+        free(bytes);
+        log_info("kavrin_load_font: no free font slots");
+        return 0;
+    }
+    FontSlot* f = &g_slots[s];
+    clear_slot(f);
+    if (!table_directory_fits(bytes, file_size) || !stbtt_InitFont(&f->info, bytes, 0)) {
+        free(bytes);
+        clear_slot(f);
+        log_info("kavrin_load_font: stbtt_InitFont failed for %s", resolved);
+        return 0;
+    }
+    f->bytes = bytes;
+    f->logical_size = size;
+    snprintf(f->path, sizeof f->path, "%s", resolved);
+    f->file_size = file_size;
+    // The hhea table's ascent, descent and line gap, as stb_truetype reads them.
+    stbtt_GetFontVMetrics(&f->info, &f->ascent, &f->descent, &f->line_gap);
+    f->in_use = 1;
+    f->references = 1;
+
+    if (!gfx_bake_font_atlas(s)) {
+        free(f->bytes);
+        clear_slot(f);
+        return 0;
+    }
+    const int32_t handle = gfx_font_handle(s);
+    log_info("kavrin_load_font: loaded %s logical_size=%d raster_size=%d scale=%.2f handle=%d", resolved,
+             size, f->raster_size, static_cast<double>(f->raster_ratio), handle);
+    return handle;
+}
+
+void kavrin_gfx_release_font(int32_t handle) {
+    const int32_t s = gfx_font_from_handle(handle);
+    if (s < 0) return;
+    FontSlot* f = &g_slots[s];
+    if (f->references >= 2) {
+        f->references -= 1;
+        return;
+    }
+    gfx_drop_font_text(handle);
+    retire_lifetime(s);
+}
+
+int32_t gfx_font_ready(int32_t handle) {
+    if (gfx_font_from_handle(handle) < 0) return 0;
+    int32_t rebaked = 0;
+    for (int32_t s = 0; s < kFontSlots; ++s) {
+        const FontSlot* f = &g_slots[s];
+        if (!f->in_use || !f->rebuild_pending) continue;
+        if (!gfx_bake_font_atlas(s)) return 0;
+        rebaked = 1;
+    }
+    if (rebaked || gfx_text_rebuild_pending()) return gfx_rebuild_text_cache();
+    return 1;
+}
+
+float gfx_text_width(int32_t font, const char* text) {
+    if (text == nullptr || !gfx_font_ready(font)) return 0.0f;
+    const FontSlot* f = &g_slots[gfx_font_from_handle(font)];
+    float pen_x = 0.0f;
+    float pen_y = 0.0f;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p < 32 || *p > 126) continue;
+        stbtt_aligned_quad q;
+        stbtt_GetBakedQuad(f->baked, f->atlas_side, f->atlas_side, *p - kFontFirstChar, &pen_x, &pen_y, &q, 0);
+    }
+    return pen_x / f->raster_ratio;
+}
+
+void gfx_fonts_mark_rebuild() {
+    for (FontSlot& f : g_slots) {
+        if (f.in_use) f.rebuild_pending = 1;
+    }
+}
+
+void gfx_fonts_invalidate() {
+    for (FontSlot& f : g_slots) {
+        if (!f.in_use) continue;
+        destroy_atlas(&f);
+        f.rebuild_pending = 1;
+    }
+}
+
+FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context) {
+    bool baked = true;
+    for (int32_t s = 0; s < kFontSlots; ++s) {
+        if (!g_slots[s].in_use || gfx_bake_font_atlas(s)) continue;
+        baked = false;
+        if (on_failure != nullptr) on_failure(&g_slots[s], gfx_font_handle(s), context);
+    }
+    if (!baked) return FONT_RESTORE_FONT_FAILED;
+    return gfx_rebuild_text_cache() ? FONT_RESTORE_OK : FONT_RESTORE_TEXT_FAILED;
+}
+
+void gfx_fonts_release_all() {
+    for (int32_t s = 0; s < kFontSlots; ++s) {
+        FontSlot* f = &g_slots[s];
+        if (!f->in_use) continue;
+        f->references = 1;
+        kavrin_gfx_release_font(gfx_font_handle(s));
+    }
+}

@@ -1,0 +1,275 @@
+#include "gfx/fonts.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <cstdio>
+#include <string>
+
+#include "gfx/startup_hooks.h"
+
+#include "tests/gfx/font_test_support.h"
+
+namespace {
+
+// A path as the asset resolver turns it into a file name.
+std::string resolved(const char* path) {
+    char out[kFontPathMax];
+    EXPECT_EQ(gfx_resolve_asset_path(path, out, kFontPathMax), 1) << path;
+    return out;
+}
+
+TEST(FontRasterRatio, FitOverLogicalAtLeastTwo) {
+    struct Case {
+        int32_t lw, lh;
+        float fw, fh;
+        int64_t num, den;
+    };
+    const Case cases[] = {
+        {1600, 720, 1920.0f, 864.0f, 2, 1},     // 1.2 is below 2
+        {1600, 720, 3840.0f, 1728.0f, 12, 5},   // 2.4
+        {1600, 720, 3200.0f, 1440.0f, 2, 1},    // exactly 2, reduced
+        {1600, 720, 3200.0f, 1800.5f, 5, 2},    // the taller axis wins; fit truncated to 1800
+        {1600, 720, 4800.9f, 2160.0f, 3, 1},    // a tie at 3 (the fit truncates to 4800)
+        {0, 720, 3840.0f, 1728.0f, 2, 1},
+        {1600, 720, 3840.0f, 0.0f, 2, 1},
+        {1600, 720, 0.5f, 1728.0f, 2, 1},       // a fit that truncates to 0
+    };
+    for (const Case& c : cases) {
+        const GfxRatio r = gfx_font_raster_ratio(c.lw, c.lh, c.fw, c.fh);
+        EXPECT_EQ(r.num, c.num) << c.lw << "x" << c.lh << " in " << c.fw << "x" << c.fh;
+        EXPECT_EQ(r.den, c.den) << c.lw << "x" << c.lh << " in " << c.fw << "x" << c.fh;
+    }
+}
+
+// The side stb_truetype itself needs for all 95 characters, from the first
+// side up to 4096 (0 when even that is too small).
+int32_t side_needed(const std::vector<uint8_t>& font, int32_t raster, int32_t first) {
+    for (int32_t side = first; side <= 4096; side *= 2) {
+        std::vector<uint8_t> bitmap(static_cast<size_t>(side) * side);
+        stbtt_bakedchar baked[95];
+        if (stbtt_BakeFontBitmap(font.data(), 0, static_cast<float>(raster), bitmap.data(), side, side, 32, 95,
+                                 baked) > 0) {
+            return side;
+        }
+    }
+    return 0;
+}
+
+TEST_F(FontTest, BakesAtTheRasterRatioAndGrowsTheAtlas) {
+    const std::vector<uint8_t> bytes = read_bytes(std::string(kDejaVuDir) + kSans);
+    struct Case {
+        float fw, fh;
+        int32_t logical;
+        int32_t raster;
+        int32_t first_side;
+    };
+    const Case cases[] = {
+        {1920.0f, 864.0f, 32, 64, 1024},    // 2/1
+        {3840.0f, 1728.0f, 32, 77, 1024},   // 12/5: 76.8 rounds up
+        {3840.0f, 1728.0f, 110, 264, 1024},
+        {9600.0f, 4320.0f, 100, 600, 2048},  // 6/1: a ratio above 4 starts at 2048
+    };
+    for (const Case& c : cases) {
+        set_fit(c.fw, c.fh);
+        std::string log;
+        const int32_t h = load(kSans, c.logical, &log);
+        ASSERT_GT(h, 0) << log;
+        const FontSlot* f = slot_of(h);
+        EXPECT_EQ(f->raster_size, c.raster);
+        EXPECT_EQ(f->atlas_side, side_needed(bytes, c.raster, c.first_side)) << c.logical;
+        EXPECT_EQ(std::bit_cast<uint32_t>(f->raster_ratio),
+                  std::bit_cast<uint32_t>(static_cast<float>(c.raster) / static_cast<float>(c.logical)));
+        char want[512];
+        snprintf(want, sizeof want, "kavrin_load_font: loaded %s logical_size=%d raster_size=%d scale=%.2f handle=%d\n",
+                 resolved(kSans).c_str(), c.logical, c.raster, static_cast<double>(f->raster_ratio), h);
+        EXPECT_EQ(log, want);
+        kavrin_gfx_release_font(h);
+    }
+    // 95 characters 2,000 pixels tall do not fit even 4096 by 4096.
+    std::string log;
+    set_fit(3200.0f, 1440.0f);
+    EXPECT_EQ(load(kSans, 1000, &log), 0);
+    EXPECT_EQ(log, "kavrin_load_font: BakeFontBitmap failed size=2000 atlas=4096\n");
+    EXPECT_EQ(gfx_font_slot(0)->in_use, 0);
+}
+
+TEST_F(FontTest, SlotsHandlesAndSharing) {
+    const int32_t a = load(kSans, 18);
+    ASSERT_EQ(gfx_font_from_handle(a), 0);
+    EXPECT_EQ(a & 0x3F, 1);
+    EXPECT_EQ(load(kSans, 18), a);
+    EXPECT_EQ(slot_of(a)->references, 2);
+    const int32_t b = load(kSans, 24);
+    EXPECT_EQ(gfx_font_from_handle(b), 1);
+    EXPECT_EQ(gfx_font_from_handle(load(kSerif, 18)), 2);
+
+    // One reference goes, the font stays; the last one frees the slot and
+    // the next load in it has the next generation.
+    kavrin_gfx_release_font(a);
+    EXPECT_EQ(gfx_font_from_handle(a), 0);
+    kavrin_gfx_release_font(a);
+    EXPECT_EQ(gfx_font_from_handle(a), -1);
+    EXPECT_EQ(gfx_font_ready(a), 0);
+    EXPECT_EQ(gfx_text_width(a, "abc"), 0.0f);
+    kavrin_gfx_release_font(a);  // stale: ignored
+    EXPECT_EQ(gfx_font_from_handle(b), 1);
+    EXPECT_EQ(load(kSans, 18), a + (1 << 6));
+
+    // Handles that name no live slot.
+    for (const int32_t h : {0, -1, 33, a + (2 << 6), 32, 64}) {
+        EXPECT_EQ(gfx_font_from_handle(h), -1) << h;
+    }
+
+    // Every slot taken: the 33rd font fails.
+    for (int32_t size = 30; size < 59; ++size) ASSERT_GT(load(kSans, size), 0) << size;
+    std::string log;
+    EXPECT_EQ(load(kSans, 59, &log), 0);
+    EXPECT_EQ(log, "kavrin_load_font: no free font slots\n");
+    EXPECT_GT(load(kSans, 40), 0);  // shared loads still work
+}
+
+TEST_F(FontTest, GenerationWrapRetiresTheSlot) {
+    gfx_font_slot(0)->generation = kFontGenerationMask;
+    const int32_t h = load(kSans, 18);
+    EXPECT_EQ(h, static_cast<int32_t>(1u | (kFontGenerationMask << 6)));
+    testing::internal::CaptureStderr();
+    kavrin_gfx_release_font(h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kavrin_gfx_release_font: retired slot=0 after generation wrap\n");
+    EXPECT_EQ(gfx_font_slot(0)->retired, 1);
+    EXPECT_EQ(gfx_font_from_handle(load(kSans, 18)), 1);  // slot 0 is never used again
+    *gfx_font_slot(0) = FontSlot{};  // for the tests that follow in this process
+}
+
+TEST_F(FontTest, LoadFailures) {
+    const std::string dir = testing::TempDir() + "font_failures";
+    mkdir(dir.c_str(), 0700);
+    FILE* f = fopen((dir + "/empty.ttf").c_str(), "wb");
+    fclose(f);
+    // A TrueType header whose table directory runs far past the file's end.
+    f = fopen((dir + "/text.ttf").c_str(), "wb");
+    const char header[] = "\x00\x01\x00\x00\x7f\xff these bytes are no font";
+    fwrite(header, 1, sizeof header - 1, f);
+    fclose(f);
+    setenv("KAVRIN_ASSET_ROOT", dir.c_str(), 1);
+    struct Case {
+        const char* path;
+        int32_t size;
+        std::string log;
+    };
+    const Case cases[] = {
+        {nullptr, 18, ""},
+        {"/empty.ttf", 0, ""},
+        {"/empty.ttf", -3, ""},
+        {"", 18, "kavrin_load_font: could not resolve \n"},
+        {"/missing.ttf", 18, "kavrin_load_font: failed to open " + resolved("/missing.ttf") + "\n"},
+        {"/empty.ttf", 18, "kavrin_load_font: empty font " + resolved("/empty.ttf") + "\n"},
+        {"/text.ttf", 18, "kavrin_load_font: stbtt_InitFont failed for " + resolved("/text.ttf") + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        EXPECT_EQ(load(c.path, c.size, &log), 0) << (c.path ? c.path : "null");
+        EXPECT_EQ(log, c.log);
+    }
+    EXPECT_EQ(gfx_font_slot(0)->in_use, 0);
+}
+
+TEST(FontWithoutWindow, LoadsNothing) {
+    setenv("KAVRIN_ASSET_ROOT", kDejaVuDir, 1);
+    EXPECT_EQ(kavrin_load_font(kSans, 18), 0);
+}
+
+// The width stb_truetype's own metrics give: the scaled advance of each
+// printable byte, summed in f32 at the raster size, over the raster ratio.
+float stb_width(const std::vector<uint8_t>& font, int32_t raster, float ratio, const std::string& text) {
+    stbtt_fontinfo info;
+    EXPECT_EQ(stbtt_InitFont(&info, font.data(), 0), 1);
+    const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(raster));
+    float pen = 0.0f;
+    for (const unsigned char c : text) {
+        if (c < 32 || c > 126) continue;
+        int advance = 0;
+        int bearing = 0;
+        stbtt_GetCodepointHMetrics(&info, c, &advance, &bearing);
+        pen += scale * static_cast<float>(advance);
+    }
+    return pen / ratio;
+}
+
+TEST_F(FontTest, TextWidthsAgreeWithStbTruetypeAtTwoDensities) {
+    const std::vector<uint8_t> bytes = read_bytes(std::string(kDejaVuDir) + kSans);
+    const std::string texts[] = {"abcd", "KEEP THE DOG BEHIND THE FLOCK", "II  PAUSE", "~ !", "0123456789"};
+    const int32_t h = load(kSans, 24);
+    struct Density {
+        float fw, fh;
+        int32_t raster;
+    };
+    for (const Density d : {Density{1920.0f, 864.0f, 48}, Density{3840.0f, 1728.0f, 58}}) {
+        set_fit(d.fw, d.fh);
+        const float ratio = static_cast<float>(d.raster) / 24.0f;
+        for (const std::string& t : texts) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(gfx_text_width(h, t.c_str())),
+                      std::bit_cast<uint32_t>(stb_width(bytes, d.raster, ratio, t)))
+                << t << " at raster " << d.raster;
+        }
+        EXPECT_EQ(slot_of(h)->raster_size, d.raster);
+        // Line breaks and bytes outside 32..126 add nothing.
+        EXPECT_EQ(gfx_text_width(h, "ab\ncd"), gfx_text_width(h, "abcd"));
+        EXPECT_EQ(gfx_text_width(h, "ab\xC3\xA9\tcd"), gfx_text_width(h, "abcd"));
+        EXPECT_EQ(gfx_text_width(h, ""), 0.0f);
+        EXPECT_EQ(gfx_text_width(h, nullptr), 0.0f);
+    }
+    EXPECT_EQ(gfx_text_width(0, "abcd"), 0.0f);
+}
+
+TEST_F(FontTest, RebakesOnFirstUseAfterADensityChange) {
+    const int32_t h = load(kSans, 32);
+    const int32_t other = load(kSerif, 20);
+    EXPECT_EQ(slot_of(h)->raster_size, 64);
+    set_fit(3840.0f, 1728.0f);
+    EXPECT_EQ(slot_of(h)->rebuild_pending, 1);
+    EXPECT_EQ(slot_of(other)->rebuild_pending, 1);
+    // One use of either font rebakes every font, with the same handles.
+    EXPECT_EQ(gfx_font_ready(h), 1);
+    EXPECT_EQ(slot_of(h)->raster_size, 77);
+    EXPECT_EQ(slot_of(other)->raster_size, 48);
+    EXPECT_EQ(slot_of(other)->rebuild_pending, 0);
+}
+
+TEST_F(FontTest, RestoreAfterAResetRebakesEveryFont) {
+    const int32_t h = load(kSans, 18);
+    const int32_t other = load(kSerif, 24);
+    const int32_t label = gfx_cache_text(h, "LEVEL");
+    ASSERT_GT(label, 0);
+    const float width = gfx_cached_text_width(label);
+
+    gfx_fonts_invalidate();
+    EXPECT_EQ(slot_of(h)->atlas, nullptr);
+    EXPECT_EQ(slot_of(other)->atlas, nullptr);
+    EXPECT_EQ(gfx_fonts_restore(nullptr, nullptr), FONT_RESTORE_OK);
+    EXPECT_NE(slot_of(h)->atlas, nullptr);
+    EXPECT_NE(slot_of(other)->atlas, nullptr);
+    EXPECT_EQ(slot_of(h)->rebuild_pending, 0);
+    EXPECT_EQ(gfx_cached_text_width(label), width);
+
+    // Without a renderer no atlas can be made: each font is reported and the
+    // runs are left alone.
+    gfx_fonts_invalidate();
+    SDL_Renderer* renderer = gfx_state()->renderer;
+    gfx_state()->renderer = nullptr;
+    std::vector<int32_t> failed;
+    const FontRestoreFailure note = [](const FontSlot*, int32_t handle, void* context) {
+        static_cast<std::vector<int32_t>*>(context)->push_back(handle);
+    };
+    EXPECT_EQ(gfx_fonts_restore(note, &failed), FONT_RESTORE_FONT_FAILED);
+    EXPECT_EQ(failed, (std::vector<int32_t>{h, other}));
+    EXPECT_EQ(gfx_font_ready(h), 0);
+    EXPECT_EQ(gfx_cached_text_width(label), 0.0f);
+    gfx_state()->renderer = renderer;
+    EXPECT_EQ(gfx_font_ready(h), 1);
+    EXPECT_EQ(gfx_cached_text_width(label), width);
+}
+
+}  // namespace
