@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/courses/course_table.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/state_globals.h"
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/courses/course_table.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/state_globals.h"
 #include "tests/world/herding_script.h"

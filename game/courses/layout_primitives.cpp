@@ -1,6 +1,5 @@
 #include "game/courses/layout_primitives.h"
 
-#include "game/world/course_start.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"

@@ -4,7 +4,7 @@
 #include "game/screens/progress.h"
 #include "game/screens/screen_layout.h"
 #include "game/world/camera.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/dog.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"

@@ -156,6 +156,11 @@ int32_t goal_dwell_ticks(int32_t kind);
 // More than one goal: sheep are then drawn in their tag's colour.
 bool has_several_goals();
 
+// Sheep of the spawn blocks whose tag is `tag`.
+int32_t spawn_count_for_tag(int32_t tag);
+// Sheep of all spawn blocks.
+int32_t total_spawn_count();
+
 // --- Loop bounds from state ------------------------------------------------------
 // Each count scalar clamped into [0, capacity]; equal to the count itself in
 // every state the game produces.

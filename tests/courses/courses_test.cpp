@@ -9,7 +9,7 @@
 #include "game/courses/course_table.h"
 #include "game/courses/layout_primitives.h"
 #include "game/courses/layouts.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/state_globals.h"
 

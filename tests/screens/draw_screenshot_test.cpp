@@ -13,7 +13,7 @@
 #include "game/screens/draw_flock.h"
 #include "game/screens/draw_world.h"
 #include "game/courses/course_table.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/dog.h"
 #include "game/world/world_step.h"
 #include "gfx/frame_submit.h"

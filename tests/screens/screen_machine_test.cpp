@@ -11,7 +11,7 @@
 #include "game/courses/course_table.h"
 #include "game/screens/input.h"
 #include "game/screens/progress.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/world_model.h"
 #include "screens_test_support.h"
 

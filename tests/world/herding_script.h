@@ -11,7 +11,7 @@
 
 #include "game/courses/layout_primitives.h"
 #include "game/world/camera.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/dog.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"

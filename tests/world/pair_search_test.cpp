@@ -8,7 +8,7 @@
 #include "game/courses/course_table.h"
 #include "game/world/camera.h"
 #include "game/world/carts.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/flock_intents.h"
 #include "game/world/goals.h"
 #include "game/world/latches.h"

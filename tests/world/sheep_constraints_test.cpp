@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "game/courses/course_table.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "tests/world/world_test_support.h"
 
 namespace {

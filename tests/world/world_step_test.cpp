@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "game/courses/course_table.h"
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 #include "game/world/goals.h"
 #include "tests/host/temp_pref_folder.h"
 #include "tests/world/herding_script.h"

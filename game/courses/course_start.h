@@ -18,8 +18,3 @@ void reset_world();
 // Places the flock of the built layout, in spawn-block order, for course
 // `course` (which seeds the jitter and the identities).
 void spawn_sheep(int32_t course);
-
-// Sheep of the spawn blocks whose tag is `tag`.
-int32_t spawn_count_for_tag(int32_t tag);
-// Sheep of all spawn blocks.
-int32_t total_spawn_count();

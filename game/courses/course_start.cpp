@@ -1,4 +1,4 @@
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 
 #include "game/courses/layouts.h"
 #include "game/world/camera.h"
@@ -145,22 +145,4 @@ void spawn_sheep(int32_t course) {
         }
     }
     app_world_active_count = s;
-}
-
-// Sums wrap rather than overflow: stored counts are only bounded in states
-// the layouts made.
-int32_t spawn_count_for_tag(int32_t tag) {
-    int32_t sum = 0;
-    const int32_t blocks = world_spawn_block_limit();
-    for (int32_t j = 0; j < blocks; ++j) {
-        if (app_world_spawn_blocks_tag[j] == tag) sum = wrap_add_i32(sum, app_world_spawn_blocks_count[j]);
-    }
-    return sum;
-}
-
-int32_t total_spawn_count() {
-    int32_t sum = 0;
-    const int32_t blocks = world_spawn_block_limit();
-    for (int32_t j = 0; j < blocks; ++j) sum = wrap_add_i32(sum, app_world_spawn_blocks_count[j]);
-    return sum;
 }

@@ -1,6 +1,6 @@
 // Starting a course: clamping the index, what the reset clears and keeps,
 // the spawned flock, the dog, and the screen fields it sets.
-#include "game/world/course_start.h"
+#include "game/courses/course_start.h"
 
 #include <gtest/gtest.h>
 
