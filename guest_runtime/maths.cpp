@@ -15,10 +15,6 @@ namespace {
 constexpr float kAtanFitSlope = 15.606f;
 static_assert(std::bit_cast<uint32_t>(kAtanFitSlope) == 0x4179b22du);
 
-// Below this squared speed (a speed of 0.05) a velocity is too small to
-// have a meaningful direction.
-constexpr float kHeadingMinSpeedSquared = 0.0025f;
-
 // The fit itself, valid for 0 <= a <= 1: a * (45 + 15.606 * (1 - a)).
 float atan_fit_degrees(float a) {
     const float u = 1.0f - a;

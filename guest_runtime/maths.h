@@ -97,6 +97,10 @@ float distance_squared(float x1, float y1, float x2, float y2);
 // Deliberately inexact (far from 1 it has not converged), see maths.cpp.
 float sqrt_newton(float x);
 
+// Below this squared speed (a speed of 0.05) a velocity is too slow to have
+// a meaningful direction: headings and facings keep their previous value.
+constexpr float kHeadingMinSpeedSquared = 0.0025f;
+
 // Compass heading in degrees of the velocity (vx, vy): 0 up (-y), 90 right
 // (+x), 180 down, 270 left, in [0, 360). Velocities too slow to have a
 // direction keep the previous heading.

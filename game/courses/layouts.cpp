@@ -4,6 +4,7 @@
 // (x, y, w, h) from the top-left corner; fences are segments.
 #include "game/courses/layouts.h"
 
+#include <iterator>
 #include <span>
 
 #include "game/courses/layout_primitives.h"
@@ -498,12 +499,13 @@ constexpr Step kCourse29[] = {
     dog(2300, 300),
 };
 
-constexpr std::span<const Step> kLayouts[kCourseCount] = {
+constexpr std::span<const Step> kLayouts[] = {
     kCourse0,  kCourse1,  kCourse2,  kCourse3,  kCourse4,  kCourse5,  kCourse6,  kCourse7,
     kCourse8,  kCourse9,  kCourse10, kCourse11, kCourse12, kCourse13, kCourse14, kCourse15,
     kCourse16, kCourse17, kCourse18, kCourse19, kCourse20, kCourse21, kCourse22, kCourse23,
     kCourse24, kCourse25, kCourse26, kCourse27, kCourse28, kCourse29,
 };
+static_assert(std::size(kLayouts) == kCourseCount);
 
 void run_step(const Step& s) {
     switch (s.piece) {

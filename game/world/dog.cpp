@@ -15,9 +15,6 @@ constexpr float kArrivalDamping = 0.72f;
 // Above this squared speed (about 4.24 px per tick) the dog is braked once.
 constexpr float kSpeedLimitSquared = 18.0f;
 constexpr float kSpeedLimitDamping = 0.94f;
-// Below this squared speed the dog keeps its heading.
-constexpr float kHeadingMinSpeedSquared = 0.0025f;
-
 constexpr float kArrivalRadiusSq = 64.0f;
 // Near the bottom of the field the dog is let closer to its target so that
 // it can stand right against the bottom pens. The row is an absolute world y,

@@ -47,7 +47,6 @@ constexpr float kFacingBand1 = 0.198912f;
 constexpr float kFacingBand2 = 0.668179f;
 constexpr float kFacingBand3 = 1.496606f;
 constexpr float kFacingBand4 = 5.027339f;
-constexpr float kFacingMinSpeedSq = 0.0025f;
 
 constexpr int32_t kWanderCycleTicks = 240;
 constexpr int32_t kWanderWindowTicks = 54;
@@ -249,7 +248,7 @@ void compute_sheep_intents() {
 }
 
 int32_t facing_from_velocity(float vx, float vy, int32_t previous) {
-    if (vx * vx + vy * vy < kFacingMinSpeedSq) return clamp_i32(previous, 0, 15);
+    if (vx * vx + vy * vy < kHeadingMinSpeedSquared) return clamp_i32(previous, 0, 15);
     const float ax = abs_f32(vx);
     const float ay = abs_f32(vy);
     if (ax == 0.0f) return vy < 0.0f ? 0 : 8;
