@@ -31,7 +31,7 @@ void reset_progress_work() {
     progress_record_work_selected = 0;
     progress_record_work_checksum = 0;
     progress_record_work_valid = 0;
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         progress_record_work_stars[i] = 0;
         progress_record_work_best[i] = 0;
     }
@@ -40,7 +40,7 @@ void reset_progress_work() {
 void apply_progress_work() {
     app_progress_generation = progress_record_work_generation;
     app_progress_unlocked = progress_record_work_unlocked;
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         app_progress_stars[i] = progress_record_work_stars[i];
         app_progress_best[i] = progress_record_work_best[i];
     }
@@ -58,10 +58,20 @@ void progress_to_work() {
     progress_record_work_generation = app_progress_generation;
     progress_record_work_unlocked = app_progress_unlocked;
     progress_record_work_selected = app_progress_selected;
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         progress_record_work_stars[i] = app_progress_stars[i];
         progress_record_work_best[i] = app_progress_best[i];
     }
+}
+
+void commit_progress_work() {
+    if (progress_record_work_generation < kProgressMaxGeneration) {
+        progress_record_work_generation = progress_record_work_generation + 1;
+        progress_record_work_checksum = progress_checksum();
+        progress_record_work_valid = validate_progress_work() ? 1 : 0;
+        save_progress();
+    }
+    apply_progress_work();
 }
 
 int32_t progress_checksum() {
@@ -69,7 +79,7 @@ int32_t progress_checksum() {
     r = checksum_step(r, wrap_mul_i32(progress_record_work_generation, 5));
     r = checksum_step(r, wrap_add_i32(wrap_mul_i32(progress_record_work_unlocked, 7),
                                       wrap_mul_i32(progress_record_work_selected, 11)));
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         r = checksum_step(r, wrap_mul_i32(i + 13, progress_record_work_stars[i]));
         r = checksum_step(r, wrap_mul_i32(i + 43, progress_record_work_best[i]));
     }
@@ -80,7 +90,7 @@ int32_t expected_unlocked() {
     int32_t count = 1;
     int32_t chapter = -1;
     int32_t tally = 0;
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         if (progress_record_work_stars[i] <= 0) continue;
         if (i >= count) return -1;
         const int32_t c = i / 5;
@@ -88,7 +98,7 @@ int32_t expected_unlocked() {
             tally = 0;
             chapter = c;
         }
-        if (i + 1 < kProgressCourseCount && i + 2 > count) count = i + 2;
+        if (i + 1 < kCourseCount && i + 2 > count) count = i + 2;
         ++tally;
         if (tally >= 4 && c < 5 && 5 * (c + 1) + 1 > count) count = 5 * (c + 1) + 1;
     }
@@ -101,9 +111,9 @@ bool validate_progress_work() {
     if (progress_record_work_generation < 1 || progress_record_work_generation > kProgressMaxGeneration) {
         return false;
     }
-    if (unlocked < 1 || unlocked > kProgressCourseCount) return false;
+    if (unlocked < 1 || unlocked > kCourseCount) return false;
     if (progress_record_work_selected < 0 || progress_record_work_selected >= unlocked) return false;
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         const int32_t stars = progress_record_work_stars[i];
         const int32_t best = progress_record_work_best[i];
         if (stars < 0 || stars > kProgressMaxStars) return false;
@@ -118,14 +128,14 @@ bool validate_progress_work() {
 
 void record_course_result(int32_t course, int32_t stars, int32_t ticks) {
     const int32_t i = course;
-    if (i < 0 || i >= kProgressCourseCount || i >= progress_record_work_unlocked) return;
+    if (i < 0 || i >= kCourseCount || i >= progress_record_work_unlocked) return;
     const int32_t s = clamp_i32(stars, 1, kProgressMaxStars);
     const int32_t t = clamp_i32(ticks, 1, kProgressMaxBestTicks);
     progress_record_work_stars[i] = max_i32(progress_record_work_stars[i], s);
     if (progress_record_work_best[i] <= 0 || t < progress_record_work_best[i]) {
         progress_record_work_best[i] = t;
     }
-    if (i + 1 < kProgressCourseCount && i + 2 > progress_record_work_unlocked) {
+    if (i + 1 < kCourseCount && i + 2 > progress_record_work_unlocked) {
         progress_record_work_unlocked = i + 2;
     }
     const int32_t c = i / 5;

@@ -11,13 +11,18 @@
 #include <cstdint>
 
 #include "game/screens/save_slots.h"
+#include "game/world/world_model.h"
 
-constexpr int32_t kProgressCourseCount = 30;
 constexpr int32_t kProgressVersion = 1;
 constexpr int32_t kProgressMaxGeneration = 99999999;
 constexpr int32_t kProgressMaxBestTicks = 999999;
 constexpr int32_t kProgressMaxStars = 3;
 constexpr int32_t kProgressChecksumModulus = 10000019;
+
+// One entry per course in the shown record and in the work record.
+static_assert(kv_capacity::app_progress_stars == kCourseCount && kv_capacity::app_progress_best == kCourseCount);
+static_assert(kv_capacity::progress_record_work_stars == kCourseCount &&
+              kv_capacity::progress_record_work_best == kCourseCount);
 
 // Work record: version 1, generation 0, unlocked 1, selected 0, checksum 0,
 // valid 0, no stars, no best times.
@@ -36,6 +41,11 @@ int32_t progress_checksum();
 int32_t expected_unlocked();
 // Every rule a stored or computed work record must pass, the checksum last.
 bool validate_progress_work();
+// The work record, taken from `app.progress` by progress_to_work and then
+// changed, becomes the next generation: below the generation cap it is
+// numbered, checksummed, validated and saved; in either case it is then
+// applied. A failed save keeps the change in memory only.
+void commit_progress_work();
 // Merges a finished course into the work record: best stars and time,
 // the next course and chapter unlocked, the next course selected. Ignored
 // for a course that is not open.

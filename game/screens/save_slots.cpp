@@ -86,7 +86,7 @@ bool encode_progress_payload(NameKey buffer) {
     encode_digits(buffer, progress_record_work_generation, 4);
     encode_digits(buffer, progress_record_work_unlocked, 1);
     encode_digits(buffer, progress_record_work_selected, 1);
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         encode_digits(buffer, progress_record_work_stars[i], 1);
         encode_digits(buffer, progress_record_work_best[i], 3);
     }
@@ -102,7 +102,7 @@ bool decode_progress_payload(NameKey buffer) {
     progress_record_work_generation = decode_digits(buffer, kOffsetGeneration, 4);
     progress_record_work_unlocked = decode_digits(buffer, kOffsetUnlocked, 1);
     progress_record_work_selected = decode_digits(buffer, kOffsetSelected, 1);
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         const int32_t at = kOffsetCourses + kCourseStride * i;
         progress_record_work_stars[i] = decode_digits(buffer, at, 1);
         progress_record_work_best[i] = decode_digits(buffer, at + 1, 3);
@@ -177,15 +177,15 @@ bool load_progress() {
 }
 
 void read_legacy_course_keys(int32_t course) {
-    if (course < 0 || course >= kProgressCourseCount) return;
+    if (course < 0 || course >= kCourseCount) return;
     app_progress_stars[course] = guest_pref_read_int(kAppId, course_key("stars-", course), 0);
     app_progress_best[course] = guest_pref_read_int(kAppId, course_key("best-", course), 0);
 }
 
 bool validate_legacy_progress(int32_t unlocked) {
     const int32_t u = unlocked;
-    if (u < 1 || u > kProgressCourseCount) return false;
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    if (u < 1 || u > kCourseCount) return false;
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         const int32_t stars = progress_record_work_stars[i];
         const int32_t best = progress_record_work_best[i];
         if (stars < 0 || stars > kProgressMaxStars) return false;
@@ -193,24 +193,28 @@ bool validate_legacy_progress(int32_t unlocked) {
         if ((stars == 0) != (best == 0)) return false;
     }
     if (expected_unlocked() != u) return false;
-    if (u > 1 && progress_record_work_stars[0] <= 0) return false;
-    progress_record_work_unlocked = u;
+    return !(u > 1 && progress_record_work_stars[0] <= 0);
+}
+
+void complete_legacy_work(int32_t unlocked) {
+    progress_record_work_unlocked = unlocked;
     progress_record_work_generation = 1;
-    progress_record_work_selected = clamp_i32(u - 1, 0, kProgressCourseCount - 1);
+    progress_record_work_selected = clamp_i32(unlocked - 1, 0, kCourseCount - 1);
     progress_record_work_checksum = progress_checksum();
     progress_record_work_valid = validate_progress_work() ? 1 : 0;
-    return progress_record_work_valid != 0;
 }
 
 bool migrate_legacy_progress() {
     reset_progress_work();
     const int32_t u = guest_pref_read_int(kAppId, kLegacyUnlockedKey, -1);
-    for (int32_t i = 0; i < kProgressCourseCount; ++i) {
+    for (int32_t i = 0; i < kCourseCount; ++i) {
         read_legacy_course_keys(i);
         progress_record_work_stars[i] = app_progress_stars[i];
         progress_record_work_best[i] = app_progress_best[i];
     }
     if (!validate_legacy_progress(u)) return false;
+    complete_legacy_work(u);
+    if (progress_record_work_valid == 0) return false;
     apply_progress_work();
     save_progress();
     return true;

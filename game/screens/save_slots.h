@@ -49,9 +49,12 @@ bool load_progress();
 
 // Reads "stars-NN" and "best-NN" of one course into `app.progress`.
 void read_legacy_course_keys(int32_t course);
-// Whether the imported stars and best times with this unlocked count form
-// a consistent record.
+// Whether the imported stars and best times in the work record, with this
+// unlocked count, form a consistent record. Only looks.
 bool validate_legacy_progress(int32_t unlocked);
+// Completes the work record around accepted imported values: the unlocked
+// count, generation 1, the newest course selected, checksum and validity.
+void complete_legacy_work(int32_t unlocked);
 // The one-time import of the older layout, run when no slot loads; saves
 // the imported record into slot A.
 bool migrate_legacy_progress();

@@ -153,13 +153,7 @@ bool choose_course(int32_t course) {
     if (course != app_progress_selected) {
         progress_to_work();
         progress_record_work_selected = course;
-        if (progress_record_work_generation < kProgressMaxGeneration) {
-            progress_record_work_generation = progress_record_work_generation + 1;
-            progress_record_work_checksum = progress_checksum();
-            progress_record_work_valid = validate_progress_work() ? 1 : 0;
-            save_progress();  // a failed save keeps the selection in memory only
-        }
-        apply_progress_work();
+        commit_progress_work();
     }
     start_level(course);
     return true;

@@ -183,12 +183,6 @@ void complete_level() {
 
     progress_to_work();
     record_course_result(course, app_world_awarded_stars, ticks);
-    if (progress_record_work_generation < kProgressMaxGeneration) {
-        progress_record_work_generation = progress_record_work_generation + 1;
-        progress_record_work_checksum = progress_checksum();
-        progress_record_work_valid = validate_progress_work() ? 1 : 0;
-        save_progress();
-    }
-    apply_progress_work();
+    commit_progress_work();
     app_ui_screen = UiScreen::results;
 }
