@@ -180,167 +180,205 @@ float min_spacing(int32_t flock) {
     return s;
 }
 
-}  // namespace
-
-float observation_min_spacing_every_pair() {
-    const int32_t flock = world_sheep_limit();
-    float s = kFar;
-    for (int32_t l = 0; l < flock; ++l) {
-        if (!observed(l)) continue;
-        for (int32_t q = l + 1; q < flock; ++q) {
-            if (!observed(q)) continue;
-            const float d = sqrt_newton(
-                distance_squared(app_world_sheep_x[l], app_world_sheep_y[l], app_world_sheep_x[q], app_world_sheep_y[q]));
-            if (s > d) s = d;
-        }
-    }
-    return s;
-}
-
-void record_observation() {
-    clear_sample();
-    const int32_t flock = world_sheep_limit();
-
-    int32_t n = 0;
-    int32_t m = 0;
-    int32_t responding = 0;
-    float ux = 0.0f;
-    float uy = 0.0f;
+// Sums over the free sheep, in slot order.
+struct FreeSheepSums {
+    int32_t count = 0;       // free sheep
+    int32_t moving = 0;      // of those, at kMovingSpeed or faster
+    int32_t responding = 0;  // feeling the dog or their neighbours
+    float unit_x = 0.0f;     // sum of the moving sheep's unit velocities
+    float unit_y = 0.0f;
     float max_stress = 0.0f;
-    float sum_x = 0.0f;
-    float sum_y = 0.0f;
-    float sum_vx = 0.0f;
-    float sum_vy = 0.0f;
-    float sum_speed = 0.0f;
-    float sum_stress = 0.0f;
+    float x = 0.0f, y = 0.0f;
+    float vx = 0.0f, vy = 0.0f;
+    float speed = 0.0f;
+    float stress = 0.0f;
+};
+
+FreeSheepSums sum_free_sheep(int32_t flock) {
+    FreeSheepSums s;
     for (int32_t i = 0; i < flock; ++i) {
         if (!observed(i)) continue;
         const float vx = app_world_sheep_vx[i];
         const float vy = app_world_sheep_vy[i];
         const float speed = sqrt_newton(vx * vx + vy * vy);
         if (speed >= kMovingSpeed) {
-            m = m + 1;
-            ux = ux + vx / speed;
-            uy = uy + vy / speed;
+            s.moving = s.moving + 1;
+            s.unit_x = s.unit_x + vx / speed;
+            s.unit_y = s.unit_y + vy / speed;
         }
         if (app_world_sheep_direct_pressure[i] >= kRespondingPressure ||
             app_world_sheep_social_response[i] >= kRespondingPressure) {
-            responding = responding + 1;
+            s.responding = s.responding + 1;
         }
-        if (app_world_sheep_stress[i] > max_stress) max_stress = app_world_sheep_stress[i];
-        n = n + 1;
-        sum_x = sum_x + app_world_sheep_x[i];
-        sum_y = sum_y + app_world_sheep_y[i];
-        sum_vx = sum_vx + vx;
-        sum_vy = sum_vy + vy;
-        sum_speed = sum_speed + speed;
-        sum_stress = sum_stress + app_world_sheep_stress[i];
+        if (app_world_sheep_stress[i] > s.max_stress) s.max_stress = app_world_sheep_stress[i];
+        s.count = s.count + 1;
+        s.x = s.x + app_world_sheep_x[i];
+        s.y = s.y + app_world_sheep_y[i];
+        s.vx = s.vx + vx;
+        s.vy = s.vy + vy;
+        s.speed = s.speed + speed;
+        s.stress = s.stress + app_world_sheep_stress[i];
     }
-    app_world_observations_responding_count = responding;
-    app_world_observations_sheep_count = n;
-    app_world_observations_observed_sheep_count = n;
-    app_world_observations_moving_count = m;
-    app_world_observations_polarization_sample_count = m;
+    return s;
+}
 
-    if (n > 0) {
-        const float count = static_cast<float>(n);
-        const float bx = sum_x / count;
-        const float by = sum_y / count;
-        const float mvx = sum_vx / count;
-        const float mvy = sum_vy / count;
-        const float speed = sqrt_newton(mvx * mvx + mvy * mvy);
-        app_world_observations_barycenter_x = bx;
-        app_world_observations_barycenter_y = by;
-        app_world_observations_mean_velocity_x = mvx;
-        app_world_observations_mean_velocity_y = mvy;
-        app_world_observations_barycenter_speed = speed;
-        app_world_observations_mean_speed = sum_speed / count;
-        app_world_observations_mean_stress = sum_stress / count;
-        app_world_observations_max_stress = max_stress;
-        const float ex = app_world_dog_x - bx;
-        const float ey = app_world_dog_y - by;
-        app_world_observations_dog_distance_to_barycenter = sqrt_newton(ex * ex + ey * ey);
+void write_counts(const FreeSheepSums& s) {
+    app_world_observations_responding_count = s.responding;
+    app_world_observations_sheep_count = s.count;
+    app_world_observations_observed_sheep_count = s.count;
+    app_world_observations_moving_count = s.moving;
+    app_world_observations_polarization_sample_count = s.moving;
+}
 
-        if (m > 0) {
-            app_world_observations_polarization_valid = 1;
-            app_world_observations_polarization = sqrt_newton(ux * ux + uy * uy) / static_cast<float>(m);
-        }
+// The flock's barycentre and mean velocity, and the dog's offset from it.
+struct FlockCentre {
+    float x, y;    // barycentre
+    float vx, vy;  // mean velocity
+    float speed;   // of the mean velocity
+    float dog_dx, dog_dy;  // dog minus barycentre
+};
 
-        const bool axis_valid = speed >= kMovingSpeed;
-        float ax = 0.0f;
-        float ay = 0.0f;
-        if (axis_valid) {
-            app_world_observations_motion_axis_valid = 1;
-            app_world_observations_travel_heading_degrees = heading_degrees(mvx, mvy, 0.0f);
-            ax = mvx / speed;
-            ay = mvy / speed;
-        }
+// Writes the means, the stress figures, the dog's distance and the
+// polarisation of a flock with at least one free sheep.
+FlockCentre write_means(const FreeSheepSums& s) {
+    const float count = static_cast<float>(s.count);
+    FlockCentre c;
+    c.x = s.x / count;
+    c.y = s.y / count;
+    c.vx = s.vx / count;
+    c.vy = s.vy / count;
+    c.speed = sqrt_newton(c.vx * c.vx + c.vy * c.vy);
+    app_world_observations_barycenter_x = c.x;
+    app_world_observations_barycenter_y = c.y;
+    app_world_observations_mean_velocity_x = c.vx;
+    app_world_observations_mean_velocity_y = c.vy;
+    app_world_observations_barycenter_speed = c.speed;
+    app_world_observations_mean_speed = s.speed / count;
+    app_world_observations_mean_stress = s.stress / count;
+    app_world_observations_max_stress = s.max_stress;
+    c.dog_dx = app_world_dog_x - c.x;
+    c.dog_dy = app_world_dog_y - c.y;
+    app_world_observations_dog_distance_to_barycenter = sqrt_newton(c.dog_dx * c.dog_dx + c.dog_dy * c.dog_dy);
 
-        float min_along = kFar;
-        float max_along = -kFar;
-        float min_across = kFar;
-        float max_across = -kFar;
-        float neighbor_sum = 0.0f;
-        int32_t neighbor_n = 0;
-        float radius_sum = 0.0f;
-        for (int32_t l = 0; l < flock; ++l) {
-            if (!observed(l)) continue;
-            const float x = app_world_sheep_x[l];
-            const float y = app_world_sheep_y[l];
-            const float rx = x - bx;
-            const float ry = y - by;
-            const float r = sqrt_newton(rx * rx + ry * ry);
-            if (axis_valid) {
-                const float along = rx * ax + ry * ay;
-                min_along = min_f32(min_along, along);
-                max_along = max_f32(max_along, along);
-                const float across = (0.0f - rx * ay) + ry * ax;
-                min_across = min_f32(min_across, across);
-                max_across = max_f32(max_across, across);
-            }
-            const int32_t* const list = &app_world_neighbor_ids[l * kNeighborSlots];
-            const int32_t entries = neighbor_list_length(l);
-            for (int32_t p = 0; p < entries; ++p) {
-                const int32_t o = list[p];
-                if (!sheep_slot_in_flock(o, flock) || !observed(o)) continue;
-                neighbor_sum = neighbor_sum +
-                               sqrt_newton(distance_squared(x, y, app_world_sheep_x[o], app_world_sheep_y[o]));
-                neighbor_n = neighbor_n + 1;
-            }
-            radius_sum = radius_sum + r;
-        }
-        app_world_observations_cohesion_radius = radius_sum / count;
-        const float spacing = min_spacing(flock);
-        if (spacing < kFar) app_world_observations_min_spacing = spacing;
-        app_world_observations_mean_neighbor_distance = neighbor_sum;
-        if (neighbor_n > 0) {
-            app_world_observations_mean_neighbor_distance = neighbor_sum / static_cast<float>(neighbor_n);
-        }
-        if (axis_valid && min_across < max_across) {
-            app_world_observations_elongation_valid = 1;
-            app_world_observations_elongation = (max_along - min_along) / (max_across - min_across);
-        }
+    if (s.moving > 0) {
+        app_world_observations_polarization_valid = 1;
+        app_world_observations_polarization =
+            sqrt_newton(s.unit_x * s.unit_x + s.unit_y * s.unit_y) / static_cast<float>(s.moving);
+    }
+    return c;
+}
 
-        if (axis_valid) {
-            app_world_observations_dog_geometry_valid = 1;
-            // The flock's rear: the lowest along-axis position, which is the
-            // running minimum of the pass above (the same values, the same
-            // min_f32 from the same start).
-            const float rear = min_along;
-            app_world_observations_dog_rear_signed_distance = rear - (ax * ex + ay * ey);
-            app_world_observations_dog_lateral_offset = (0.0f - ay * ex) + ax * ey;
-            const float dvx = app_world_dog_vx;
-            const float dvy = app_world_dog_vy;
-            const float ds = sqrt_newton(dvx * dvx + dvy * dvy);
-            if (ds >= kMovingSpeed) {
-                app_world_observations_dog_heading_valid = 1;
-                app_world_observations_dog_heading_alignment = (ax * dvx + ay * dvy) / ds;
-                float diff = heading_degrees(dvx, dvy, 0.0f) - app_world_observations_travel_heading_degrees;
-                if (diff > 180.0f) diff = diff - 360.0f;
-                if (diff < -180.0f) diff = diff + 360.0f;
-                app_world_observations_dog_heading_difference = diff;
-            }
+// The direction the flock travels in, when its mean velocity is fast enough
+// to have one; (0, 0) otherwise.
+struct MotionAxis {
+    bool valid = false;
+    float x = 0.0f, y = 0.0f;  // unit vector
+};
+
+MotionAxis write_motion_axis(const FlockCentre& c) {
+    MotionAxis axis;
+    axis.valid = c.speed >= kMovingSpeed;
+    if (axis.valid) {
+        app_world_observations_motion_axis_valid = 1;
+        app_world_observations_travel_heading_degrees = heading_degrees(c.vx, c.vy, 0.0f);
+        axis.x = c.vx / c.speed;
+        axis.y = c.vy / c.speed;
+    }
+    return axis;
+}
+
+// The spread of the free sheep around the barycentre: their extent along and
+// across the motion axis (only measured while the axis is valid), their mean
+// distance from the barycentre and from their listed neighbours.
+struct FlockSpread {
+    float min_along = kFar, max_along = -kFar;
+    float min_across = kFar, max_across = -kFar;
+    float neighbor_sum = 0.0f;
+    int32_t neighbor_count = 0;
+    float radius_sum = 0.0f;
+};
+
+FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis& axis) {
+    FlockSpread s;
+    for (int32_t l = 0; l < flock; ++l) {
+        if (!observed(l)) continue;
+        const float x = app_world_sheep_x[l];
+        const float y = app_world_sheep_y[l];
+        const float rx = x - c.x;
+        const float ry = y - c.y;
+        const float r = sqrt_newton(rx * rx + ry * ry);
+        if (axis.valid) {
+            const float along = rx * axis.x + ry * axis.y;
+            s.min_along = min_f32(s.min_along, along);
+            s.max_along = max_f32(s.max_along, along);
+            const float across = (0.0f - rx * axis.y) + ry * axis.x;
+            s.min_across = min_f32(s.min_across, across);
+            s.max_across = max_f32(s.max_across, across);
         }
+        const int32_t* const list = &app_world_neighbor_ids[l * kNeighborSlots];
+        const int32_t entries = neighbor_list_length(l);
+        for (int32_t p = 0; p < entries; ++p) {
+            const int32_t o = list[p];
+            if (!sheep_slot_in_flock(o, flock) || !observed(o)) continue;
+            s.neighbor_sum = s.neighbor_sum + sqrt_newton(distance_squared(x, y, app_world_sheep_x[o], app_world_sheep_y[o]));
+            s.neighbor_count = s.neighbor_count + 1;
+        }
+        s.radius_sum = s.radius_sum + r;
+    }
+    return s;
+}
+
+void write_spread(int32_t flock, int32_t free_count, const FlockSpread& s, const MotionAxis& axis) {
+    app_world_observations_cohesion_radius = s.radius_sum / static_cast<float>(free_count);
+    const float spacing = min_spacing(flock);
+    if (spacing < kFar) app_world_observations_min_spacing = spacing;
+    app_world_observations_mean_neighbor_distance = s.neighbor_sum;
+    if (s.neighbor_count > 0) {
+        app_world_observations_mean_neighbor_distance = s.neighbor_sum / static_cast<float>(s.neighbor_count);
+    }
+    if (axis.valid && s.min_across < s.max_across) {
+        app_world_observations_elongation_valid = 1;
+        app_world_observations_elongation = (s.max_along - s.min_along) / (s.max_across - s.min_across);
+    }
+}
+
+// Where the dog stands against a travelling flock: behind its rear or not,
+// how far off its axis, and whether it runs the flock's way.
+void write_dog_geometry(const FlockCentre& c, const MotionAxis& axis, const FlockSpread& s) {
+    if (!axis.valid) return;
+    app_world_observations_dog_geometry_valid = 1;
+    // The flock's rear: the lowest along-axis position, which is the running
+    // minimum of the spread pass (the same values, the same min_f32 from the
+    // same start).
+    const float rear = s.min_along;
+    app_world_observations_dog_rear_signed_distance = rear - (axis.x * c.dog_dx + axis.y * c.dog_dy);
+    app_world_observations_dog_lateral_offset = (0.0f - axis.y * c.dog_dx) + axis.x * c.dog_dy;
+    const float dvx = app_world_dog_vx;
+    const float dvy = app_world_dog_vy;
+    const float ds = sqrt_newton(dvx * dvx + dvy * dvy);
+    if (ds >= kMovingSpeed) {
+        app_world_observations_dog_heading_valid = 1;
+        app_world_observations_dog_heading_alignment = (axis.x * dvx + axis.y * dvy) / ds;
+        float diff = heading_degrees(dvx, dvy, 0.0f) - app_world_observations_travel_heading_degrees;
+        if (diff > 180.0f) diff = diff - 360.0f;
+        if (diff < -180.0f) diff = diff + 360.0f;
+        app_world_observations_dog_heading_difference = diff;
+    }
+}
+
+}  // namespace
+
+void record_observation() {
+    clear_sample();
+    const int32_t flock = world_sheep_limit();
+    const FreeSheepSums sums = sum_free_sheep(flock);
+    write_counts(sums);
+    if (sums.count > 0) {
+        const FlockCentre centre = write_means(sums);
+        const MotionAxis axis = write_motion_axis(centre);
+        const FlockSpread spread = measure_spread(flock, centre, axis);
+        write_spread(flock, sums.count, spread, axis);
+        write_dog_geometry(centre, axis, spread);
     }
     push_sample();
 }

@@ -6,7 +6,3 @@
 // Computes this tick's sample into app.world.observations and pushes it into
 // the ring.
 void record_observation();
-
-// Smallest distance between two free sheep, every pair compared as the rule
-// is written: the reference for the faster scan that record_observation uses.
-float observation_min_spacing_every_pair();

@@ -255,56 +255,38 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
 // A sheep whose last constraints changed nothing, and which no pair has
 // touched since, would come out of them unchanged again (they read only its
 // intent and the world, which stands still during the passes): it is
-// skipped when `at_rest` is given, and so is one that the map shows is out
-// of every constraint's reach.
-bool constrain_all(int32_t flock, uint8_t* touched, uint8_t* at_rest, const ConstraintMap* map,
-                   PairSearch* search) {
+// skipped, and so is one that the map shows is out of every constraint's
+// reach.
+bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) {
     bool moved = false;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        if (at_rest != nullptr && at_rest[i] && !touched[i]) continue;
-        touched[i] = 0;
+        if (search.at_rest[i] && !search.touched[i]) continue;
+        search.touched[i] = 0;
         const float x0 = app_world_intents_x[i];
         const float y0 = app_world_intents_y[i];
         const float vx0 = app_world_intents_vx[i];
         const float vy0 = app_world_intents_vy[i];
-        if (map != nullptr) {
-            resolve_sheep_collisions_mapped(*map, i);
-        } else {
-            resolve_sheep_collisions(i);
-        }
+        resolve_sheep_collisions_mapped(map, i);
         if (abs_f32(x0 - app_world_intents_x[i]) > kSettleEpsilon ||
             abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
             moved = true;
         }
-        if (search != nullptr && search->bucketed) {
+        if (search.bucketed) {
             // Kept candidates hold only while constraints move no sheep
             // beyond the drift budget either.
-            search->drift[i] =
-                search->drift[i] + axis_drift(x0, y0, app_world_intents_x[i], app_world_intents_y[i]);
-            if (!(search->drift[i] <= kDriftBudget)) search->stale = true;
+            search.drift[i] = search.drift[i] + axis_drift(x0, y0, app_world_intents_x[i], app_world_intents_y[i]);
+            if (!(search.drift[i] <= kDriftBudget)) search.stale = true;
         }
-        if (at_rest != nullptr) {
-            at_rest[i] = std::bit_cast<uint32_t>(x0) == std::bit_cast<uint32_t>(app_world_intents_x[i]) &&
-                         std::bit_cast<uint32_t>(y0) == std::bit_cast<uint32_t>(app_world_intents_y[i]) &&
-                         std::bit_cast<uint32_t>(vx0) == std::bit_cast<uint32_t>(app_world_intents_vx[i]) &&
-                         std::bit_cast<uint32_t>(vy0) == std::bit_cast<uint32_t>(app_world_intents_vy[i]);
-        }
+        search.at_rest[i] = std::bit_cast<uint32_t>(x0) == std::bit_cast<uint32_t>(app_world_intents_x[i]) &&
+                            std::bit_cast<uint32_t>(y0) == std::bit_cast<uint32_t>(app_world_intents_y[i]) &&
+                            std::bit_cast<uint32_t>(vx0) == std::bit_cast<uint32_t>(app_world_intents_vx[i]) &&
+                            std::bit_cast<uint32_t>(vy0) == std::bit_cast<uint32_t>(app_world_intents_vy[i]);
     }
     return moved;
 }
 
 }  // namespace
-
-void separate_intents_every_pair() {
-    const int32_t flock = world_sheep_limit();
-    uint8_t touched[kSheepCapacity] = {};
-    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
-        bool moved = pairs_every_pair_from(flock, 0, 1, touched);
-        if (constrain_all(flock, touched, nullptr, nullptr, nullptr)) moved = true;
-        if (!moved) break;
-    }
-}
 
 void separate_intents() {
     const int32_t flock = world_sheep_limit();
@@ -317,7 +299,7 @@ void separate_intents() {
     }
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         bool moved = pairs_bucketed(search, flock);
-        if (constrain_all(flock, search.touched, search.at_rest, &constraints, &search)) moved = true;
+        if (constrain_all(flock, search, constraints)) moved = true;
         if (!moved) break;
     }
 }

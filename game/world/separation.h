@@ -9,9 +9,5 @@
 // nothing. Each update is made at once and seen by the pairs after it.
 void separate_intents();
 
-// The same passes, testing every pair as the rule is written: the reference
-// the faster pair search of separate_intents must match bit for bit.
-void separate_intents_every_pair();
-
 // Sheep i takes its intent (settled sheep too: theirs is their rest state).
 void commit_sheep(int32_t sheep);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/world/neighbors.h"
+#include "tests/world/flock_references.h"
 #include "tests/world/world_test_support.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
 #include "game/world/camera.h"
 #include "game/world/carts.h"
-#include "game/courses/course_start.h"
 #include "game/world/flock_intents.h"
 #include "game/world/goals.h"
 #include "game/world/latches.h"
@@ -16,6 +16,7 @@
 #include "game/world/observations.h"
 #include "game/world/separation.h"
 #include "tests/host/temp_pref_folder.h"
+#include "tests/world/flock_references.h"
 #include "tests/world/herding_script.h"
 #include "tests/world/world_test_support.h"
 
