@@ -1,10 +1,10 @@
 // The HUD band of the playing screen (also over the pause and results
-// screens). Its panel, numbers, labels and toast are drawn by the HUD
-// drawer; until that lands these two entry points exist so that the render
-// order and the start-up sequence are complete, and they do nothing.
+// screens) and its fallback line tables. The render order calls draw_hud
+// after the off-screen guides and app_main calls init_hud_line_tables; both
+// are empty, so no HUD is drawn and the tables keep their zeros.
 #pragma once
 
-// Draws the HUD; at present nothing.
+// Draws the HUD: nothing.
 void draw_hud();
-// Fills the HUD's fallback line tables once at start-up; at present nothing.
+// Fills the HUD's fallback line tables once at start-up: nothing.
 void init_hud_line_tables();

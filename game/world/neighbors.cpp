@@ -43,7 +43,7 @@ struct NeighborList {
 };
 
 // The list's order: nearer first, then the lower identity, then the lower
-// slot. Built in slot order, as the rule is written, a new sheep goes after
+// slot. Built from the candidates in slot order, a new sheep goes after
 // every entry of equal distance and identity; comparing slots last gives the
 // same order whatever order the candidates come in.
 bool precedes(float d, int32_t id, int32_t k, const NeighborList& list, int32_t p) {

@@ -8,8 +8,9 @@
 // list from the committed positions.
 void build_neighbor_lists();
 
-// The same lists from testing every ordered pair as the rule is written: the
-// reference the bucketed search of build_neighbor_lists must match.
+// The same lists from testing every ordered pair: what build_neighbor_lists
+// falls back to when the flock cannot be bucketed, and what its bucketed
+// search must match.
 void build_neighbor_lists_every_pair();
 
 // Entries of sheep i's neighbour list that may be read: its count within

@@ -162,8 +162,8 @@ float smallest_square(int32_t flock, bool& nan_seen) {
     return smallest_square_every_pair(flock, nan_seen);
 }
 
-// The smallest distance between two free sheep as the pairwise rule gives
-// it: the least of the pairs' seven-step roots, kFar when none is below.
+// The smallest distance between two free sheep as every pair's own distance
+// gives it: the least of the pairs' seven-step roots, kFar when none is below.
 // sqrt_newton is non-decreasing over every f32 from 0 to the largest finite
 // value (checked exhaustively), so the root of the smallest square is the
 // smallest root. A NaN square has the root 0; an infinite one has a NaN root
