@@ -162,11 +162,26 @@ TEST_F(ConstraintTest, CornerEscapeLeadsAwayFromTheDog) {
 }
 
 TEST_F(ConstraintTest, OutOfRangeSheepIsIgnored) {
+    // The first and the last slot pressed into the top-left corner and
+    // heading out of it, inside a pen's walls: any of the calls below that
+    // reached a real slot would move one of them.
+    put_intent(20.0f, 100.0f, -0.5f, -0.5f);
+    place_sheep(kSheepCapacity - 1, 20.0f, 100.0f, 7);
+    app_world_intents_vx[kSheepCapacity - 1] = -0.5f;
+    app_world_intents_vy[kSheepCapacity - 1] = -0.5f;
+    put_goal(10.0f, 90.0f, 40.0f, 40.0f, GoalKind::pen, 1, 10.0f, 0);
+    const uint64_t before = world_digest();
     resolve_sheep_collisions(-1);
     resolve_sheep_collisions(kSheepCapacity);
     escape_corner(kSheepCapacity, -1.0f, -1.0f);
+    escape_corner(-1, -1.0f, -1.0f);
     resolve_goal_walls(-7);
-    SUCCEED();
+    resolve_goal_walls(kSheepCapacity);
+    EXPECT_EQ(world_digest(), before);
+    // The same sheep do move when named by their own slots.
+    resolve_sheep_collisions(0);
+    resolve_sheep_collisions(kSheepCapacity - 1);
+    EXPECT_NE(world_digest(), before);
 }
 
 }  // namespace
