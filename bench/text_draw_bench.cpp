@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_fonts.h"
+#include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
-#include "game/world/course_start.h"
 #include "game/world/world_model.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
