@@ -97,7 +97,7 @@ TEST_F(DrawFencesTest, HurdleRungsEvery24Pixels) {
     };
     for (const RungCase& c : cases) {
         restart_frame();
-        const int32_t f = add_fence(300, 300, c.x2, c.y2, 1);
+        const int32_t f = put_fence(300, 300, c.x2, c.y2, 1);
         draw_hurdle(f);
         const auto cmds = frame_commands();
         EXPECT_EQ(kinds(cmds), "L" + std::string(c.rungs, 'R')) << c.x2 << "," << c.y2;
@@ -117,14 +117,14 @@ TEST_F(DrawFencesTest, HurdleOfAnyLengthEnds) {
     const float lengths[] = {1e30f, __builtin_inff()};
     for (const float length : lengths) {
         restart_frame();
-        const int32_t f = add_fence(300, 0, 300, length, 1);
+        const int32_t f = put_fence(300, 0, 300, length, 1);
         draw_hurdle(f);
         EXPECT_EQ(header(3), 1);
         EXPECT_EQ(header(24), 9999);
         EXPECT_EQ(header(25), 1);
     }
     restart_frame();
-    const int32_t f = add_fence(300, 0, 300, __builtin_nanf(""), 1);
+    const int32_t f = put_fence(300, 0, 300, __builtin_nanf(""), 1);
     draw_hurdle(f);
     EXPECT_EQ(kinds(frame_commands()), "LR");
 }
@@ -147,11 +147,11 @@ TEST_F(DrawFencesTest, GateFencesShowTheirPlate) {
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.name);
         state_globals_reset();
-        add_latch(100, 100, 64, 64, 0);
-        add_latch(200, 100, 64, 64, 0);
+        put_latch(100, 100, 64, 64, 0);
+        put_latch(200, 100, 64, 64, 0);
         if (c.link >= 0 && c.link < 2) app_world_latches_hold[c.link] = c.hold;
         if (c.link < 0) app_world_latches_hold[0] = c.hold;
-        const int32_t f = add_fence(780, 470, 780, 360, 2, c.link);
+        const int32_t f = put_fence(780, 470, 780, 360, 2, c.link);
         restart_frame();
         draw_gate_fence(f);
         const auto cmds = frame_commands();
@@ -174,7 +174,7 @@ TEST_F(DrawFencesTest, GateFencesShowTheirPlate) {
 TEST_F(DrawFencesTest, PenGateClosesOnlyWhenSecured) {
     for (const int32_t phase : {0, 1, 2}) {
         state_globals_reset();
-        add_goal(1432, 540, 150, 156, 0, phase, 44);  // opening 574..662
+        put_goal_in_phase(1432, 540, 150, 156, 0, phase, 44);  // opening 574..662
         restart_frame();
         draw_pen(0, 228);
         const auto lines = only(frame_commands(), kLine);
@@ -194,7 +194,7 @@ TEST_F(DrawFencesTest, PenGateClosesOnlyWhenSecured) {
 
     // An open goal has no walls.
     state_globals_reset();
-    add_goal(100, 200, 300, 150, 1, 0);
+    put_goal_in_phase(100, 200, 300, 150, 1, 0);
     restart_frame();
     draw_pen(0, 228);
     EXPECT_EQ(header(22), 0);
@@ -202,9 +202,9 @@ TEST_F(DrawFencesTest, PenGateClosesOnlyWhenSecured) {
 
 TEST_F(DrawFencesTest, PenGateSpriteFillsOrSwingsClearOfTheOpening) {
     app_resources_fence_timber_gate_sprite_ref = 9;
-    add_goal(1432, 540, 150, 156, 0, 2, 44);
+    put_goal_in_phase(1432, 540, 150, 156, 0, 2, 44);
     draw_pen_gate(0, true, 228);
-    add_goal(1432, 540, 150, 156, 0, 0, 44);
+    put_goal_in_phase(1432, 540, 150, 156, 0, 0, 44);
     draw_pen_gate(1, false, 228);
     const auto cmds = frame_commands();
     ASSERT_EQ(kinds(cmds), "SS");
@@ -221,9 +221,9 @@ TEST_F(DrawFencesTest, PenGateSpriteFillsOrSwingsClearOfTheOpening) {
 }
 
 TEST_F(DrawFencesTest, PlatesShowTheirHold) {
-    add_latch(560, 540, 64, 64, 300);
-    add_latch(700, 540, 64, 64, 0);
-    add_latch(5000, 540, 64, 64, 300);  // out of view
+    put_latch(560, 540, 64, 64, 300);
+    put_latch(700, 540, 64, 64, 0);
+    put_latch(5000, 540, 64, 64, 300);  // out of view
     draw_latches();
     const auto cmds = frame_commands();
     ASSERT_EQ(kinds(cmds), "RRLLLLR" "RRLLLLR");

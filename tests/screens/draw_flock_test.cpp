@@ -44,7 +44,7 @@ TEST_F(DrawFlockTest, FlockCountersAndPasses) {
         state_globals_reset();
         app_resources_sheep_sprite_sprite_ref = c.sprite ? 21 : 0;
         app_world_goal_count = c.goals;
-        for (const SheepSpec& s : c.sheep) add_sheep(s.x, s.y, s.settled, s.tag);
+        for (const SheepSpec& s : c.sheep) put_sheep(s.x, s.y, s.settled, s.tag);
         restart_frame();
         draw_sheep();
         const auto cmds = frame_commands();
@@ -60,9 +60,9 @@ TEST_F(DrawFlockTest, SheepSpritesFaceAndStepInTurn) {
     app_resources_sheep_walk_1_sprite_ref = 22;
     app_resources_sheep_walk_2_sprite_ref = 23;
     set_field(3000, 720, 100, 0);
-    const int32_t a = add_sheep(300, 300);
-    const int32_t b = add_sheep(340, 300);
-    const int32_t idle = add_sheep(380, 300);
+    const int32_t a = put_sheep(300, 300);
+    const int32_t b = put_sheep(340, 300);
+    const int32_t idle = put_sheep(380, 300);
     app_world_sheep_vx[a] = 0.5f;
     app_world_sheep_vx[b] = 0.5f;
     app_world_sheep_vx[idle] = 0.49f;
@@ -101,8 +101,8 @@ TEST_F(DrawFlockTest, SheepSpritesFaceAndStepInTurn) {
 // whole; shadows and the rest of the frame still draw.
 TEST_F(DrawFlockTest, RefusedRunDropsTheWholeFlock) {
     app_resources_sheep_sprite_sprite_ref = 21;
-    add_sheep(300, 300);
-    add_sheep(340, 300);
+    put_sheep(300, 300);
+    put_sheep(340, 300);
     // Use up all but one instance with a single run.
     ASSERT_GT(gfx_sprite_writer_begin(4095, -1, 0, 0, 0, 0, 0), 0);
     for (int32_t i = 0; i < 4095; ++i) {
@@ -120,12 +120,12 @@ TEST_F(DrawFlockTest, RefusedRunDropsTheWholeFlock) {
 }
 
 TEST_F(DrawFlockTest, TemperMarkersOnlyOnFreeVisibleSheep) {
-    add_sheep(300, 300, 0, 0, 1);   // ram
-    add_sheep(340, 300, 0, 0, 2);   // stubborn
-    add_sheep(380, 300, 0, 0, 3);   // skittish
-    add_sheep(420, 300, 1, 0, 1);   // settled ram: no marker
-    add_sheep(460, 300, 0, 0, 0);   // normal: no marker
-    add_sheep(5000, 300, 0, 0, 1);  // out of view
+    put_sheep(300, 300, 0, 0, 1);   // ram
+    put_sheep(340, 300, 0, 0, 2);   // stubborn
+    put_sheep(380, 300, 0, 0, 3);   // skittish
+    put_sheep(420, 300, 1, 0, 1);   // settled ram: no marker
+    put_sheep(460, 300, 0, 0, 0);   // normal: no marker
+    put_sheep(5000, 300, 0, 0, 1);  // out of view
     draw_temper_markers();
     const auto cmds = frame_commands();
     ASSERT_EQ(kinds(cmds), "RRRRRR");
@@ -229,8 +229,8 @@ TEST_F(DrawFlockTest, OffscreenGuidesPointToGoalsAndFlock) {
         SCOPED_TRACE(c.name);
         state_globals_reset();
         set_field(3000, 2000, 0, 0);
-        add_goal(c.goal_x, c.goal_y, 150, 156, 0, c.phase);
-        for (const SheepSpec& s : c.sheep) add_sheep(s.x, s.y, s.settled, s.tag);
+        put_goal_in_phase(c.goal_x, c.goal_y, 150, 156, 0, c.phase);
+        for (const SheepSpec& s : c.sheep) put_sheep(s.x, s.y, s.settled, s.tag);
         restart_frame();
         draw_offscreen_guides();
         EXPECT_EQ(app_render_goal_guides_drawn, c.goal_guides);

@@ -27,7 +27,7 @@ TEST_F(DrawObstaclesTest, SlopeArrowGridIsCapped) {
     for (const SlopeCase& c : cases) {
         SCOPED_TRACE(c.name);
         state_globals_reset();
-        const int32_t s = add_surface(200, 300, c.w, c.h, c.push_x, c.push_y);
+        const int32_t s = put_surface(200, 300, c.w, c.h, c.push_x, c.push_y);
         restart_frame();
         draw_surface(s);
         EXPECT_EQ(kinds(frame_commands()), "RLL" + std::string(3 * c.arrows, 'L'));
@@ -35,7 +35,7 @@ TEST_F(DrawObstaclesTest, SlopeArrowGridIsCapped) {
 }
 
 TEST_F(DrawObstaclesTest, SlopeArrowPointsDownhill) {
-    const int32_t s = add_surface(200, 300, 60, 60, 0, 0.2f);  // one arrow, pointing down
+    const int32_t s = put_surface(200, 300, 60, 60, 0, 0.2f);  // one arrow, pointing down
     draw_slope_arrows(s);
     const auto cmds = frame_commands();
     ASSERT_EQ(kinds(cmds), "LLL");
@@ -45,7 +45,7 @@ TEST_F(DrawObstaclesTest, SlopeArrowPointsDownhill) {
 }
 
 TEST_F(DrawObstaclesTest, DragHatchingStaysInsideTheSurface) {
-    const int32_t s = add_surface(200, 300, 100, 80);
+    const int32_t s = put_surface(200, 300, 100, 80);
     draw_surface(s);
     const auto lines = only(frame_commands(), kLine);
     ASSERT_EQ(lines.size(), 2u + 4u);
@@ -54,7 +54,7 @@ TEST_F(DrawObstaclesTest, DragHatchingStaysInsideTheSurface) {
 }
 
 TEST_F(DrawObstaclesTest, WaterRipplesStayAboveTheBank) {
-    const int32_t o = add_obstacle(760, 112, 60, 60, 9);
+    const int32_t o = put_obstacle(760, 112, 60, 60, 9);
     draw_obstacle(o);
     const auto cmds = frame_commands();
     ASSERT_EQ(kinds(cmds), "RRRLL");
@@ -64,8 +64,8 @@ TEST_F(DrawObstaclesTest, WaterRipplesStayAboveTheBank) {
 
 TEST_F(DrawObstaclesTest, TallBlockSpriteIsTurnedUpright) {
     app_resources_obstacle_fieldstone_sprite_ref = 11;
-    const int32_t tall = add_obstacle(300, 200, 40, 120, 1);
-    const int32_t wide = add_obstacle(500, 200, 120, 40, 5);  // kind 5: variant 1 too
+    const int32_t tall = put_obstacle(300, 200, 40, 120, 1);
+    const int32_t wide = put_obstacle(500, 200, 120, 40, 5);  // kind 5: variant 1 too
     draw_obstacle(tall);
     draw_obstacle(wide);
     const auto cmds = frame_commands();
@@ -98,7 +98,7 @@ TEST_F(DrawObstaclesTest, MissingSpritesFallBackPerVariant) {
     for (const VariantCase& c : cases) {
         state_globals_reset();
         app_resources_obstacle_water_trough_sprite_ref = 12;
-        const int32_t o = add_obstacle(300, 200, 100, 200, c.kind);
+        const int32_t o = put_obstacle(300, 200, 100, 200, c.kind);
         restart_frame();
         draw_obstacle(o);
         EXPECT_EQ(kinds(frame_commands()), c.kinds) << "kind " << c.kind;
@@ -118,8 +118,8 @@ TEST_F(DrawObstaclesTest, CartTrackCoversTheWholeTravel) {
     };
     for (const TrackCase& c : cases) {
         state_globals_reset();
-        const int32_t o = c.slide == 1 ? add_obstacle(1100, 585, 80, 80, 8, 1, 1000, 1400)
-                                       : add_obstacle(330, 600, 100, 44, 8, 2, 470, 720);
+        const int32_t o = c.slide == 1 ? put_obstacle(1100, 585, 80, 80, 8, 1, 1000, 1400)
+                                       : put_obstacle(330, 600, 100, 44, 8, 2, 470, 720);
         EXPECT_EQ(bits(obstacle_swept_left(o)), bits(c.left));
         EXPECT_EQ(bits(obstacle_swept_top(o)), bits(c.top));
         EXPECT_EQ(bits(obstacle_swept_width(o)), bits(c.width));
@@ -133,7 +133,7 @@ TEST_F(DrawObstaclesTest, CartTrackCoversTheWholeTravel) {
     }
     // Nothing but a cart has a track.
     state_globals_reset();
-    const int32_t block = add_obstacle(300, 200, 60, 60, 1, 1, 0, 900);
+    const int32_t block = put_obstacle(300, 200, 60, 60, 1, 1, 0, 900);
     EXPECT_EQ(bits(obstacle_swept_width(block)), bits(60.0f));
     restart_frame();
     draw_cart_track(block);

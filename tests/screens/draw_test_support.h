@@ -1,11 +1,10 @@
 // Shared fixture of the world drawing tests: a bound game state with an
 // open command frame, and a decoder that reads the frame back in painter's
-// order.
+// order. The worlds themselves are built with tests/support/world_fixture.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
 #include "host/registry.h"
+#include "tests/support/world_fixture.h"
 
 namespace draw_test {
 
@@ -98,8 +98,6 @@ inline std::vector<std::string> texts(const std::vector<Command>& cmds) {
     return out;
 }
 
-inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
-
 // Expects the floats of a command to be exactly these values.
 inline void expect_floats(const Command& c, std::initializer_list<float> want) {
     int k = 0;
@@ -131,82 +129,6 @@ protected:
     static void restart_frame() {
         gfx_frame_end(0);
         gfx_frame_begin();
-    }
-
-    static void set_field(float w, float h, float camera_x, float camera_y) {
-        app_world_world_width = w;
-        app_world_world_height = h;
-        app_world_camera_x = camera_x;
-        app_world_camera_y = camera_y;
-    }
-
-    static int32_t add_goal(float x, float y, float w, float h, int32_t kind, int32_t phase, float margin = 44.0f) {
-        const int32_t g = app_world_goal_count++;
-        app_world_goals_x[g] = x;
-        app_world_goals_y[g] = y;
-        app_world_goals_w[g] = w;
-        app_world_goals_h[g] = h;
-        app_world_goals_kind[g] = kind;
-        app_world_goals_phase[g] = phase;
-        app_world_goals_gate_margin[g] = margin;
-        return g;
-    }
-
-    static int32_t add_fence(float x1, float y1, float x2, float y2, int32_t kind = 0, int32_t link = -1) {
-        const int32_t f = app_world_fence_count++;
-        app_world_fences_x1[f] = x1;
-        app_world_fences_y1[f] = y1;
-        app_world_fences_x2[f] = x2;
-        app_world_fences_y2[f] = y2;
-        app_world_fences_kind[f] = kind;
-        app_world_fences_link[f] = link;
-        return f;
-    }
-
-    static int32_t add_obstacle(float x, float y, float w, float h, int32_t kind, int32_t slide = 0, float lo = 0.0f,
-                                float hi = 0.0f) {
-        const int32_t o = app_world_obstacle_count++;
-        app_world_obstacles_x[o] = x;
-        app_world_obstacles_y[o] = y;
-        app_world_obstacles_w[o] = w;
-        app_world_obstacles_h[o] = h;
-        app_world_obstacles_kind[o] = kind;
-        app_world_obstacles_slide[o] = slide;
-        app_world_obstacles_lo[o] = lo;
-        app_world_obstacles_hi[o] = hi;
-        return o;
-    }
-
-    static int32_t add_surface(float x, float y, float w, float h, float push_x = 0.0f, float push_y = 0.0f) {
-        const int32_t s = app_world_surface_count++;
-        app_world_surfaces_x[s] = x;
-        app_world_surfaces_y[s] = y;
-        app_world_surfaces_w[s] = w;
-        app_world_surfaces_h[s] = h;
-        app_world_surfaces_push_x[s] = push_x;
-        app_world_surfaces_push_y[s] = push_y;
-        return s;
-    }
-
-    static int32_t add_latch(float x, float y, float w, float h, int32_t hold) {
-        const int32_t l = app_world_latch_count++;
-        app_world_latches_x[l] = x;
-        app_world_latches_y[l] = y;
-        app_world_latches_w[l] = w;
-        app_world_latches_h[l] = h;
-        app_world_latches_hold[l] = hold;
-        return l;
-    }
-
-    static int32_t add_sheep(float x, float y, int32_t settled = 0, int32_t tag = 0, int32_t temper = 0) {
-        const int32_t j = app_world_active_count++;
-        app_world_sheep_active[j] = 1;
-        app_world_sheep_x[j] = x;
-        app_world_sheep_y[j] = y;
-        app_world_sheep_settled[j] = settled;
-        app_world_sheep_tag[j] = tag;
-        app_world_sheep_temper[j] = temper;
-        return j;
     }
 };
 

@@ -88,18 +88,18 @@ struct PassCase {
 // Plates count as neither.
 TEST_F(DrawWorldTest, WorldPassCountsConsideredAndDrawnObjects) {
     set_field(4000, 2000, 0, 0);
-    add_surface(100, 200, 300, 200);                    // 100..400 x 200..400
-    add_surface(3000, 1500, 300, 200);                  // 3000..3300 x 1500..1700
-    add_goal(1400, 300, 150, 156, 0, 0);                // 1400..1550 x 300..456
-    add_goal(3500, 1700, 150, 156, 1, 0);               // 3500..3650 x 1700..1856
-    add_fence(1612, 300, 1612, 500);                    // grown: 1600..1624 x 288..512
-    add_fence(1613, 300, 1613, 500);                    // grown: 1601..1625
-    add_fence(3000, 1800, 3800, 1800, 1);               // hurdle, grown 2988..3812 x 1788..1812
-    add_fence(3000, 1000, 3000, 1100, 2, 0);            // gate, grown 2988..3012 x 988..1112
-    add_obstacle(3000, 400, 60, 60, 1);                 // grown 2996..3064 x 396..464
-    add_obstacle(1700, 300, 80, 80, 8, 1, 1500, 2000);  // cart; track grown 1496..2084 x 296..384
-    add_latch(200, 500, 64, 64, 0);
-    add_latch(3600, 1900, 64, 64, 0);
+    put_surface(100, 200, 300, 200);                    // 100..400 x 200..400
+    put_surface(3000, 1500, 300, 200);                  // 3000..3300 x 1500..1700
+    put_goal_in_phase(1400, 300, 150, 156, 0, 0);       // 1400..1550 x 300..456
+    put_goal_in_phase(3500, 1700, 150, 156, 1, 0);      // 3500..3650 x 1700..1856
+    put_fence(1612, 300, 1612, 500);                    // grown: 1600..1624 x 288..512
+    put_fence(1613, 300, 1613, 500);                    // grown: 1601..1625
+    put_fence(3000, 1800, 3800, 1800, 1);               // hurdle, grown 2988..3812 x 1788..1812
+    put_fence(3000, 1000, 3000, 1100, 2, 0);            // gate, grown 2988..3012 x 988..1112
+    put_obstacle(3000, 400, 60, 60, 1);                 // grown 2996..3064 x 396..464
+    put_obstacle(1700, 300, 80, 80, 8, 1, 1500, 2000);  // cart; track grown 1496..2084 x 296..384
+    put_latch(200, 500, 64, 64, 0);
+    put_latch(3600, 1900, 64, 64, 0);
     const PassCase cases[] = {
         // Surface 0, goal 0, the fence touching the edge, and the cart's
         // track although the cart itself is out of view.
@@ -155,7 +155,7 @@ TEST_F(DrawWorldTest, GoalLabelsShowKindStatusPanelAndHoldBar) {
         SCOPED_TRACE(c.name);
         state_globals_reset();
         app_render_font = 1;
-        add_goal(100, 200, c.w, c.h, c.kind, c.phase);
+        put_goal_in_phase(100, 200, c.w, c.h, c.kind, c.phase);
         app_world_goals_hold_progress[0] = c.hold;
         restart_frame();
         draw_goals();
@@ -168,7 +168,7 @@ TEST_F(DrawWorldTest, GoalLabelsShowKindStatusPanelAndHoldBar) {
 TEST_F(DrawWorldTest, HoldBarIsClampedToTheGoalWidth) {
     app_render_font = 1;
     set_field(3000, 720, 50, 0);
-    add_goal(100, 200, 150, 156, 0, 1);
+    put_goal_in_phase(100, 200, 150, 156, 0, 1);
     app_world_goals_hold_progress[0] = 3.0f;
     draw_goal(0);
     const auto rects = only(frame_commands(), kRect);
@@ -188,7 +188,7 @@ TEST_F(DrawWorldTest, HoldBarIsClampedToTheGoalWidth) {
 }
 
 TEST_F(DrawWorldTest, WithoutBodyFontGoalsShowNoWords) {
-    add_goal(100, 200, 150, 156, 0, 0);
+    put_goal_in_phase(100, 200, 150, 156, 0, 0);
     draw_goals();
     EXPECT_TRUE(texts(frame_commands()).empty());
 }
@@ -205,10 +205,10 @@ TEST_F(DrawWorldTest, WearDecalsGoToTheFirstThreeBlocksAndGoals) {
         app_world_spawn_blocks_count[i] = 8;
     }
     app_world_spawn_block_count = 5;
-    add_goal(1432, 300, 150, 156, 0, 0);  // walled: hoof track
-    add_goal(700, 500, 300, 150, 1, 0);   // pasture: patch on its centre
-    add_goal(1000, 500, 150, 156, 2, 0);  // walled
-    add_goal(1200, 500, 150, 156, 1, 0);  // fourth: no decal
+    put_goal_in_phase(1432, 300, 150, 156, 0, 0);  // walled: hoof track
+    put_goal_in_phase(700, 500, 300, 150, 1, 0);   // pasture: patch on its centre
+    put_goal_in_phase(1000, 500, 150, 156, 2, 0);  // walled
+    put_goal_in_phase(1200, 500, 150, 156, 1, 0);  // fourth: no decal
     draw_wear_decals();
     const std::string patch = "RRLL";
     const std::string hoof = "LLRRRRRRRR";
@@ -227,7 +227,7 @@ TEST_F(DrawWorldTest, WearDecalsGoToTheFirstThreeBlocksAndGoals) {
         app_world_spawn_blocks_count[i] = 8;
     }
     app_world_spawn_block_count = 3;
-    add_goal(1432, 300, 150, 156, 0, 0);
+    put_goal_in_phase(1432, 300, 150, 156, 0, 0);
     app_resources_wear_grazing_patch_sprite_ref = 3;
     app_resources_wear_hoof_track_sprite_ref = 4;
     restart_frame();

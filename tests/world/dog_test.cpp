@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "tests/world/world_test_support.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "game/world/neighbors.h"
-#include "tests/world/world_test_support.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "tests/host/temp_pref_folder.h"
-#include "tests/world/world_test_support.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/courses/course_start.h"
 #include "game/courses/layout_primitives.h"
 #include "game/world/camera.h"
-#include "game/courses/course_start.h"
 #include "game/world/dog.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"

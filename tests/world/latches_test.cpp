@@ -1,7 +1,7 @@
 // Plates, gates, carts and fence passability.
 #include "game/world/carts.h"
 #include "game/world/latches.h"
-#include "tests/world/world_test_support.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 

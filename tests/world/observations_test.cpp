@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "game/world/neighbors.h"
+#include "tests/support/world_fixture.h"
 #include "tests/world/flock_references.h"
-#include "tests/world/world_test_support.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "game/world/observations.h"
 #include "game/world/separation.h"
 #include "tests/host/temp_pref_folder.h"
+#include "tests/support/world_fixture.h"
 #include "tests/world/flock_references.h"
 #include "tests/world/herding_script.h"
-#include "tests/world/world_test_support.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "game/courses/course_table.h"
 #include "game/courses/course_start.h"
+#include "game/courses/course_table.h"
 #include "game/world/world_step.h"
 #include "tests/host/temp_pref_folder.h"
-#include "tests/world/world_test_support.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 

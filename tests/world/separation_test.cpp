@@ -1,7 +1,7 @@
 // Pair relaxation of the intents and the commit copy.
 #include "game/world/separation.h"
 
-#include "tests/world/world_test_support.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "game/courses/course_table.h"
 #include "game/courses/course_start.h"
-#include "tests/world/world_test_support.h"
+#include "game/courses/course_table.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 

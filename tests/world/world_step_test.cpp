@@ -5,12 +5,12 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "game/courses/course_table.h"
 #include "game/courses/course_start.h"
+#include "game/courses/course_table.h"
 #include "game/world/goals.h"
 #include "tests/host/temp_pref_folder.h"
+#include "tests/support/world_fixture.h"
 #include "tests/world/herding_script.h"
-#include "tests/world/world_test_support.h"
 
 namespace {
 
