@@ -3,8 +3,10 @@
 // lines and number labels assembled in the scratch texts each frame.
 #include <benchmark/benchmark.h>
 
+#include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
 #include "game/screens/app.h"
+#include "game/screens/hud_lines.h"
 #include "game/screens/progress.h"
 #include "game/world/world_model.h"
 #include "gfx/render_contract.h"
@@ -52,5 +54,42 @@ BENCHMARK(BM_RenderScreen)
     ->Arg(UiScreen::settings)
     ->Arg(UiScreen::paused)
     ->Arg(UiScreen::results);
+
+// The playing screen's frame with the HUD on course 5 (the world, flock and
+// HUD): with the digit sheet and chrome as sprites, and with both missing,
+// when every number is text and the panel is drawn from the line tables.
+void BM_RenderPlayingWithHud(benchmark::State& state) {
+    set_up(UiScreen::playing);
+    init_hud_line_tables();
+    start_level(4);
+    app_ui_tutorial = 1;
+    app_ui_toast = 300;
+    app_world_tick = 4321;
+    app_world_total_stress = 1234;
+    app_resources_hud_level_label_handle = 1;
+    app_resources_hud_of_30_label_handle = 2;
+    app_resources_hud_delivered_label_handle = 3;
+    app_resources_hud_of_label_handle = 4;
+    app_resources_hud_time_label_handle = 5;
+    app_resources_hud_sec_label_handle = 6;
+    app_resources_hud_stress_label_handle = 7;
+    app_resources_hud_pause_label_handle = 8;
+    if (state.range(0) != 0) {
+        app_resources_hud_chrome_sprite_ref = 20;
+        app_resources_hud_digits_sprite_ref = 21;
+        app_resources_hud_digits_columns = 11;
+        app_resources_hud_digits_rows = 2;
+        app_resources_hud_digits_cell_width = 20;
+        app_resources_hud_digits_cell_height = 36;
+    }
+    for (auto _ : state) {
+        gfx_frame_begin();
+        benchmark::DoNotOptimize(gfx_frame_end(app_render()));
+        benchmark::ClobberMemory();
+    }
+    state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
+    registry_reset();
+}
+BENCHMARK(BM_RenderPlayingWithHud)->ArgName("sprites")->Arg(1)->Arg(0);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/screens/draw_world.h"
 #include "game/screens/fonts.h"
 #include "game/screens/hud.h"
+#include "game/screens/hud_lines.h"
 #include "game/screens/hud_labels.h"
 #include "game/screens/input.h"
 #include "game/screens/loading_screen.h"
