@@ -80,9 +80,14 @@ packages=(
     fonts-dejavu-core
     # test helpers; imagemagick reads screenshots independently of our code
     python3 imagemagick
+    # the art: rsvg-convert renders the sprites, Lato is the body font
+    librsvg2-bin fonts-lato
     # apt-get source needs dpkg-source; the keyring verifies Debian 13's index
     dpkg-dev xz-utils debian-archive-keyring gpgv ca-certificates
 )
+# npm fetches the heading font; a machine whose Node.js already brings npm
+# keeps it (Debian's npm package would conflict with it).
+command -v npm >/dev/null || packages+=(npm)
 
 # One dpkg-query for all of them keeps the nothing-to-do case fast.
 declare -A installed=()
@@ -413,6 +418,33 @@ EOF
 if ((built)) || [[ ${WOLDRUN_DEPS_VERIFY:-0} == 1 ]]; then
     log "checking that CMake finds, links and runs SDL3 + SDL3_image"
     verify_prefix
+fi
+
+# --------------------------------------------------------------------------
+# The heading font: Cinzel from its npm package
+# --------------------------------------------------------------------------
+# assets/fonts/package-lock.json pins the package's version and integrity
+# hash; npm fetches it through the machine's own configuration and refuses
+# a tarball that does not match. The build copies the face and its licence
+# into the asset root.
+fonts_src="$here/../assets/fonts"
+cinzel_dir="$PREFIX/share/fonts/cinzel"
+cinzel_face="600SemiBold/Cinzel_600SemiBold.ttf"
+cinzel_want="$( { printf '%s\n' "$cinzel_face"; cat "$fonts_src/package-lock.json"; } | sha256sum | cut -c1-16)"
+if [[ -f $cinzel_dir/cinzel.ttf && -f $cinzel_dir/OFL.txt \
+      && $(cat "$cinzel_dir/lock.stamp" 2>/dev/null) == "$cinzel_want" ]]; then
+    log "Cinzel already in $cinzel_dir"
+else
+    rm -rf "$WORK/fonts"
+    mkdir -p "$WORK/fonts"
+    cp "$fonts_src/package.json" "$fonts_src/package-lock.json" "$WORK/fonts/"
+    run_logged npm-cinzel npm ci --prefix "$WORK/fonts" --ignore-scripts --no-audit --no-fund
+    pkg="$WORK/fonts/node_modules/@expo-google-fonts/cinzel"
+    install -D -m 0644 "$pkg/$cinzel_face" "$cinzel_dir/cinzel.ttf"
+    install -D -m 0644 "$pkg/LICENSE_FONT" "$cinzel_dir/OFL.txt"
+    printf '%s\n' "$cinzel_want" >"$cinzel_dir/lock.stamp"
+    rm -rf "$WORK/fonts"
+    log "Cinzel installed into $cinzel_dir"
 fi
 
 log "done: CMAKE_PREFIX_PATH=$PREFIX"
