@@ -33,23 +33,6 @@ float distance_squared(float x1, float y1, float x2, float y2) {
     return xx + yy;
 }
 
-// A fixed seven steps, no convergence test and no early exit: the iteration
-// count is part of the result. Starting from x itself (or 1 below 1) means
-// values far from 1 have not converged after seven steps (19600 gives about
-// 193.6, not 140). Simulation tuning was done against these values, so this
-// must never be swapped for a library or hardware sqrt, which would be both
-// "more correct" and a different game.
-float sqrt_newton(float x) {
-    if (!(x > 0.0f)) return 0.0f;  // also catches NaN
-    float s = x < 1.0f ? 1.0f : x;
-    for (int step = 0; step < 7; ++step) {
-        const float q = x / s;
-        const float sum = s + q;
-        s = sum * 0.5f;
-    }
-    return s;
-}
-
 // For a > 1 the fit is used on the reciprocal: atan(a) = 90 - atan(1/a).
 // For every non-NaN a > 1 the rounded reciprocal is <= 1, so one level of
 // that identity always lands in the fit and this equals the recursive

@@ -8,7 +8,8 @@
 // Build requirements: -ffp-contract=off (a fused multiply-add rounds once
 // where we round twice) and never -ffast-math. The multi-operation float
 // routines live in maths.cpp so that only that file's flags decide their
-// results, whatever the flags of the file that calls them.
+// results, whatever the flags of the file that calls them; sqrt_newton is
+// the exception, inline below, as no step of it can be contracted.
 #pragma once
 
 #include <cfloat>
@@ -94,8 +95,25 @@ constexpr float abs_f32(float x) {
 float distance_squared(float x1, float y1, float x2, float y2);
 
 // Square root by exactly seven Newton steps; 0 for x <= 0 and for NaN.
-// Deliberately inexact (far from 1 it has not converged), see maths.cpp.
-float sqrt_newton(float x);
+// A fixed seven steps, no convergence test and no early exit: the iteration
+// count is part of the result. Starting from x itself (or 1 below 1) means
+// values far from 1 have not converged after seven steps (19600 gives about
+// 193.6, not 140). Simulation tuning was done against these values, so this
+// must never be swapped for a library or hardware sqrt, which would be both
+// "more correct" and a different game. Inline because the simulation calls
+// it in its innermost loops; each step is one division, one addition and one
+// multiplication by a half, none of which can fuse or round differently
+// wherever it is compiled.
+inline float sqrt_newton(float x) {
+    if (!(x > 0.0f)) return 0.0f;  // also catches NaN
+    float s = x < 1.0f ? 1.0f : x;
+    for (int step = 0; step < 7; ++step) {
+        const float q = x / s;
+        const float sum = s + q;
+        s = sum * 0.5f;
+    }
+    return s;
+}
 
 // Below this squared speed (a speed of 0.05) a velocity is too slow to have
 // a meaningful direction: headings and facings keep their previous value.

@@ -240,11 +240,15 @@ void compute_intent(int32_t i, int32_t flock, const ConstraintMap& constraints) 
 
 }  // namespace
 
-void compute_sheep_intents() {
+void compute_sheep_intents(const ConstraintMap& constraints) {
     const int32_t flock = world_sheep_limit();
+    for (int32_t i = 0; i < flock; ++i) compute_intent(i, flock, constraints);
+}
+
+void compute_sheep_intents() {
     ConstraintMap constraints;
     constraint_map_build(constraints);
-    for (int32_t i = 0; i < flock; ++i) compute_intent(i, flock, constraints);
+    compute_sheep_intents(constraints);
 }
 
 int32_t facing_from_velocity(float vx, float vy, int32_t previous) {

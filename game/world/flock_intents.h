@@ -6,7 +6,12 @@
 
 #include <cstdint>
 
-// Fills every sheep's intent, in slot order, ending with its constraints.
+struct ConstraintMap;
+
+// Fills every sheep's intent, in slot order, ending with its constraints,
+// skipped where the map (made for the world as it stands) shows they cannot
+// act; without a map one is made for the call.
+void compute_sheep_intents(const ConstraintMap& constraints);
 void compute_sheep_intents();
 
 // One of 16 directions (0 up, 4 right, 8 down, 12 left) for a velocity; too

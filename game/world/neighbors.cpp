@@ -53,26 +53,28 @@ bool precedes(float d, int32_t id, int32_t k, const NeighborList& list, int32_t 
 }
 
 // Inserts k before the first entry it precedes; a full list drops its last.
+// The new entry goes in at the end and moves down past every entry it
+// precedes: the list is in order, so it stops where the first of them was.
+// Most newcomers come late in a search and stop at once, and the one-slot
+// moves leave no block copy for the compiler to turn into a memmove call.
 void insert_neighbor(NeighborList& list, int32_t k, float d) {
     const int32_t id = app_world_sheep_identity[k];
-    if (list.count == kNeighborSlots && !precedes(d, id, k, list, kNeighborSlots - 1)) return;
-    int32_t n = list.count;
-    for (int32_t p = 0; p < list.count; ++p) {
-        if (precedes(d, id, k, list, p)) {
-            n = p;
-            break;
-        }
+    int32_t p = list.count;
+    if (p == kNeighborSlots) {
+        if (!precedes(d, id, k, list, kNeighborSlots - 1)) return;
+        p = kNeighborSlots - 1;
+    } else {
+        list.count = list.count + 1;
     }
-    const int32_t last = list.count < kNeighborSlots ? list.count : kNeighborSlots - 1;
-    for (int32_t p = last; p > n; --p) {
+    while (p > 0 && precedes(d, id, k, list, p - 1)) {
         list.slot[p] = list.slot[p - 1];
         list.identity[p] = list.identity[p - 1];
         list.dist[p] = list.dist[p - 1];
+        p = p - 1;
     }
-    list.slot[n] = k;
-    list.identity[n] = id;
-    list.dist[n] = d;
-    if (list.count < kNeighborSlots) list.count = list.count + 1;
+    list.slot[p] = k;
+    list.identity[p] = id;
+    list.dist[p] = d;
 }
 
 // The same two differences, two products and sum as distance_squared, here

@@ -288,11 +288,9 @@ bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) 
 
 }  // namespace
 
-void separate_intents() {
+void separate_intents(const ConstraintMap& constraints) {
     const int32_t flock = world_sheep_limit();
     PairSearch search;
-    ConstraintMap constraints;
-    constraint_map_build(constraints);
     for (int32_t s = 0; s < flock; ++s) {
         search.touched[s] = 0;
         search.at_rest[s] = 0;
@@ -302,6 +300,12 @@ void separate_intents() {
         if (constrain_all(flock, search, constraints)) moved = true;
         if (!moved) break;
     }
+}
+
+void separate_intents() {
+    ConstraintMap constraints;
+    constraint_map_build(constraints);
+    separate_intents(constraints);
 }
 
 void commit_sheep(int32_t i) {

@@ -6,7 +6,10 @@
 #include <cstdint>
 
 // At most 8 passes over every pair of unsettled sheep, until a pass moves
-// nothing. Each update is made at once and seen by the pairs after it.
+// nothing. Each update is made at once and seen by the pairs after it. The
+// constraints use the given map, or one made for the call.
+struct ConstraintMap;
+void separate_intents(const ConstraintMap& constraints);
 void separate_intents();
 
 // Sheep i takes its intent (settled sheep too: theirs is their rest state).

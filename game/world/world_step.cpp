@@ -8,6 +8,7 @@
 #include "game/world/latches.h"
 #include "game/world/neighbors.h"
 #include "game/world/separation.h"
+#include "game/world/sheep_constraints.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
@@ -32,8 +33,12 @@ void world_step() {
     steer_dog();
     // The flock sees the dog where it stands after this tick's move.
     build_neighbor_lists();
-    compute_sheep_intents();
-    separate_intents();
+    // Nothing that the constraints read moves between the intents and the
+    // separation passes, so one map serves both.
+    ConstraintMap constraints;
+    constraint_map_build(constraints);
+    compute_sheep_intents(constraints);
+    separate_intents(constraints);
     // May complete the course and open the results screen; the rest of the
     // tick still runs.
     commit_flock_step();
