@@ -33,6 +33,52 @@ float distance_squared(float x1, float y1, float x2, float y2) {
     return xx + yy;
 }
 
+namespace {
+
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMask __attribute__((vector_size(16)));
+
+// Four sqrt_newton chains in one set of registers.
+inline Lanes sqrt_newton_lanes(Lanes x) {
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Lanes half = {0.5f, 0.5f, 0.5f, 0.5f};
+    const LaneMask positive = x > zero;  // false for NaN, as in the scalar test
+    Lanes s = x < one ? one : x;
+    // Lanes that answer 0 divide 1 by 1 meanwhile, so they raise nothing.
+    const Lanes num = positive ? x : one;
+    s = positive ? s : one;
+    for (int step = 0; step < 7; ++step) {
+        const Lanes q = num / s;
+        const Lanes sum = s + q;
+        s = sum * half;
+    }
+    return positive ? s : zero;
+}
+
+}  // namespace
+
+void sqrt_newton_n(const float* x, float* out, int32_t n) {
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        Lanes a;
+        Lanes b;
+        __builtin_memcpy(&a, x + k, sizeof a);
+        __builtin_memcpy(&b, x + k + 4, sizeof b);
+        a = sqrt_newton_lanes(a);
+        b = sqrt_newton_lanes(b);
+        __builtin_memcpy(out + k, &a, sizeof a);
+        __builtin_memcpy(out + k + 4, &b, sizeof b);
+    }
+    for (; k + 4 <= n; k += 4) {
+        Lanes a;
+        __builtin_memcpy(&a, x + k, sizeof a);
+        a = sqrt_newton_lanes(a);
+        __builtin_memcpy(out + k, &a, sizeof a);
+    }
+    for (; k < n; ++k) out[k] = sqrt_newton(x[k]);
+}
+
 // For a > 1 the fit is used on the reciprocal: atan(a) = 90 - atan(1/a).
 // For every non-NaN a > 1 the rounded reciprocal is <= 1, so one level of
 // that identity always lands in the fit and this equals the recursive

@@ -21,3 +21,11 @@ int32_t flock_grid_column(const FlockGrid& grid, float x) {
 int32_t flock_grid_row(const FlockGrid& grid, float y) {
     return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
 }
+
+int32_t packed_flock_grid_column(const PackedFlockGrid& grid, float x) {
+    return clamp_i32(f32_to_i32_sat(x / grid.cell), 0, grid.columns - 1);
+}
+
+int32_t packed_flock_grid_row(const PackedFlockGrid& grid, float y) {
+    return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
+}

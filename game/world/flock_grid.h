@@ -28,6 +28,21 @@ struct FlockGrid {
     int32_t next[kSheepCapacity];          // next slot of the same bucket, in ascending order
 };
 
+// The same buckets packed one after another in row-major order, each with
+// its slots ascending and their positions beside them: the buckets of one
+// row from column a to column b are the single span
+// start[a + row * columns] .. start[b + 1 + row * columns], scanned without
+// chasing links.
+struct PackedFlockGrid {
+    float cell = 1.0f;
+    int32_t columns = 1;
+    int32_t rows = 1;
+    int32_t start[FlockGrid::kMaxColumns * FlockGrid::kMaxRows + 1];  // first packed entry of each bucket
+    int32_t slot[kSheepCapacity];  // packed entries: the sheep's slot
+    float x[kSheepCapacity];       // and its position, copied bit for bit
+    float y[kSheepCapacity];
+};
+
 // True when x is a finite value of safe magnitude.
 bool flock_grid_safe(float x);
 
@@ -37,12 +52,20 @@ bool flock_grid_safe(float x);
 template <typename Member>
 bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count, Member member);
 
+// As flock_grid_build, packed.
+template <typename Member>
+bool packed_flock_grid_build(PackedFlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count,
+                             Member member);
+
 // Bucket column and row of a position.
 int32_t flock_grid_column(const FlockGrid& grid, float x);
 int32_t flock_grid_row(const FlockGrid& grid, float y);
 
 // Sets the grid's size for the current field and empties it.
 void flock_grid_clear(FlockGrid& grid, float cell);
+
+int32_t packed_flock_grid_column(const PackedFlockGrid& grid, float x);
+int32_t packed_flock_grid_row(const PackedFlockGrid& grid, float y);
 
 inline void flock_grid_insert_front(FlockGrid& grid, int32_t slot, float x, float y) {
     const int32_t b = flock_grid_column(grid, x) + flock_grid_row(grid, y) * grid.columns;
@@ -59,5 +82,29 @@ bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float*
         if (!flock_grid_safe(xs[s]) || !flock_grid_safe(ys[s])) return false;
         flock_grid_insert_front(grid, s, xs[s], ys[s]);
     }
+    return true;
+}
+
+template <typename Member>
+bool packed_flock_grid_build(PackedFlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count,
+                             Member member) {
+    // The linked grid sizes and fills the buckets; a counting pass packs them.
+    FlockGrid linked;
+    if (!flock_grid_build(linked, cell, xs, ys, count, member)) return false;
+    grid.cell = linked.cell;
+    grid.columns = linked.columns;
+    grid.rows = linked.rows;
+    const int32_t buckets = linked.columns * linked.rows;
+    int32_t n = 0;
+    for (int32_t b = 0; b < buckets; ++b) {
+        grid.start[b] = n;
+        for (int32_t s = linked.head[b]; s >= 0; s = linked.next[s]) {
+            grid.slot[n] = s;
+            grid.x[n] = xs[s];
+            grid.y[n] = ys[s];
+            n = n + 1;
+        }
+    }
+    grid.start[buckets] = n;
     return true;
 }

@@ -98,12 +98,33 @@ void apply_surfaces(int32_t i) {
     }
 }
 
-void compute_intent(int32_t i, int32_t flock, const ConstraintMap& constraints) {
+// The squared distance from sheep i to the dog where it stands after this
+// tick's move.
+float dog_distance_squared(int32_t i) {
+    const float dog_dx = app_world_sheep_x[i] - app_world_dog_x;
+    const float dog_dy = app_world_sheep_y[i] - app_world_dog_y;
+    return dog_dx * dog_dx + dog_dy * dog_dy;
+}
+
+// A sheep's intent up to its velocity before the speed cap.
+struct IntentDraft {
+    bool resting;          // settled: its rest intent is already written
+    float v_x;             // velocity before the cap
+    float v_y;
+    float g;               // the stronger of the direct and the relayed alarm
+    float direct;          // threat from the dog, 0..1
+    float social;          // relayed alarm, 0..0.72
+    int32_t relay_source;  // slot of the neighbour whose alarm was relayed, or -1
+};
+
+// dog_root is sqrt_newton(dog_distance_squared(i)).
+void draft_intent(int32_t i, int32_t flock, float dog_root, IntentDraft& draft) {
     app_world_attraction_intent_count[i] = 0;
     app_world_intents_alignment_source_identity[i] = -1;
     app_world_intents_strongest_threat_source_identity[i] = -1;
     if (app_world_sheep_settled[i]) {
         rest_intent(i);
+        draft = IntentDraft{true, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1};
         return;
     }
 
@@ -148,7 +169,7 @@ void compute_intent(int32_t i, int32_t flock, const ConstraintMap& constraints) 
     // Threat from the dog where it stands after this tick's move.
     const float dog_dx = x - app_world_dog_x;
     const float dog_dy = y - app_world_dog_y;
-    const float dog_d = dog_dx * dog_dx + dog_dy * dog_dy;
+    const float dog_d = dog_distance_squared(i);
     const float factor = temper_distance_factor(app_world_sheep_temper[i]);
     const float direct = clamp_f32((kThreatRadiusSq - dog_d * factor * factor) / kThreatRadiusSq, 0.0f, 1.0f);
     const float social = clamp_f32(relay, 0.0f, kRelayFactor);
@@ -161,7 +182,7 @@ void compute_intent(int32_t i, int32_t flock, const ConstraintMap& constraints) 
     float al_x = 0.0f;
     float al_y = 0.0f;
     if (g > kAlarmThreshold) {
-        const float q = max_f32(sqrt_newton(dog_d), 1.0f);
+        const float q = max_f32(dog_root, 1.0f);
         if (direct > 0.0f) {
             // Only the dog itself is fled from, not a neighbour's alarm.
             const float s = kFleeBase + direct * kFleeGain;
@@ -214,9 +235,23 @@ void compute_intent(int32_t i, int32_t flock, const ConstraintMap& constraints) 
                              al_y * kAlignmentWeight)) +
                       g * (n_y * kNoiseGain);
 
+    draft = IntentDraft{false, v_x, v_y, g, direct, social, relay_source};
+}
+
+// The rest of a drafted intent; speed_root is the draft's speed,
+// sqrt_newton(v_x * v_x + v_y * v_y).
+void finish_intent(int32_t i, const IntentDraft& draft, float speed_root, const ConstraintMap& constraints) {
+    const float x = app_world_sheep_x[i];
+    const float y = app_world_sheep_y[i];
+    const float v_x = draft.v_x;
+    const float v_y = draft.v_y;
+    const float g = draft.g;
+    const float direct = draft.direct;
+    const float social = draft.social;
+    const int32_t relay_source = draft.relay_source;
     // A faster intent is scaled down to the cap; a slower one keeps its speed.
     const float cap = g <= kAlarmThreshold ? kCalmSpeedCap : kAlarmedSpeedBase + g * kAlarmedSpeedGain;
-    const float k = clamp_f32(cap / max_f32(sqrt_newton(v_x * v_x + v_y * v_y), 0.001f), 0.0f, 1.0f);
+    const float k = clamp_f32(cap / max_f32(speed_root, 0.001f), 0.0f, 1.0f);
     const float ivx = v_x * k;
     const float ivy = v_y * k;
     app_world_intents_vx[i] = ivx;
@@ -240,9 +275,27 @@ void compute_intent(int32_t i, int32_t flock, const ConstraintMap& constraints) 
 
 }  // namespace
 
+// No sheep reads another's intent, so the flock is taken in groups whose two
+// square roots per sheep are taken side by side; each sheep still comes out
+// exactly as on its own.
 void compute_sheep_intents(const ConstraintMap& constraints) {
+    constexpr int32_t kGroup = 8;
     const int32_t flock = world_sheep_limit();
-    for (int32_t i = 0; i < flock; ++i) compute_intent(i, flock, constraints);
+    for (int32_t first = 0; first < flock; first += kGroup) {
+        const int32_t n = min_i32(kGroup, flock - first);
+        float roots[kGroup];
+        for (int32_t k = 0; k < n; ++k) roots[k] = dog_distance_squared(first + k);
+        sqrt_newton_n(roots, roots, n);
+        IntentDraft drafts[kGroup];
+        for (int32_t k = 0; k < n; ++k) {
+            draft_intent(first + k, flock, roots[k], drafts[k]);
+            roots[k] = drafts[k].v_x * drafts[k].v_x + drafts[k].v_y * drafts[k].v_y;
+        }
+        sqrt_newton_n(roots, roots, n);
+        for (int32_t k = 0; k < n; ++k) {
+            if (!drafts[k].resting) finish_intent(first + k, drafts[k], roots[k], constraints);
+        }
+    }
 }
 
 void compute_sheep_intents() {

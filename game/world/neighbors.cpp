@@ -87,13 +87,26 @@ float squared_distance(float xj, float yj, int32_t k) {
     return xx + yy;
 }
 
-// k is an unsettled sheep other than j.
-inline void consider_free(NeighborList& list, float xj, float yj, int32_t k) {
-    const float d = squared_distance(xj, yj, k);
+// k is an unsettled sheep other than j, at (xk, yk).
+inline void consider_free(NeighborList& list, float xj, float yj, int32_t k, float xk, float yk) {
+    const float dx = xj - xk;
+    const float dy = yj - yk;
+    const float xx = dx * dx;
+    const float yy = dy * dy;
+    const float d = xx + yy;
     if (!(d < kNeighborRadiusSq) || d > list.bound) return;
     // Most candidates of a crowded flock fail at the end of a full list.
     if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) return;
     insert_neighbor(list, k, d);
+}
+
+// The packed entries first .. end of the grid.
+inline void consider_span(const PackedFlockGrid& grid, NeighborList& list, int32_t j, float xj, float yj,
+                          int32_t first, int32_t end) {
+    for (int32_t p = first; p < end; ++p) {
+        const int32_t k = grid.slot[p];
+        if (k != j) consider_free(list, xj, yj, k, grid.x[p], grid.y[p]);
+    }
 }
 
 void consider(NeighborList& list, int32_t j, float xj, float yj, int32_t k) {
@@ -116,7 +129,7 @@ void store_list(int32_t j, const NeighborList& list) {
 // full list's last entry, or the list's bound, is nearer than that (with a
 // pixel to spare for rounding), nothing in that ring or beyond can enter the
 // list, not even on a tie.
-void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
+void search_block(const PackedFlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
     for (int32_t ring = 0; ring <= kSearchReach; ++ring) {
@@ -125,16 +138,22 @@ void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t 
             const float last = list.count == kNeighborSlots ? list.dist[kNeighborSlots - 1] : kNeighborRadiusSq;
             if (min_f32(last, list.bound) < reach * reach) return;
         }
+        const int32_t x0 = max_i32(cx - ring, 0);
+        const int32_t x1 = min_i32(cx + ring, grid.columns - 1);
         for (int32_t by = cy - ring; by <= cy + ring; ++by) {
             if (by < 0 || by >= grid.rows) continue;
-            const bool edge_row = by == cy - ring || by == cy + ring;
-            const int32_t step = edge_row || ring == 0 ? 1 : 2 * ring;
-            for (int32_t bx = cx - ring; bx <= cx + ring; bx += step) {
-                if (bx < 0 || bx >= grid.columns) continue;
-                // The grid holds only unsettled sheep.
-                for (int32_t k = grid.head[bx + by * grid.columns]; k >= 0; k = grid.next[k]) {
-                    if (k != j) consider_free(list, xj, yj, k);
-                }
+            const int32_t row = by * grid.columns;
+            if (by == cy - ring || by == cy + ring) {
+                // The ring's whole edge row is one span.
+                consider_span(grid, list, j, xj, yj, grid.start[row + x0], grid.start[row + x1 + 1]);
+                continue;
+            }
+            // Inner rows: the ring's left and right buckets only.
+            const int32_t left = cx - ring;
+            const int32_t right = cx + ring;
+            if (left >= 0) consider_span(grid, list, j, xj, yj, grid.start[row + left], grid.start[row + left + 1]);
+            if (right < grid.columns) {
+                consider_span(grid, list, j, xj, yj, grid.start[row + right], grid.start[row + right + 1]);
             }
         }
     }
@@ -181,9 +200,9 @@ void build_neighbor_lists_every_pair() {
 
 void build_neighbor_lists() {
     const int32_t flock = world_sheep_limit();
-    FlockGrid search;
-    const bool bucketed = flock_grid_build(search, kSearchCell, app_world_sheep_x, app_world_sheep_y, flock,
-                                           [](int32_t s) { return !app_world_sheep_settled[s]; });
+    PackedFlockGrid search;
+    const bool bucketed = packed_flock_grid_build(search, kSearchCell, app_world_sheep_x, app_world_sheep_y, flock,
+                                                  [](int32_t s) { return !app_world_sheep_settled[s]; });
     if (!bucketed) {
         build_neighbor_lists_every_pair();
         return;
@@ -196,8 +215,8 @@ void build_neighbor_lists() {
     for (int32_t j = 0; j < flock; ++j) {
         NeighborList list;
         list.bound = bounds[j];
-        search_block(search, list, j, flock_grid_column(search, app_world_sheep_x[j]),
-                     flock_grid_row(search, app_world_sheep_y[j]));
+        search_block(search, list, j, packed_flock_grid_column(search, app_world_sheep_x[j]),
+                     packed_flock_grid_row(search, app_world_sheep_y[j]));
         store_list(j, list);
     }
 }

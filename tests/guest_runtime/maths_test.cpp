@@ -147,6 +147,36 @@ TEST(SqrtNewton, SevenStepsFromXOrOne) {
     EXPECT_EQ(bits(sqrt_newton(kNaN)), 0u);
 }
 
+// The side-by-side roots must be the single root lane for lane, for every
+// kind of input: a stride through all 2^32 bit patterns (both signs, zeros,
+// subnormals, infinities, NaNs) and batch lengths that leave every tail size.
+TEST(SqrtNewton, SideBySideRootsMatchTheSingleRootBitForBit) {
+    constexpr int32_t kBatch = 27;  // three lanes of eight and a tail of three
+    float in[kBatch];
+    float out[kBatch];
+    uint32_t pattern = 0;
+    for (int64_t round = 0; round < (int64_t{1} << 32) / (kBatch * 4099); ++round) {
+        for (int32_t k = 0; k < kBatch; ++k) {
+            in[k] = std::bit_cast<float>(pattern);
+            pattern += 4099;  // odd, so the stride reaches every low bit
+        }
+        const int32_t n = 1 + static_cast<int32_t>(round % kBatch);
+        sqrt_newton_n(in, out, n);
+        for (int32_t k = 0; k < n; ++k) {
+            ASSERT_EQ(bits(out[k]), bits(sqrt_newton(in[k]))) << "input bits 0x" << std::hex << bits(in[k]);
+        }
+    }
+    const float specials[8] = {0.0f, -0.0f, 1.0f, kNaN, -kNaN, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 19600.0f};
+    sqrt_newton_n(specials, out, 8);
+    for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(bits(out[k]), bits(sqrt_newton(specials[k]))) << k;
+    // In place.
+    float same[5] = {2.0f, 0.25f, 1e30f, 3e-40f, 576.0f};
+    const float copy[5] = {2.0f, 0.25f, 1e30f, 3e-40f, 576.0f};
+    sqrt_newton_n(same, same, 5);
+    for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(bits(same[k]), bits(sqrt_newton(copy[k]))) << k;
+}
+
 TEST(AtanRatioDegrees, RationalFitAndReciprocalAboveOne) {
     struct Case {
         float in;
