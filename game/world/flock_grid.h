@@ -28,16 +28,19 @@ struct FlockGrid {
     int32_t next[kSheepCapacity];          // next slot of the same bucket, in ascending order
 };
 
-// The same buckets packed one after another in row-major order, each with
-// its slots ascending and their positions beside them: the buckets of one
-// row from column a to column b are the single span
-// start[a + row * columns] .. start[b + 1 + row * columns], scanned without
-// chasing links.
+// Buckets packed one after another in row-major order, each with its slots
+// ascending and their positions beside them: the buckets of one row from
+// column a to column b are the single span start[a + row * columns] ..
+// start[b + 1 + row * columns], scanned without chasing links. Same rules
+// as FlockGrid (squares of `cell` px, edge buckets taking what lies beyond),
+// room for a finer grid over the largest fields.
 struct PackedFlockGrid {
+    static constexpr int32_t kMaxColumns = 128;
+    static constexpr int32_t kMaxRows = 80;
     float cell = 1.0f;
     int32_t columns = 1;
     int32_t rows = 1;
-    int32_t start[FlockGrid::kMaxColumns * FlockGrid::kMaxRows + 1];  // first packed entry of each bucket
+    int32_t start[kMaxColumns * kMaxRows + 1];  // first packed entry of each bucket
     int32_t slot[kSheepCapacity];  // packed entries: the sheep's slot
     float x[kSheepCapacity];       // and its position, copied bit for bit
     float y[kSheepCapacity];
@@ -64,6 +67,8 @@ int32_t flock_grid_row(const FlockGrid& grid, float y);
 // Sets the grid's size for the current field and empties it.
 void flock_grid_clear(FlockGrid& grid, float cell);
 
+// Sets the packed grid's size for the current field.
+void packed_flock_grid_clear(PackedFlockGrid& grid, float cell);
 int32_t packed_flock_grid_column(const PackedFlockGrid& grid, float x);
 int32_t packed_flock_grid_row(const PackedFlockGrid& grid, float y);
 
@@ -88,23 +93,30 @@ bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float*
 template <typename Member>
 bool packed_flock_grid_build(PackedFlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count,
                              Member member) {
-    // The linked grid sizes and fills the buckets; a counting pass packs them.
-    FlockGrid linked;
-    if (!flock_grid_build(linked, cell, xs, ys, count, member)) return false;
-    grid.cell = linked.cell;
-    grid.columns = linked.columns;
-    grid.rows = linked.rows;
-    const int32_t buckets = linked.columns * linked.rows;
-    int32_t n = 0;
-    for (int32_t b = 0; b < buckets; ++b) {
-        grid.start[b] = n;
-        for (int32_t s = linked.head[b]; s >= 0; s = linked.next[s]) {
-            grid.slot[n] = s;
-            grid.x[n] = xs[s];
-            grid.y[n] = ys[s];
-            n = n + 1;
-        }
+    packed_flock_grid_clear(grid, cell);
+    const int32_t buckets = grid.columns * grid.rows;
+    int32_t bucket[kSheepCapacity];
+    int32_t cursor[PackedFlockGrid::kMaxColumns * PackedFlockGrid::kMaxRows];
+    for (int32_t b = 0; b <= buckets; ++b) grid.start[b] = 0;
+    for (int32_t s = 0; s < count; ++s) {
+        bucket[s] = -1;
+        if (!member(s)) continue;
+        if (!flock_grid_safe(xs[s]) || !flock_grid_safe(ys[s])) return false;
+        bucket[s] = packed_flock_grid_column(grid, xs[s]) + packed_flock_grid_row(grid, ys[s]) * grid.columns;
+        grid.start[bucket[s] + 1] = grid.start[bucket[s] + 1] + 1;
     }
-    grid.start[buckets] = n;
+    for (int32_t b = 0; b < buckets; ++b) {
+        grid.start[b + 1] = grid.start[b + 1] + grid.start[b];
+        cursor[b] = grid.start[b];
+    }
+    // Ascending slots, each at its bucket's end: every bucket lists ascending.
+    for (int32_t s = 0; s < count; ++s) {
+        if (bucket[s] < 0) continue;
+        const int32_t n = cursor[bucket[s]];
+        cursor[bucket[s]] = n + 1;
+        grid.slot[n] = s;
+        grid.x[n] = xs[s];
+        grid.y[n] = ys[s];
+    }
     return true;
 }

@@ -13,11 +13,12 @@ constexpr float kCellWidth = 80.0f;
 constexpr float kCellHeight = 75.0f;
 constexpr float kGridTop = 96.0f;
 
-// Buckets of 48 px searched three around: every sheep whose coordinates
-// both lie within 143 px of another's is in that block, and a sheep farther
-// than 141 px on either axis is beyond the radius however the sums round.
-constexpr float kSearchCell = 48.0f;
-constexpr int32_t kSearchReach = 3;
+// Buckets of 24 px searched six around: every sheep whose coordinates both
+// lie within 143 px of another's is in that block, and a sheep farther than
+// 141 px on either axis is beyond the radius however the sums round. Small
+// buckets let a crowded flock's search stop after a few rings.
+constexpr float kSearchCell = 24.0f;
+constexpr int32_t kSearchReach = 6;
 
 void build_grid(int32_t flock) {
     for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
@@ -125,7 +126,7 @@ void store_list(int32_t j, const NeighborList& list) {
 
 // The block around (cx, cy) ring by ring, nearest buckets first, so that the
 // list fills with near sheep early and most later ones fail at its end. A
-// sheep in ring r is more than (r - 1) x 48 - 1 px away on one axis; once a
+// sheep in ring r is more than (r - 1) x 24 - 1 px away on one axis; once a
 // full list's last entry, or the list's bound, is nearer than that (with a
 // pixel to spare for rounding), nothing in that ring or beyond can enter the
 // list, not even on a tie.
