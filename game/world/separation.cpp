@@ -30,11 +30,29 @@ bool takes_part(int32_t i) {
 // What relaxing a pair did.
 enum class PairEffect { none, velocities, overlap };
 
-// One pair (i before j in slot order).
-PairEffect relax_pair(int32_t i, int32_t j) {
+// The offset from i to j and its square, as relax_pair reads them.
+struct PairOffset {
+    float dx;
+    float dy;
+    float e;
+};
+
+inline PairOffset pair_offset(int32_t i, int32_t j) {
     const float dx = app_world_intents_x[j] - app_world_intents_x[i];
     const float dy = app_world_intents_y[j] - app_world_intents_y[i];
-    const float e = dx * dx + dy * dy;
+    return PairOffset{dx, dy, dx * dx + dy * dy};
+}
+
+// A pair this far apart (or not a number apart) is left as it is.
+inline bool pair_out_of_reach(const PairOffset& o) {
+    return !(o.e < kNearBandSq);
+}
+
+// One pair (i before j in slot order) at offset o = pair_offset(i, j).
+PairEffect relax_pair(int32_t i, int32_t j, const PairOffset& o) {
+    const float dx = o.dx;
+    const float dy = o.dy;
+    const float e = o.e;
     if (e < kOverlapSq) {
         const float d = sqrt_newton(e);
         float nx;
@@ -93,7 +111,9 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
         if (!takes_part(i)) continue;
         for (int32_t j = i == i0 ? j0 : i + 1; j < flock; ++j) {
             if (!takes_part(j)) continue;
-            const PairEffect effect = relax_pair(i, j);
+            const PairOffset offset = pair_offset(i, j);
+            if (pair_out_of_reach(offset)) continue;
+            const PairEffect effect = relax_pair(i, j, offset);
             if (effect == PairEffect::none) continue;
             touched[i] = 1;
             touched[j] = 1;
@@ -222,11 +242,13 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
         const int32_t* list = candidates_of(search, i, count);
         for (int32_t c = 0; c < count; ++c) {
             const int32_t j = list[c];
+            const PairOffset offset = pair_offset(i, j);
+            if (pair_out_of_reach(offset)) continue;
             const float xi = app_world_intents_x[i];
             const float yi = app_world_intents_y[i];
             const float xj = app_world_intents_x[j];
             const float yj = app_world_intents_y[j];
-            const PairEffect effect = relax_pair(i, j);
+            const PairEffect effect = relax_pair(i, j, offset);
             if (effect == PairEffect::none) continue;
             search.touched[i] = 1;
             search.touched[j] = 1;
