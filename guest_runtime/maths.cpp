@@ -58,25 +58,25 @@ inline Lanes sqrt_newton_lanes(Lanes x) {
 
 }  // namespace
 
-void sqrt_newton_n(const float* x, float* out, int32_t n) {
+void sqrt_newton_n(float* values, int32_t n) {
     int32_t k = 0;
     for (; k + 8 <= n; k += 8) {
         Lanes a;
         Lanes b;
-        __builtin_memcpy(&a, x + k, sizeof a);
-        __builtin_memcpy(&b, x + k + 4, sizeof b);
+        __builtin_memcpy(&a, values + k, sizeof a);
+        __builtin_memcpy(&b, values + k + 4, sizeof b);
         a = sqrt_newton_lanes(a);
         b = sqrt_newton_lanes(b);
-        __builtin_memcpy(out + k, &a, sizeof a);
-        __builtin_memcpy(out + k + 4, &b, sizeof b);
+        __builtin_memcpy(values + k, &a, sizeof a);
+        __builtin_memcpy(values + k + 4, &b, sizeof b);
     }
     for (; k + 4 <= n; k += 4) {
         Lanes a;
-        __builtin_memcpy(&a, x + k, sizeof a);
+        __builtin_memcpy(&a, values + k, sizeof a);
         a = sqrt_newton_lanes(a);
-        __builtin_memcpy(out + k, &a, sizeof a);
+        __builtin_memcpy(values + k, &a, sizeof a);
     }
-    for (; k < n; ++k) out[k] = sqrt_newton(x[k]);
+    for (; k < n; ++k) values[k] = sqrt_newton(values[k]);
 }
 
 // For a > 1 the fit is used on the reciprocal: atan(a) = 90 - atan(1/a).

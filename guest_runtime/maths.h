@@ -119,12 +119,12 @@ inline float sqrt_newton(float x) {
 // a meaningful direction: headings and facings keep their previous value.
 constexpr float kHeadingMinSpeedSquared = 0.0025f;
 
-// sqrt_newton of n independent values at once: out[k] = sqrt_newton(x[k]),
-// bit for bit. The seven dependent divisions of one root leave the divider
+// sqrt_newton of n independent values at once, in place: each values[k]
+// becomes sqrt_newton(values[k]), bit for bit. The seven dependent divisions of one root leave the divider
 // idle most of the time; eight roots side by side keep it busy. Each lane is
 // divided, added and halved exactly as the single root is (IEEE division is
-// correctly rounded lane by lane). x and out may be the same array.
-void sqrt_newton_n(const float* x, float* out, int32_t n);
+// correctly rounded lane by lane).
+void sqrt_newton_n(float* values, int32_t n);
 
 // Compass heading in degrees of the velocity (vx, vy): 0 up (-y), 90 right
 // (+x), 180 down, 270 left, in [0, 360). Velocities too slow to have a

@@ -285,13 +285,13 @@ void compute_sheep_intents(const ConstraintMap& constraints) {
         const int32_t n = min_i32(kGroup, flock - first);
         float roots[kGroup];
         for (int32_t k = 0; k < n; ++k) roots[k] = dog_distance_squared(first + k);
-        sqrt_newton_n(roots, roots, n);
+        sqrt_newton_n(roots, n);
         IntentDraft drafts[kGroup];
         for (int32_t k = 0; k < n; ++k) {
             draft_intent(first + k, flock, roots[k], drafts[k]);
             roots[k] = drafts[k].v_x * drafts[k].v_x + drafts[k].v_y * drafts[k].v_y;
         }
-        sqrt_newton_n(roots, roots, n);
+        sqrt_newton_n(roots, n);
         for (int32_t k = 0; k < n; ++k) {
             if (!drafts[k].resting) finish_intent(first + k, drafts[k], roots[k], constraints);
         }

@@ -195,12 +195,20 @@ struct FreeSheepSums {
 };
 
 FreeSheepSums sum_free_sheep(int32_t flock) {
+    // The speeds first, all roots side by side; then the sums in slot order.
+    float speeds[kSheepCapacity];
+    for (int32_t i = 0; i < flock; ++i) {
+        const float vx = app_world_sheep_vx[i];
+        const float vy = app_world_sheep_vy[i];
+        speeds[i] = vx * vx + vy * vy;
+    }
+    sqrt_newton_n(speeds, flock);
     FreeSheepSums s;
     for (int32_t i = 0; i < flock; ++i) {
         if (!observed(i)) continue;
         const float vx = app_world_sheep_vx[i];
         const float vy = app_world_sheep_vy[i];
-        const float speed = sqrt_newton(vx * vx + vy * vy);
+        const float speed = speeds[i];
         if (speed >= kMovingSpeed) {
             s.moving = s.moving + 1;
             s.unit_x = s.unit_x + vx / speed;
@@ -299,14 +307,36 @@ struct FlockSpread {
 };
 
 FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis& axis) {
-    FlockSpread s;
+    // Every distance is squared first and all are rooted side by side; the
+    // sums then take the roots in the order the distances were met.
+    float radii[kSheepCapacity];
+    float gaps[kSheepCapacity * kNeighborSlots];
+    int32_t gap_count = 0;
     for (int32_t l = 0; l < flock; ++l) {
+        radii[l] = 0.0f;
         if (!observed(l)) continue;
         const float x = app_world_sheep_x[l];
         const float y = app_world_sheep_y[l];
         const float rx = x - c.x;
         const float ry = y - c.y;
-        const float r = sqrt_newton(rx * rx + ry * ry);
+        radii[l] = rx * rx + ry * ry;
+        const int32_t* const list = &app_world_neighbor_ids[l * kNeighborSlots];
+        const int32_t entries = neighbor_list_length(l);
+        for (int32_t p = 0; p < entries; ++p) {
+            const int32_t o = list[p];
+            if (!sheep_slot_in_flock(o, flock) || !observed(o)) continue;
+            gaps[gap_count] = distance_squared(x, y, app_world_sheep_x[o], app_world_sheep_y[o]);
+            gap_count = gap_count + 1;
+        }
+    }
+    sqrt_newton_n(radii, flock);
+    sqrt_newton_n(gaps, gap_count);
+
+    FlockSpread s;
+    for (int32_t l = 0; l < flock; ++l) {
+        if (!observed(l)) continue;
+        const float rx = app_world_sheep_x[l] - c.x;
+        const float ry = app_world_sheep_y[l] - c.y;
         if (axis.valid) {
             const float along = rx * axis.x + ry * axis.y;
             s.min_along = min_f32(s.min_along, along);
@@ -315,16 +345,10 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
             s.min_across = min_f32(s.min_across, across);
             s.max_across = max_f32(s.max_across, across);
         }
-        const int32_t* const list = &app_world_neighbor_ids[l * kNeighborSlots];
-        const int32_t entries = neighbor_list_length(l);
-        for (int32_t p = 0; p < entries; ++p) {
-            const int32_t o = list[p];
-            if (!sheep_slot_in_flock(o, flock) || !observed(o)) continue;
-            s.neighbor_sum = s.neighbor_sum + sqrt_newton(distance_squared(x, y, app_world_sheep_x[o], app_world_sheep_y[o]));
-            s.neighbor_count = s.neighbor_count + 1;
-        }
-        s.radius_sum = s.radius_sum + r;
+        s.radius_sum = s.radius_sum + radii[l];
     }
+    for (int32_t gap = 0; gap < gap_count; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
+    s.neighbor_count = gap_count;
     return s;
 }
 

@@ -161,20 +161,17 @@ TEST(SqrtNewton, SideBySideRootsMatchTheSingleRootBitForBit) {
             pattern += 4099;  // odd, so the stride reaches every low bit
         }
         const int32_t n = 1 + static_cast<int32_t>(round % kBatch);
-        sqrt_newton_n(in, out, n);
+        for (int32_t k = 0; k < kBatch; ++k) out[k] = in[k];
+        sqrt_newton_n(out, n);
         for (int32_t k = 0; k < n; ++k) {
             ASSERT_EQ(bits(out[k]), bits(sqrt_newton(in[k]))) << "input bits 0x" << std::hex << bits(in[k]);
         }
     }
     const float specials[8] = {0.0f, -0.0f, 1.0f, kNaN, -kNaN, std::numeric_limits<float>::infinity(),
                               -std::numeric_limits<float>::infinity(), 19600.0f};
-    sqrt_newton_n(specials, out, 8);
+    for (int32_t k = 0; k < 8; ++k) out[k] = specials[k];
+    sqrt_newton_n(out, 8);
     for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(bits(out[k]), bits(sqrt_newton(specials[k]))) << k;
-    // In place.
-    float same[5] = {2.0f, 0.25f, 1e30f, 3e-40f, 576.0f};
-    const float copy[5] = {2.0f, 0.25f, 1e30f, 3e-40f, 576.0f};
-    sqrt_newton_n(same, same, 5);
-    for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(bits(same[k]), bits(sqrt_newton(copy[k]))) << k;
 }
 
 TEST(AtanRatioDegrees, RationalFitAndReciprocalAboveOne) {
