@@ -138,23 +138,31 @@ constexpr float kSpacingCell = 48.0f;
 constexpr float kSpacingExactBelow = 47.0f * 47.0f;
 
 float smallest_square(int32_t flock, bool& nan_seen) {
-    FlockGrid grid;
-    if (!flock_grid_build(grid, kSpacingCell, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+    PackedFlockGrid grid;
+    if (!packed_flock_grid_build(grid, kSpacingCell, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
         return smallest_square_every_pair(flock, nan_seen);
     }
+    // The least is the same whatever order the pairs come in: the squares are
+    // never -0, and NaN ones never win a comparison.
     float best = kInfinity;
-    for (int32_t l = 0; l < flock; ++l) {
-        if (!observed(l)) continue;
-        const int32_t cx = flock_grid_column(grid, app_world_sheep_x[l]);
-        const int32_t cy = flock_grid_row(grid, app_world_sheep_y[l]);
+    for (int32_t p = 0; p < grid.start[grid.columns * grid.rows]; ++p) {
+        const int32_t l = grid.slot[p];
+        const float xl = grid.x[p];
+        const float yl = grid.y[p];
+        const int32_t cx = packed_flock_grid_column(grid, xl);
+        const int32_t cy = packed_flock_grid_row(grid, yl);
+        const int32_t x0 = max_i32(cx - 1, 0);
+        const int32_t x1 = min_i32(cx + 1, grid.columns - 1);
         for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {
-            for (int32_t bx = max_i32(cx - 1, 0); bx <= min_i32(cx + 1, grid.columns - 1); ++bx) {
-                for (int32_t q = grid.head[bx + by * grid.columns]; q >= 0; q = grid.next[q]) {
-                    if (q <= l) continue;
-                    const float d = distance_squared(app_world_sheep_x[l], app_world_sheep_y[l], app_world_sheep_x[q],
-                                                     app_world_sheep_y[q]);
-                    if (d < best) best = d;
-                }
+            const int32_t row = by * grid.columns;
+            for (int32_t q = grid.start[row + x0]; q < grid.start[row + x1 + 1]; ++q) {
+                if (grid.slot[q] <= l) continue;
+                const float dx = xl - grid.x[q];
+                const float dy = yl - grid.y[q];
+                const float xx = dx * dx;
+                const float yy = dy * dy;
+                const float d = xx + yy;
+                if (d < best) best = d;
             }
         }
     }
