@@ -6,12 +6,10 @@ bool flock_grid_safe(float x) {
     return x > -kFlockGridSafeCoordinate && x < kFlockGridSafeCoordinate;
 }
 
-void flock_grid_clear(FlockGrid& grid, float cell) {
+void flock_grid_size(FlockGrid& grid, float cell) {
     grid.cell = cell;
     grid.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / cell), 0, FlockGrid::kMaxColumns - 1) + 1;
     grid.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / cell), 0, FlockGrid::kMaxRows - 1) + 1;
-    const int32_t buckets = grid.columns * grid.rows;
-    for (int32_t b = 0; b < buckets; ++b) grid.head[b] = -1;
 }
 
 int32_t flock_grid_column(const FlockGrid& grid, float x) {
@@ -19,20 +17,5 @@ int32_t flock_grid_column(const FlockGrid& grid, float x) {
 }
 
 int32_t flock_grid_row(const FlockGrid& grid, float y) {
-    return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
-}
-
-void packed_flock_grid_clear(PackedFlockGrid& grid, float cell) {
-    grid.cell = cell;
-    grid.columns =
-        clamp_i32(f32_to_i32_sat(world_width_or_default() / cell), 0, PackedFlockGrid::kMaxColumns - 1) + 1;
-    grid.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / cell), 0, PackedFlockGrid::kMaxRows - 1) + 1;
-}
-
-int32_t packed_flock_grid_column(const PackedFlockGrid& grid, float x) {
-    return clamp_i32(f32_to_i32_sat(x / grid.cell), 0, grid.columns - 1);
-}
-
-int32_t packed_flock_grid_row(const PackedFlockGrid& grid, float y) {
     return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
 }

@@ -7,6 +7,11 @@
 // the covered area fall into the edge buckets, so a bucket may hold more
 // than its square, never less. Two positions whose coordinates both differ
 // by at most cell - 1 lie in the same or adjacent buckets.
+//
+// The buckets are packed one after another in row-major order, each with its
+// slots ascending and their positions beside them: the buckets of one row
+// from column a to column b are the single span start[a + row * columns] ..
+// start[b + 1 + row * columns], scanned without chasing links.
 #pragma once
 
 #include <cstdint>
@@ -19,30 +24,15 @@
 constexpr float kFlockGridSafeCoordinate = 65536.0f;
 
 struct FlockGrid {
-    static constexpr int32_t kMaxColumns = 64;
-    static constexpr int32_t kMaxRows = 64;
-    float cell = 1.0f;
-    int32_t columns = 1;
-    int32_t rows = 1;
-    int32_t head[kMaxColumns * kMaxRows];  // first slot of each bucket, -1 empty
-    int32_t next[kSheepCapacity];          // next slot of the same bucket, in ascending order
-};
-
-// Buckets packed one after another in row-major order, each with its slots
-// ascending and their positions beside them: the buckets of one row from
-// column a to column b are the single span start[a + row * columns] ..
-// start[b + 1 + row * columns], scanned without chasing links. Same rules
-// as FlockGrid (squares of `cell` px, edge buckets taking what lies beyond),
-// room for a finer grid over the largest fields.
-struct PackedFlockGrid {
+    // Room for 24 px buckets over the largest fields.
     static constexpr int32_t kMaxColumns = 128;
     static constexpr int32_t kMaxRows = 80;
     float cell = 1.0f;
     int32_t columns = 1;
     int32_t rows = 1;
-    int32_t start[kMaxColumns * kMaxRows + 1];  // first packed entry of each bucket
-    int32_t slot[kSheepCapacity];  // packed entries: the sheep's slot
-    float x[kSheepCapacity];       // and its position, copied bit for bit
+    int32_t start[kMaxColumns * kMaxRows + 1];  // first packed entry of each bucket; the last is the total
+    int32_t slot[kSheepCapacity];               // packed entries: the sheep's slot
+    float x[kSheepCapacity];                    // and its position, copied bit for bit
     float y[kSheepCapacity];
 };
 
@@ -55,54 +45,26 @@ bool flock_grid_safe(float x);
 template <typename Member>
 bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count, Member member);
 
-// As flock_grid_build, packed.
-template <typename Member>
-bool packed_flock_grid_build(PackedFlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count,
-                             Member member);
-
 // Bucket column and row of a position.
 int32_t flock_grid_column(const FlockGrid& grid, float x);
 int32_t flock_grid_row(const FlockGrid& grid, float y);
 
-// Sets the grid's size for the current field and empties it.
-void flock_grid_clear(FlockGrid& grid, float cell);
-
-// Sets the packed grid's size for the current field.
-void packed_flock_grid_clear(PackedFlockGrid& grid, float cell);
-int32_t packed_flock_grid_column(const PackedFlockGrid& grid, float x);
-int32_t packed_flock_grid_row(const PackedFlockGrid& grid, float y);
-
-inline void flock_grid_insert_front(FlockGrid& grid, int32_t slot, float x, float y) {
-    const int32_t b = flock_grid_column(grid, x) + flock_grid_row(grid, y) * grid.columns;
-    grid.next[slot] = grid.head[b];
-    grid.head[b] = slot;
-}
+// Sets the grid's size for the current field.
+void flock_grid_size(FlockGrid& grid, float cell);
 
 template <typename Member>
 bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count, Member member) {
-    flock_grid_clear(grid, cell);
-    // Descending slots, each put in front: every bucket lists ascending.
-    for (int32_t s = count - 1; s >= 0; --s) {
-        if (!member(s)) continue;
-        if (!flock_grid_safe(xs[s]) || !flock_grid_safe(ys[s])) return false;
-        flock_grid_insert_front(grid, s, xs[s], ys[s]);
-    }
-    return true;
-}
-
-template <typename Member>
-bool packed_flock_grid_build(PackedFlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count,
-                             Member member) {
-    packed_flock_grid_clear(grid, cell);
+    flock_grid_size(grid, cell);
     const int32_t buckets = grid.columns * grid.rows;
     int32_t bucket[kSheepCapacity];
-    int32_t cursor[PackedFlockGrid::kMaxColumns * PackedFlockGrid::kMaxRows];
+    int32_t cursor[FlockGrid::kMaxColumns * FlockGrid::kMaxRows];
     for (int32_t b = 0; b <= buckets; ++b) grid.start[b] = 0;
+    // Counted into the entry after each bucket's, then summed into starts.
     for (int32_t s = 0; s < count; ++s) {
         bucket[s] = -1;
         if (!member(s)) continue;
         if (!flock_grid_safe(xs[s]) || !flock_grid_safe(ys[s])) return false;
-        bucket[s] = packed_flock_grid_column(grid, xs[s]) + packed_flock_grid_row(grid, ys[s]) * grid.columns;
+        bucket[s] = flock_grid_column(grid, xs[s]) + flock_grid_row(grid, ys[s]) * grid.columns;
         grid.start[bucket[s] + 1] = grid.start[bucket[s] + 1] + 1;
     }
     for (int32_t b = 0; b < buckets; ++b) {

@@ -102,7 +102,7 @@ inline void consider_free(NeighborList& list, float xj, float yj, int32_t k, flo
 }
 
 // The packed entries first .. end of the grid.
-inline void consider_span(const PackedFlockGrid& grid, NeighborList& list, int32_t j, float xj, float yj,
+inline void consider_span(const FlockGrid& grid, NeighborList& list, int32_t j, float xj, float yj,
                           int32_t first, int32_t end) {
     for (int32_t p = first; p < end; ++p) {
         const int32_t k = grid.slot[p];
@@ -130,7 +130,7 @@ void store_list(int32_t j, const NeighborList& list) {
 // full list's last entry, or the list's bound, is nearer than that (with a
 // pixel to spare for rounding), nothing in that ring or beyond can enter the
 // list, not even on a tie.
-void search_block(const PackedFlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
+void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
     for (int32_t ring = 0; ring <= kSearchReach; ++ring) {
@@ -201,8 +201,8 @@ void build_neighbor_lists_every_pair() {
 
 void build_neighbor_lists() {
     const int32_t flock = world_sheep_limit();
-    PackedFlockGrid search;
-    const bool bucketed = packed_flock_grid_build(search, kSearchCell, app_world_sheep_x, app_world_sheep_y, flock,
+    FlockGrid search;
+    const bool bucketed = flock_grid_build(search, kSearchCell, app_world_sheep_x, app_world_sheep_y, flock,
                                                   [](int32_t s) { return !app_world_sheep_settled[s]; });
     if (!bucketed) {
         build_neighbor_lists_every_pair();
@@ -216,8 +216,8 @@ void build_neighbor_lists() {
     for (int32_t j = 0; j < flock; ++j) {
         NeighborList list;
         list.bound = bounds[j];
-        search_block(search, list, j, packed_flock_grid_column(search, app_world_sheep_x[j]),
-                     packed_flock_grid_row(search, app_world_sheep_y[j]));
+        search_block(search, list, j, flock_grid_column(search, app_world_sheep_x[j]),
+                     flock_grid_row(search, app_world_sheep_y[j]));
         store_list(j, list);
     }
 }

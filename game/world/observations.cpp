@@ -138,8 +138,8 @@ constexpr float kSpacingCell = 48.0f;
 constexpr float kSpacingExactBelow = 47.0f * 47.0f;
 
 float smallest_square(int32_t flock, bool& nan_seen) {
-    PackedFlockGrid grid;
-    if (!packed_flock_grid_build(grid, kSpacingCell, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+    FlockGrid grid;
+    if (!flock_grid_build(grid, kSpacingCell, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
         return smallest_square_every_pair(flock, nan_seen);
     }
     // The least is the same whatever order the pairs come in: the squares are
@@ -149,8 +149,8 @@ float smallest_square(int32_t flock, bool& nan_seen) {
         const int32_t l = grid.slot[p];
         const float xl = grid.x[p];
         const float yl = grid.y[p];
-        const int32_t cx = packed_flock_grid_column(grid, xl);
-        const int32_t cy = packed_flock_grid_row(grid, yl);
+        const int32_t cx = flock_grid_column(grid, xl);
+        const int32_t cy = flock_grid_row(grid, yl);
         const int32_t x0 = max_i32(cx - 1, 0);
         const int32_t x1 = min_i32(cx + 1, grid.columns - 1);
         for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {

@@ -144,7 +144,7 @@ constexpr int32_t kMarkWords = (kSheepCapacity + 63) / 64;
 constexpr int32_t kCandidatePool = 12288;
 
 struct PairSearch {
-    PackedFlockGrid grid;
+    FlockGrid grid;
     bool bucketed = false;  // the grid stands for this tick's intents
     bool stale = false;     // a constraint moved a sheep beyond the drift budget
     int32_t column[kSheepCapacity];  // bucket of each sheep when bucketed
@@ -164,14 +164,14 @@ struct PairSearch {
 };
 
 bool bucket_pairs(PairSearch& search, int32_t flock) {
-    search.bucketed = packed_flock_grid_build(search.grid, kPairCell, app_world_intents_x, app_world_intents_y,
+    search.bucketed = flock_grid_build(search.grid, kPairCell, app_world_intents_x, app_world_intents_y,
                                               flock, takes_part);
     search.stale = false;
     search.pool_used = 0;
     if (!search.bucketed) return false;
     for (int32_t s = 0; s < flock; ++s) {
-        search.column[s] = packed_flock_grid_column(search.grid, app_world_intents_x[s]);
-        search.row[s] = packed_flock_grid_row(search.grid, app_world_intents_y[s]);
+        search.column[s] = flock_grid_column(search.grid, app_world_intents_x[s]);
+        search.row[s] = flock_grid_row(search.grid, app_world_intents_y[s]);
         search.drift[s] = 0.0f;
         search.kept[s] = 0;
     }
@@ -181,7 +181,7 @@ bool bucket_pairs(PairSearch& search, int32_t flock) {
 // The bucketed sheep of i's block with a slot of at least `from`, into
 // `order` in ascending order; returns their number.
 int32_t gather_candidates(PairSearch& search, int32_t i, int32_t from) {
-    const PackedFlockGrid& grid = search.grid;
+    const FlockGrid& grid = search.grid;
     const int32_t x0 = max_i32(search.column[i] - 1, 0);
     const int32_t x1 = min_i32(search.column[i] + 1, grid.columns - 1);
     const int32_t y0 = max_i32(search.row[i] - 1, 0);
