@@ -16,6 +16,7 @@
 #include "game/screens/pref_keys.h"
 #include "game/screens/progress.h"
 #include "game/screens/results_screen.h"
+#include "game/screens/save_slots.h"
 #include "game/screens/screen_layout.h"
 #include "game/screens/screen_machine.h"
 #include "game/screens/settings_screen.h"

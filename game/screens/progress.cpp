@@ -64,16 +64,6 @@ void progress_to_work() {
     }
 }
 
-void commit_progress_work() {
-    if (progress_record_work_generation < kProgressMaxGeneration) {
-        progress_record_work_generation = progress_record_work_generation + 1;
-        progress_record_work_checksum = progress_checksum();
-        progress_record_work_valid = validate_progress_work() ? 1 : 0;
-        save_progress();
-    }
-    apply_progress_work();
-}
-
 int32_t progress_checksum() {
     int32_t r = checksum_step(wrap_mul_i32(progress_record_work_version, 3), 911);
     r = checksum_step(r, wrap_mul_i32(progress_record_work_generation, 5));

@@ -4,13 +4,11 @@
 // `app.progress` is what the rest of the game reads. Every change is made on
 // the work record `progress_record_work` (validated, checksummed, encoded)
 // and then applied to `app.progress`, so a change that fails validation can
-// never reach the saved slots. The slots themselves are in save_slots.h,
-// included here so that callers need only this header.
+// never reach the saved slots. Saving and loading are save_slots.h's.
 #pragma once
 
 #include <cstdint>
 
-#include "game/screens/save_slots.h"
 #include "game/world/world_model.h"
 
 constexpr int32_t kProgressVersion = 1;
@@ -41,11 +39,6 @@ int32_t progress_checksum();
 int32_t expected_unlocked();
 // Every rule a stored or computed work record must pass, the checksum last.
 bool validate_progress_work();
-// The work record, taken from `app.progress` by progress_to_work and then
-// changed, becomes the next generation: below the generation cap it is
-// numbered, checksummed, validated and saved; in either case it is then
-// applied. A failed save keeps the change in memory only.
-void commit_progress_work();
 // Merges a finished course into the work record: best stars and time,
 // the next course and chapter unlocked, the next course selected. Ignored
 // for a course that is not open.

@@ -151,6 +151,16 @@ int32_t compare_slot_summaries(SlotSummary a, SlotSummary b) {
     return -1;
 }
 
+void commit_progress_work() {
+    if (progress_record_work_generation < kProgressMaxGeneration) {
+        progress_record_work_generation = progress_record_work_generation + 1;
+        progress_record_work_checksum = progress_checksum();
+        progress_record_work_valid = validate_progress_work() ? 1 : 0;
+        save_progress();
+    }
+    apply_progress_work();
+}
+
 bool load_progress() {
     const int32_t read_a = read_payload(kAppId, kSlotAKey, kSlotABuffer);
     const int32_t read_b = read_payload(kAppId, kSlotBKey, kSlotBBuffer);

@@ -31,6 +31,12 @@ int32_t read_payload(NameKey app, NameKey key, NameKey buffer);
 // The buffer's used bytes into a text preference.
 bool write_payload(NameKey app, NameKey key, NameKey buffer);
 
+// The work record, taken from `app.progress` by progress_to_work and then
+// changed, becomes the next generation: below the generation cap it is
+// numbered, checksummed, validated and saved; in either case it is then
+// applied. A failed save keeps the change in memory only.
+void commit_progress_work();
+
 // Stores the (already advanced) work record in the slot of its generation:
 // payload first, then the commit marker. False when nothing or not all of
 // it was stored; the change then lives in memory only.

@@ -1,10 +1,11 @@
 #include "game/screens/screen_machine.h"
 
+#include "game/courses/course_start.h"
 #include "game/screens/pref_keys.h"
 #include "game/screens/progress.h"
+#include "game/screens/save_slots.h"
 #include "game/screens/screen_layout.h"
 #include "game/world/camera.h"
-#include "game/courses/course_start.h"
 #include "game/world/dog.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"

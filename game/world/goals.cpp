@@ -1,6 +1,7 @@
 #include "game/world/goals.h"
 
 #include "game/screens/progress.h"
+#include "game/screens/save_slots.h"
 #include "game/world/observations.h"
 #include "game/world/separation.h"
 #include "game/world/world_model.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/screens/progress.h"
+#include "game/screens/save_slots.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/text.h"
 #include "host/guest_api/entry_table.h"

@@ -8,10 +8,11 @@
 #include <cmath>
 #include <limits>
 
+#include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
 #include "game/screens/input.h"
 #include "game/screens/progress.h"
-#include "game/courses/course_start.h"
+#include "game/screens/save_slots.h"
 #include "game/world/world_model.h"
 #include "screens_test_support.h"
 
