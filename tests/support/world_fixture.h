@@ -128,17 +128,12 @@ inline int32_t put_goal(float x, float y, float w, float h, int32_t kind, int32_
     return g;
 }
 
-// A goal as the drawers see it: its phase and gate margin.
+// A goal as the drawers see it: its phase and gate margin (no tag, nothing
+// required).
 inline int32_t put_goal_in_phase(float x, float y, float w, float h, int32_t kind, int32_t phase,
                                  float margin = 44.0f) {
-    const int32_t g = app_world_goal_count++;
-    app_world_goals_x[g] = x;
-    app_world_goals_y[g] = y;
-    app_world_goals_w[g] = w;
-    app_world_goals_h[g] = h;
-    app_world_goals_kind[g] = kind;
+    const int32_t g = put_goal(x, y, w, h, kind, 0, margin, 0);
     app_world_goals_phase[g] = phase;
-    app_world_goals_gate_margin[g] = margin;
     return g;
 }
 
