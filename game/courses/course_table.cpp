@@ -53,6 +53,7 @@ constexpr CourseRow kCourses[] = {
 };
 
 static_assert(std::size(kCourses) == kCourseCount);
+static_assert(kChapterCount * kCoursesPerChapter == kCourseCount);
 
 }  // namespace
 

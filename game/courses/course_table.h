@@ -14,6 +14,12 @@ constexpr int32_t course_layout_signature(int32_t i) {
     return i * 37 + (i % 5) * 11 + (i / 5) * 101 + 37;
 }
 // Courses come in chapters of five.
+constexpr int32_t kCoursesPerChapter = 5;
+constexpr int32_t kChapterCount = 6;
 constexpr int32_t course_chapter(int32_t i) {
-    return i / 5;
+    return i / kCoursesPerChapter;
+}
+// The first course of chapter c.
+constexpr int32_t chapter_first_course(int32_t c) {
+    return c * kCoursesPerChapter;
 }

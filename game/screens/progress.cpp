@@ -1,5 +1,6 @@
 #include "game/screens/progress.h"
 
+#include "game/courses/course_table.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
 
@@ -13,10 +14,19 @@ int32_t checksum_step(int32_t r, int32_t term) {
     return wrap_add_i32(r, term) % kProgressChecksumModulus;
 }
 
+// A chapter with this many starred courses opens the next chapter.
+constexpr int32_t kStarredToOpenNextChapter = 4;
+
+// The unlocked count that opens the first course of the chapter after c.
+constexpr int32_t unlocked_through_next_chapter(int32_t c) {
+    return chapter_first_course(c + 1) + 1;
+}
+
 // Courses of chapter c (5c .. 5c + 4) with stars in the work record.
 int32_t starred_in_chapter(int32_t chapter) {
     int32_t tally = 0;
-    for (int32_t i = chapter * 5; i < chapter * 5 + 5; ++i) {
+    const int32_t first = chapter_first_course(chapter);
+    for (int32_t i = first; i < first + kCoursesPerChapter; ++i) {
         if (progress_record_work_stars[i] > 0) ++tally;
     }
     return tally;
@@ -83,14 +93,16 @@ int32_t expected_unlocked() {
     for (int32_t i = 0; i < kCourseCount; ++i) {
         if (progress_record_work_stars[i] <= 0) continue;
         if (i >= count) return -1;
-        const int32_t c = i / 5;
+        const int32_t c = course_chapter(i);
         if (c != chapter) {
             tally = 0;
             chapter = c;
         }
         if (i + 1 < kCourseCount && i + 2 > count) count = i + 2;
         ++tally;
-        if (tally >= 4 && c < 5 && 5 * (c + 1) + 1 > count) count = 5 * (c + 1) + 1;
+        if (tally >= kStarredToOpenNextChapter && c < kChapterCount - 1 && unlocked_through_next_chapter(c) > count) {
+            count = unlocked_through_next_chapter(c);
+        }
     }
     return count;
 }
@@ -128,9 +140,10 @@ void record_course_result(int32_t course, int32_t stars, int32_t ticks) {
     if (i + 1 < kCourseCount && i + 2 > progress_record_work_unlocked) {
         progress_record_work_unlocked = i + 2;
     }
-    const int32_t c = i / 5;
-    if (starred_in_chapter(c) >= 4 && c < 5 && 5 * c + 6 > progress_record_work_unlocked) {
-        progress_record_work_unlocked = 5 * c + 6;
+    const int32_t c = course_chapter(i);
+    if (starred_in_chapter(c) >= kStarredToOpenNextChapter && c < kChapterCount - 1 &&
+        unlocked_through_next_chapter(c) > progress_record_work_unlocked) {
+        progress_record_work_unlocked = unlocked_through_next_chapter(c);
     }
     progress_record_work_selected = clamp_i32(i + 1, 0, progress_record_work_unlocked - 1);
 }
