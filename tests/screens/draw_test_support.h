@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/render_contract.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
@@ -18,10 +19,10 @@
 namespace draw_test {
 
 // Order-list kinds of the command contract.
-constexpr int32_t kLine = 1;
-constexpr int32_t kRun = 2;
-constexpr int32_t kText = 3;
-constexpr int32_t kRect = 4;
+constexpr int32_t kLine = ORDER_LINE;
+constexpr int32_t kRun = ORDER_SPRITE_RUN;
+constexpr int32_t kText = ORDER_TEXT;
+constexpr int32_t kRect = ORDER_RECT;
 
 // One command of the frame. Lines: x1, y1, x2, y2, r, g, b, a. Rects: x, y,
 // w, h, r, g, b, a. Texts: x, y, r, g, b, a and the text. Runs: the
@@ -29,7 +30,7 @@ constexpr int32_t kRect = 4;
 struct SpriteInstance {
     int32_t handle = 0;
     uint32_t colour = 0;
-    float f[13] = {};  // x, y, w, h, sx, sy, sw, sh, ox, oy, scale x, scale y, rotation
+    float f[GFX_INSTANCE_FLOATS] = {};  // x, y, w, h, sx, sy, sw, sh, ox, oy, scale x, scale y, rotation
 };
 
 struct Command {
@@ -43,29 +44,29 @@ inline int32_t header(int32_t word) { return gfx_cmd_i32[word]; }
 
 inline std::vector<Command> frame_commands() {
     std::vector<Command> out;
-    const int32_t n = gfx_cmd_i32[22];
+    const int32_t n = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t entry = gfx_cmd_i32[51232 + i];
+        const int32_t entry = gfx_cmd_i32[gfx_order_i32(i)];
         Command c;
-        c.kind = entry / 16384;
-        const int32_t index = entry % 16384;
+        c.kind = entry / GFX_ORDER_KIND_SCALE;
+        const int32_t index = entry % GFX_ORDER_KIND_SCALE;
         if (c.kind == kLine) {
-            for (int k = 0; k < 8; ++k) c.f[k] = gfx_cmd_f32[4 + 8 * index + k];
+            for (int k = 0; k < GFX_POOL_SLOT_FLOATS; ++k) c.f[k] = gfx_cmd_f32[gfx_line_f32(index) + k];
         } else if (c.kind == kRect) {
-            for (int k = 0; k < 8; ++k) c.f[k] = gfx_cmd_f32[79996 - 8 * index + k];
+            for (int k = 0; k < GFX_POOL_SLOT_FLOATS; ++k) c.f[k] = gfx_cmd_f32[gfx_rect_f32(index) + k];
         } else if (c.kind == kText) {
-            for (int k = 0; k < 6; ++k) c.f[k] = gfx_cmd_f32[133252 + 6 * index + k];
-            const int32_t offset = gfx_cmd_i32[12320 + 3 * index + 1];
-            const int32_t length = gfx_cmd_i32[12320 + 3 * index + 2];
+            for (int k = 0; k < GFX_TEXT_FLOATS; ++k) c.f[k] = gfx_cmd_f32[gfx_text_f32(index) + k];
+            const int32_t offset = gfx_cmd_i32[gfx_text_i32(index) + GFX_TEXT_OFFSET];
+            const int32_t length = gfx_cmd_i32[gfx_text_i32(index) + GFX_TEXT_LENGTH];
             if (offset >= 0) c.text.assign(reinterpret_cast<const char*>(&gfx_cmd_u8[offset]), length);
         } else if (c.kind == kRun) {
-            const int32_t start = gfx_cmd_i32[18464 + 8 * index];
-            const int32_t count = gfx_cmd_i32[18464 + 8 * index + 1];
+            const int32_t start = gfx_cmd_i32[gfx_run_i32(index) + GFX_RUN_FIRST];
+            const int32_t count = gfx_cmd_i32[gfx_run_i32(index) + GFX_RUN_COUNT];
             for (int32_t s = start; s < start + count; ++s) {
                 SpriteInstance si;
-                si.handle = gfx_cmd_i32[32 + 3 * s];
-                si.colour = static_cast<uint32_t>(gfx_cmd_i32[32 + 3 * s + 1]);
-                for (int k = 0; k < 13; ++k) si.f[k] = gfx_cmd_f32[80004 + 13 * s + k];
+                si.handle = gfx_cmd_i32[gfx_instance_i32(s) + GFX_INSTANCE_HANDLE];
+                si.colour = static_cast<uint32_t>(gfx_cmd_i32[gfx_instance_i32(s) + GFX_INSTANCE_COLOUR]);
+                for (int k = 0; k < GFX_INSTANCE_FLOATS; ++k) si.f[k] = gfx_cmd_f32[gfx_instance_f32(s) + k];
                 c.sprites.push_back(si);
             }
         }
