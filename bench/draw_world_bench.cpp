@@ -5,10 +5,11 @@
 #include <SDL3/SDL_render.h>
 #include <benchmark/benchmark.h>
 
+#include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
 #include "game/screens/draw_flock.h"
 #include "game/screens/draw_world.h"
-#include "game/courses/course_start.h"
+#include "game/screens/screen_art.h"
 #include "game/world/world_step.h"
 #include "gfx/frame_draw.h"
 #include "gfx/frame_submit.h"

@@ -338,15 +338,3 @@ void draw_goals() {
     const int32_t goals = world_goal_limit();
     for (int32_t i = 0; i < goals; ++i) draw_goal(i);
 }
-
-void draw_frame_border() {
-    const float r = 0.015f, g = 0.035f, b = 0.03f, a = 0.96f;
-    gfx_draw_rect(0.0f, 0.0f, 1600.0f, 8.0f, r, g, b, a);
-    gfx_draw_rect(0.0f, 712.0f, 1600.0f, 8.0f, r, g, b, a);
-    gfx_draw_rect(0.0f, 8.0f, 8.0f, 704.0f, r, g, b, a);
-    gfx_draw_rect(1592.0f, 8.0f, 8.0f, 704.0f, r, g, b, a);
-    gfx_draw_line(8.0f, 8.0f, 1592.0f, 8.0f, 0.68f, 0.52f, 0.27f, 0.68f);
-    gfx_draw_line(8.0f, 712.0f, 1592.0f, 712.0f, 0.68f, 0.52f, 0.27f, 0.68f);
-    gfx_draw_line(8.0f, 8.0f, 8.0f, 712.0f, 0.68f, 0.52f, 0.27f, 0.56f);
-    gfx_draw_line(1592.0f, 8.0f, 1592.0f, 712.0f, 0.68f, 0.52f, 0.27f, 0.56f);
-}

@@ -1,6 +1,6 @@
 // The ground layer of the playing scene (also drawn, frozen, under the pause
 // and results screens): pasture, wear decals, surfaces, goal tints, fences,
-// obstacles and pressure plates, plus the goal labels and the view border.
+// obstacles and pressure plates, plus the goal labels.
 //
 // Everything here only appends commands through the game-side writer and
 // sets the draw counters of app.render. The counters are game state (they
@@ -18,8 +18,6 @@ void draw_wear_decals();
 // Labels, hold bars and status words of every goal (drawn over the flock).
 void draw_goals();
 void draw_goal(int32_t goal);
-// The border of the 1600 by 720 view, drawn last on every screen.
-void draw_frame_border();
 
 // Pasture tile grid of the defaulted field size: columns 1..32, rows 1..16.
 int32_t terrain_tile_columns();

@@ -58,3 +58,20 @@ void draw_primary_button_frame(float x, float y, float w, float h, int32_t state
     gfx_draw_line(x, y, x, low, r, g, b, sides);
     gfx_draw_line(right, y, right, low, r, g, b, sides);
 }
+
+void draw_frame_border() {
+    const float r = 0.015f, g = 0.035f, b = 0.03f, a = 0.96f;
+    // An 8 px dark band around the view with a gold line on its inner edge.
+    constexpr float kBand = 8.0f;
+    const float right = kView.w - kBand;
+    const float low = kView.h - kBand;
+    const float side_h = kView.h - 2.0f * kBand;
+    gfx_draw_rect(0.0f, 0.0f, kView.w, kBand, r, g, b, a);
+    gfx_draw_rect(0.0f, low, kView.w, kBand, r, g, b, a);
+    gfx_draw_rect(0.0f, kBand, kBand, side_h, r, g, b, a);
+    gfx_draw_rect(right, kBand, kBand, side_h, r, g, b, a);
+    gfx_draw_line(kBand, kBand, right, kBand, 0.68f, 0.52f, 0.27f, 0.68f);
+    gfx_draw_line(kBand, low, right, low, 0.68f, 0.52f, 0.27f, 0.68f);
+    gfx_draw_line(kBand, kBand, kBand, low, 0.68f, 0.52f, 0.27f, 0.56f);
+    gfx_draw_line(right, kBand, right, low, 0.68f, 0.52f, 0.27f, 0.56f);
+}

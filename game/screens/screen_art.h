@@ -1,5 +1,6 @@
 // Pieces of drawing that several screens share: the background, the gold
-// rules and diamonds of the panels, and the framed primary button.
+// rules and diamonds of the panels, the framed primary button and the view's
+// border.
 // Colours are (r, g, b, a); "gold" is (0.92, 0.7, 0.3).
 #pragma once
 
@@ -28,3 +29,6 @@ void draw_screen_background(bool veil);
 // idle a dark fill with a gold frame, hover green with a light gold frame,
 // pressed brighter still. The frame is top, bottom, left, right.
 void draw_primary_button_frame(float x, float y, float w, float h, int32_t state);
+
+// The border of the 1600 by 720 view, drawn last on every screen.
+void draw_frame_border();

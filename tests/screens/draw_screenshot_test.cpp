@@ -10,10 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "game/courses/course_start.h"
+#include "game/courses/course_table.h"
 #include "game/screens/draw_flock.h"
 #include "game/screens/draw_world.h"
-#include "game/courses/course_table.h"
-#include "game/courses/course_start.h"
+#include "game/screens/screen_art.h"
 #include "game/world/dog.h"
 #include "game/world/world_step.h"
 #include "gfx/frame_submit.h"

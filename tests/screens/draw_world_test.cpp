@@ -1,4 +1,5 @@
 #include "game/screens/draw_world.h"
+#include "game/screens/screen_art.h"
 #include "game/screens/world_view.h"
 
 #include <gtest/gtest.h>
