@@ -37,8 +37,8 @@ void set_up(int32_t screen) {
     app_ui_screen = screen;
 }
 
-void BM_RenderScreen(benchmark::State& state) {
-    set_up(static_cast<int32_t>(state.range(0)));
+// Times the render entry into a fresh command frame.
+void time_render_entry(benchmark::State& state) {
     for (auto _ : state) {
         gfx_frame_begin();
         benchmark::DoNotOptimize(gfx_frame_end(app_render()));
@@ -46,6 +46,11 @@ void BM_RenderScreen(benchmark::State& state) {
     }
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     registry_reset();
+}
+
+void BM_RenderScreen(benchmark::State& state) {
+    set_up(static_cast<int32_t>(state.range(0)));
+    time_render_entry(state);
 }
 BENCHMARK(BM_RenderScreen)
     ->Arg(UiScreen::loading)
@@ -66,14 +71,22 @@ void BM_RenderPlayingWithHud(benchmark::State& state) {
     app_ui_toast = 300;
     app_world_tick = 4321;
     app_world_total_stress = 1234;
-    app_resources_hud_level_label_handle = 1;
-    app_resources_hud_of_30_label_handle = 2;
-    app_resources_hud_delivered_label_handle = 3;
-    app_resources_hud_of_label_handle = 4;
-    app_resources_hud_time_label_handle = 5;
-    app_resources_hud_sec_label_handle = 6;
-    app_resources_hud_stress_label_handle = 7;
-    app_resources_hud_pause_label_handle = 8;
+    // The eight baked labels, in the heading font.
+    int32_t* const labels[][2] = {
+        {&app_resources_hud_level_label_font, &app_resources_hud_level_label_handle},
+        {&app_resources_hud_of_30_label_font, &app_resources_hud_of_30_label_handle},
+        {&app_resources_hud_delivered_label_font, &app_resources_hud_delivered_label_handle},
+        {&app_resources_hud_of_label_font, &app_resources_hud_of_label_handle},
+        {&app_resources_hud_time_label_font, &app_resources_hud_time_label_handle},
+        {&app_resources_hud_sec_label_font, &app_resources_hud_sec_label_handle},
+        {&app_resources_hud_stress_label_font, &app_resources_hud_stress_label_handle},
+        {&app_resources_hud_pause_label_font, &app_resources_hud_pause_label_handle},
+    };
+    int32_t handle = 1;
+    for (int32_t* const* label : labels) {
+        *label[0] = app_render_heading_font;
+        *label[1] = handle++;
+    }
     if (state.range(0) != 0) {
         app_resources_hud_chrome_sprite_ref = 20;
         app_resources_hud_digits_sprite_ref = 21;
@@ -82,13 +95,7 @@ void BM_RenderPlayingWithHud(benchmark::State& state) {
         app_resources_hud_digits_cell_width = 20;
         app_resources_hud_digits_cell_height = 36;
     }
-    for (auto _ : state) {
-        gfx_frame_begin();
-        benchmark::DoNotOptimize(gfx_frame_end(app_render()));
-        benchmark::ClobberMemory();
-    }
-    state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
-    registry_reset();
+    time_render_entry(state);
 }
 BENCHMARK(BM_RenderPlayingWithHud)->ArgName("sprites")->Arg(1)->Arg(0);
 
