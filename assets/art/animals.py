@@ -84,6 +84,9 @@ def _leg(p, x, y, dx, dy, width=3.2, paw=True):
 def dog(frame):
     """frame 0 standing, 1 to 3 the gallop: gathered, stretched, landing."""
     p = Picture(40, 60)
+    # Drawn narrow, then widened about the spine: a collie seen from above
+    # is broad in the shoulder.
+    p.add('<g transform="translate(20 0) scale(1.3 1) translate(-20 0)">')
     # Legs, body stretch and tail swing of each frame.
     if frame == 0:
         fore = [(14.6, 19.5, -0.6, -2.4), (25.4, 19.5, 0.6, -2.4)]
@@ -143,4 +146,5 @@ def dog(frame):
     p.add(el("path", d=smooth_d([(20, hy + 1.8), (21.0, hy - 2.6), (21.9, hy - 7.0), (20, hy - 9.6),
                                  (18.1, hy - 7.0), (19.0, hy - 2.6)]), fill=DOG_WHITE))
     p.add(el("ellipse", cx="20", cy=num(hy - 9.0), rx="1.3", ry="1.0", fill=DOG_BLACK))
+    p.add("</g>")
     return p

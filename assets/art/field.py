@@ -15,8 +15,8 @@ from svgkit import Picture, Rng, el, num
 
 TILE = 1254
 
-GRASS = "#6a8f3c"
-SOFT_TONES = ["#86a34a", "#587f33", "#9aa955", "#5e8439", "#7b9a44", "#aaa85e"]
+GRASS = "#7fa446"
+SOFT_TONES = ["#9ab652", "#688f3a", "#b0b862", "#6e9440", "#8fae4c", "#c0b96a"]
 
 
 def _gradient(pic, gid, colour, opacity):
@@ -49,7 +49,7 @@ def pasture_tile():
                 p.add(el("ellipse", cx=num(cx), cy=num(cy), rx=num(rx), ry=num(ry), fill=f"url(#soft{g})"))
     # Tufts of blades, collected into one path per colour so the file stays
     # small and quick to render.
-    blades = {"#4a7029": [], "#56802f": [], "#93b552": [], "#b0c068": [], "#3e6223": []}
+    blades = {"#557d2e": [], "#618b34": [], "#a0c05a": [], "#bccb70": [], "#4a7229": []}
     colours = list(blades)
     for _ in range(5200):
         x, y = rng.uniform(0, TILE), rng.uniform(0, TILE)

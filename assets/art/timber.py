@@ -21,18 +21,26 @@ def _grain(p, rng, x0, x1, y0, y1, lines, colour, opacity):
                  stroke=colour, stroke_width=num(rng.uniform(0.35, 0.7)), fill="none", opacity=num(opacity)))
 
 
+# A rail piece ends under the posts at both its ends; the game draws the post
+# that starts a piece before the piece, so the rails stop short of the ends
+# by most of a post's radius and that post shows whole.
+RAIL_INSET = 8.5
+
+
 def fence_rail():
     p = Picture(128, 32)
     rng = Rng(21)
+    x0, x1 = RAIL_INSET, 128 - RAIL_INSET
     # Shadow on the grass, cast down and to the right.
-    p.add(el("rect", x="0", y="14", width="128", height="12", fill="#14200c", opacity="0.28"))
+    p.add(el("rect", x=num(x0), y="14", width=num(x1 - x0), height="12", fill="#14200c", opacity="0.28"))
     # Two rails side by side, the nearer one a little wider.
     for y, h in ((7.5, 8.0), (17.0, 8.5)):
-        p.add(el("rect", x="0", y=num(y), width="128", height=num(h), fill=OAK))
-        p.add(el("rect", x="0", y=num(y), width="128", height=num(h * 0.35), fill=OAK_LIGHT, opacity="0.8"))
-        p.add(el("rect", x="0", y=num(y + h - 1.3), width="128", height="1.3", fill=OAK_DARK))
-        _grain(p, rng, 0, 128, y + 1, y + h - 1.5, 4, OAK_DARK, 0.55)
-        p.add(el("rect", x="0", y=num(y), width="128", height=num(h), fill="none", stroke=OAK_EDGE,
+        p.add(el("rect", x=num(x0), y=num(y), width=num(x1 - x0), height=num(h), fill=OAK))
+        p.add(el("rect", x=num(x0), y=num(y), width=num(x1 - x0), height=num(h * 0.35), fill=OAK_LIGHT,
+                 opacity="0.8"))
+        p.add(el("rect", x=num(x0), y=num(y + h - 1.3), width=num(x1 - x0), height="1.3", fill=OAK_DARK))
+        _grain(p, rng, x0, x1, y + 1, y + h - 1.5, 4, OAK_DARK, 0.55)
+        p.add(el("rect", x=num(x0), y=num(y), width=num(x1 - x0), height=num(h), fill="none", stroke=OAK_EDGE,
                  stroke_width="0.8"))
     return p
 
@@ -58,13 +66,15 @@ def fence_gate():
     rng = Rng(8)
     # A painted gate leaf: weathered cream boards with iron bands at both
     # ends (the game hangs it from either end).
-    p.add(el("rect", x="0", y="13", width="64", height="13", fill="#14200c", opacity="0.28"))
-    p.add(el("rect", x="0", y="8", width="64", height="16", rx="1.5", fill="#5a4129"))
-    p.add(el("rect", x="0.8", y="9", width="62.4", height="14", rx="1", fill="#d8c9a3"))
-    p.add(el("rect", x="0.8", y="9", width="62.4", height="4.5", fill="#efe4c6", opacity="0.85"))
-    p.add(el("rect", x="0.8", y="15.6", width="62.4", height="0.9", fill="#8d7a58", opacity="0.8"))
-    _grain(p, rng, 1, 63, 10, 22, 5, "#9c8963", 0.5)
-    for x in (3.5, 57.5):
+    # It stops short of its ends like the rail, so the gate posts show whole.
+    a, b = 7, 57
+    p.add(el("rect", x=num(a), y="13", width=num(b - a), height="13", fill="#14200c", opacity="0.28"))
+    p.add(el("rect", x=num(a), y="8", width=num(b - a), height="16", rx="1.5", fill="#5a4129"))
+    p.add(el("rect", x=num(a + 0.8), y="9", width=num(b - a - 1.6), height="14", rx="1", fill="#d8c9a3"))
+    p.add(el("rect", x=num(a + 0.8), y="9", width=num(b - a - 1.6), height="4.5", fill="#efe4c6", opacity="0.85"))
+    p.add(el("rect", x=num(a + 0.8), y="15.6", width=num(b - a - 1.6), height="0.9", fill="#8d7a58", opacity="0.8"))
+    _grain(p, rng, a + 1, b - 1, 10, 22, 5, "#9c8963", 0.5)
+    for x in (a + 2.5, b - 5.5):
         p.add(el("rect", x=num(x), y="8", width="3", height="16", fill="#3a3531"))
         p.add(el("rect", x=num(x), y="8", width="1", height="16", fill="#6c655d"))
     return p

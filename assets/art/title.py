@@ -9,6 +9,8 @@ import math
 from svgkit import Picture, Rng, blob, el, mix, num, smooth_d, path_d
 
 W, H = 1600, 720
+# The first three columns of the field grid are one meadow, without hedges.
+MEADOW_COLUMNS = 3
 
 FIELD_TONES = {
     "meadow": ["#6f9a43", "#7aa04a", "#65903d", "#83a650"],
@@ -86,7 +88,16 @@ def title_picture():
             kind = kinds[(i * 3 + j * 5 + i * j) % len(kinds)]
             if (i, j) in ((4, 2), (5, 2), (3, 2)):
                 kind = "meadow"  # the flock's pasture
-            fields.append((quad, kind))
+            if i >= MEADOW_COLUMNS:
+                fields.append((quad, kind))
+    # The menu's side is one broad meadow: no hedge or crop behind the text.
+    p.add(el("rect", width=str(W), height=str(H), fill="#6d9742"))
+    _stripes(p, "meadow_mow", "#a8c46a", 26, 24, "0.1")
+    p.add(el("rect", width=str(W), height=str(H), fill="url(#meadow_mow)"))
+    for _ in range(9):
+        p.add(el("path", d=blob(rng, rng.uniform(40, 800), rng.uniform(40, 680), rng.uniform(70, 160),
+                                rng.uniform(40, 90), 9, 0.25),
+                 fill=rng.pick(["#5e8a37", "#83a851"]), opacity="0.3"))
     for quad, kind in fields:
         d = path_d(quad)
         p.add(el("path", d=d, fill=rng.pick(FIELD_TONES[kind])))
@@ -147,12 +158,17 @@ def title_picture():
         (x1, y1), (x2, y2) = pts[a], pts[b]
         if (a[1] == 0 and b[1] == 0) or (a[0] == 0 and b[0] == 0):
             continue
+        if a[0] < MEADOW_COLUMNS:
+            continue
         hedge.append(f"M{num(x1)} {num(y1)} L{num(x2)} {num(y2)}")
         length = math.hypot(x2 - x1, y2 - y1)
         t = rng.uniform(0.02, 0.12)
         while t < 1:
             _tree(trees, shadows, rng, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, rng.uniform(7, 17))
             t += rng.uniform(40, 120) / length
+    # A few lone trees in the meadow, clear of the menu.
+    for x, y, r in ((70, 90, 22), (118, 130, 15), (90, 650, 20), (640, 660, 18), (700, 60, 16), (30, 380, 17)):
+        _tree(trees, shadows, rng, x, y, r)
     p.add(el("g", "".join(shadows), fill="#0f1a0a", opacity="0.38"))
     p.add(el("path", d="".join(hedge), stroke="#2f4a22", stroke_width="13", fill="none", stroke_linecap="round"))
     p.add(el("path", d="".join(hedge), stroke="#3e5f2b", stroke_width="7", fill="none", stroke_linecap="round"))
