@@ -56,13 +56,14 @@ def pasture_tile():
         colour = colours[int(rng.next() * len(colours)) % len(colours)]
         n = 2 + int(rng.next() * 3)
         lean = rng.uniform(-0.6, 0.6)
+        tips = []
+        for k in range(n):
+            a = -math.pi / 2 + lean + (k - (n - 1) / 2) * 0.45 + rng.uniform(-0.15, 0.15)
+            ln = rng.uniform(4.0, 8.5)
+            tips.append(f"l{num(math.cos(a) * ln)} {num(math.sin(a) * ln)}")
+        # Every copy the same tuft, or the tile would not meet itself.
         for bx, by in _wrapped(x, y, 14):
-            segs = []
-            for k in range(n):
-                a = -math.pi / 2 + lean + (k - (n - 1) / 2) * 0.45 + rng.uniform(-0.15, 0.15)
-                ln = rng.uniform(4.0, 8.5)
-                segs.append(f"M{num(bx)} {num(by)}l{num(math.cos(a) * ln)} {num(math.sin(a) * ln)}")
-            blades[colour].append("".join(segs))
+            blades[colour].append("".join(f"M{num(bx)} {num(by)}" + tip for tip in tips))
     for colour, segs in blades.items():
         p.add(el("path", d="".join(segs), stroke=colour, stroke_width="1.15", stroke_linecap="round", fill="none",
                  opacity="0.75"))
@@ -70,9 +71,10 @@ def pasture_tile():
     clover, daisy_petals, daisy_hearts = [], [], []
     for _ in range(170):
         x, y = rng.uniform(0, TILE), rng.uniform(0, TILE)
+        turn = rng.uniform(0, 0.4)
         for cx, cy in _wrapped(x, y, 8):
             for k in range(3):
-                a = k * 2 * math.pi / 3 + rng.uniform(0, 0.4)
+                a = k * 2 * math.pi / 3 + turn
                 clover.append(f"M{num(cx + math.cos(a) * 2.1)} {num(cy + math.sin(a) * 2.1)}"
                               f"a1.9 1.9 0 1 0 0.01 0Z")
     for _ in range(70):

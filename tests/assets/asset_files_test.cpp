@@ -4,6 +4,8 @@
 // digit sheet holds its glyphs in the cells the HUD reads.
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL.h>
+#include <SDL3_image/SDL_image.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -260,6 +262,40 @@ TEST(AssetFiles, DigitSheetHoldsTheHudGlyphsInItsCells) {
         const double colour_gap = std::abs(top.r - stress.r) + std::abs(top.g - stress.g) + std::abs(top.b - stress.b);
         EXPECT_GT(colour_gap, 40.0);
     }
+}
+
+// The pasture is tiled edge to edge: across its wrap (last column to first,
+// last row to first) neighbouring pixels must differ no more than the
+// roughest neighbours inside the picture do, or the field shows a grid of
+// seams.
+TEST(AssetFiles, PastureTileWrapsWithoutSeams) {
+    const std::string file = asset_file(asset_stage_entry(1).path);
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    ASSERT_NE(loaded, nullptr) << SDL_GetError();
+    SDL_Surface* s = SDL_ConvertSurface(loaded, SDL_PIXELFORMAT_ABGR8888);
+    SDL_DestroySurface(loaded);
+    ASSERT_NE(s, nullptr);
+    const auto px = [s](int x, int y) { return static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4; };
+    // Mean colour difference between columns a and b (or rows, when across).
+    const auto gap = [&](int a, int b, bool rows) {
+        double sum = 0;
+        const int n = rows ? s->w : s->h;
+        for (int i = 0; i < n; i++) {
+            const uint8_t* p = rows ? px(i, a) : px(a, i);
+            const uint8_t* q = rows ? px(i, b) : px(b, i);
+            for (int c = 0; c < 3; c++) sum += std::abs(int(p[c]) - int(q[c]));
+        }
+        return sum / n;
+    };
+    for (const bool rows : {false, true}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        const int last = (rows ? s->h : s->w) - 1;
+        // The roughest of 64 neighbouring pairs spread over the picture.
+        double inside = 0;
+        for (int k = 1; k <= 64; k++) inside = std::max(inside, gap(k * last / 65, k * last / 65 + 1, rows));
+        EXPECT_LE(gap(last, 0, rows), inside) << "roughest inside " << inside;
+    }
+    SDL_DestroySurface(s);
 }
 
 }  // namespace
