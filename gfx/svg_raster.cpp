@@ -1,0 +1,176 @@
+// SVG rasterising on librsvg and cairo. The picture is drawn at its own size
+// scaled per axis into the drawn box, so what lands in the buffer depends
+// only on the picture's size and the requested size. cairo draws
+// premultiplied native-endian ARGB; the result is handed out as straight
+// RGBA bytes, which the sprite bake premultiplies in its own rounding.
+#include "gfx/svg_raster.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <pthread.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+pthread_once_t g_engine_once = PTHREAD_ONCE_INIT;
+int32_t g_engine_ready = 0;
+// Plain, not recursive: nothing inside a rasterisation calls back in.
+pthread_mutex_t g_raster_lock = PTHREAD_MUTEX_INITIALIZER;
+
+void start_engine() {
+    // librsvg needs no start of its own; the step stays so that the engine
+    // is decided once, lazily, and a game without SVG never touches it.
+    g_engine_ready = 1;
+    atexit(release_vector_engine);
+}
+
+// The picture's own size: its width and height in pixels, else its viewBox.
+bool picture_size(RsvgHandle* handle, double* width, double* height) {
+    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, width, height)) return true;
+    gboolean has_width = FALSE;
+    gboolean has_height = FALSE;
+    gboolean has_viewbox = FALSE;
+    RsvgLength w{};
+    RsvgLength h{};
+    RsvgRectangle viewbox{};
+    rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
+    if (!has_viewbox) return false;
+    *width = viewbox.width;
+    *height = viewbox.height;
+    return true;
+}
+
+// Premultiplied native-endian ARGB words to straight R, G, B, A bytes, in
+// place (both are 4 bytes a pixel).
+void to_straight_rgba(uint8_t* pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* const p = pixels + i * 4;
+        uint32_t word;
+        memcpy(&word, p, 4);
+        const uint32_t a = word >> 24;
+        uint32_t r = (word >> 16) & 0xFF;
+        uint32_t g = (word >> 8) & 0xFF;
+        uint32_t b = word & 0xFF;
+        if (a == 0) {
+            r = g = b = 0;
+        } else if (a < 255) {
+            r = (r * 255 + a / 2) / a;
+            g = (g * 255 + a / 2) / a;
+            b = (b * 255 + a / 2) / a;
+            r = r > 255 ? 255 : r;
+            g = g > 255 ? 255 : g;
+            b = b > 255 ? 255 : b;
+        }
+        p[0] = static_cast<uint8_t>(r);
+        p[1] = static_cast<uint8_t>(g);
+        p[2] = static_cast<uint8_t>(b);
+        p[3] = static_cast<uint8_t>(a);
+    }
+}
+
+int32_t rasterize_locked(const char* path, int32_t width, int32_t height, uint8_t** pixels) {
+    if (!ensure_vector_engine()) return 0;
+    if (width < 1 || height < 1) return 0;
+    GError* error = nullptr;
+    RsvgHandle* const handle = rsvg_handle_new_from_file(path, &error);
+    if (error != nullptr) g_error_free(error);
+    if (handle == nullptr) return 0;
+    double pw = 0.0;
+    double ph = 0.0;
+    if (!picture_size(handle, &pw, &ph) || !std::isfinite(pw) || !std::isfinite(ph) || !(pw > 0.0) ||
+        !(ph > 0.0)) {
+        g_object_unref(handle);
+        return 0;
+    }
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (bytes > SIZE_MAX || stride != width * 4) {
+        g_object_unref(handle);
+        return 0;
+    }
+    uint8_t* const buffer = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes), 1));
+    if (buffer == nullptr) {
+        g_object_unref(handle);
+        return 0;
+    }
+    const SvgPlacement fit = svg_fit(static_cast<float>(pw), static_cast<float>(ph), width, height);
+    cairo_surface_t* const surface =
+        cairo_image_surface_create_for_data(buffer, CAIRO_FORMAT_ARGB32, width, height, stride);
+    cairo_t* const cr = cairo_create(surface);
+    cairo_translate(cr, fit.offset_x, fit.offset_y);
+    cairo_scale(cr, fit.drawn_width / pw, fit.drawn_height / ph);
+    const RsvgRectangle viewport{0.0, 0.0, pw, ph};
+    const gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (error != nullptr) g_error_free(error);
+    const bool ok = drawn && cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
+    if (!ok) {
+        free(buffer);
+        return 0;
+    }
+    to_straight_rgba(buffer, static_cast<size_t>(width) * static_cast<size_t>(height));
+    *pixels = buffer;
+    return 1;
+}
+
+}  // namespace
+
+SvgPlacement svg_fit(float picture_width, float picture_height, int32_t width, int32_t height) {
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const float sx = w / picture_width;
+    const float sy = h / picture_height;
+    const float s = sx < sy ? sx : sy;
+    auto drawn = [](float extent, int32_t limit) {
+        int32_t d = static_cast<int32_t>(ceilf(extent));
+        d = d > 1 ? d : 1;
+        return d < limit ? d : limit;
+    };
+    SvgPlacement p{};
+    p.drawn_width = drawn(s * picture_width, width);
+    p.drawn_height = drawn(s * picture_height, height);
+    p.offset_x = static_cast<float>(width - p.drawn_width) * 0.5f;
+    p.offset_y = static_cast<float>(height - p.drawn_height) * 0.5f;
+    return p;
+}
+
+int32_t ensure_vector_engine() {
+    pthread_once(&g_engine_once, start_engine);
+    return g_engine_ready;
+}
+
+void release_vector_engine() {
+    // Nothing of librsvg's to shut down; the engine's state simply ends.
+}
+
+int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uint8_t** pixels,
+                            int32_t* out_width, int32_t* out_height) {
+    if (pixels != nullptr) *pixels = nullptr;
+    if (out_width != nullptr) *out_width = 0;
+    if (out_height != nullptr) *out_height = 0;
+    if (path == nullptr || pixels == nullptr) return 0;
+    pthread_mutex_lock(&g_raster_lock);
+    const int32_t ok = rasterize_locked(path, width, height, pixels);
+    pthread_mutex_unlock(&g_raster_lock);
+    if (!ok) return 0;
+    if (out_width != nullptr) *out_width = width;
+    if (out_height != nullptr) *out_height = height;
+    return 1;
+}
+
+int32_t svg_rasterize_file(const char* path, int32_t width, int32_t height, uint8_t** pixels,
+                           int32_t* out_width, int32_t* out_height) {
+    if (path == nullptr || path[0] == '\0') {
+        if (pixels != nullptr) *pixels = nullptr;
+        if (out_width != nullptr) *out_width = 0;
+        if (out_height != nullptr) *out_height = 0;
+        return 0;
+    }
+    return svg_rasterize_sized(path, width, height, pixels, out_width, out_height);
+}

@@ -1,0 +1,29 @@
+// SVG pictures drawn into straight-alpha RGBA pixels at an exact size, the
+// picture fitted inside it keeping its aspect ratio and centred. Any thread
+// may call; whole rasterisations run one at a time.
+#pragma once
+
+#include <cstdint>
+
+// 1 with *pixels (malloc'd, width x height x 4 bytes R, G, B, A, straight
+// alpha, owned by the caller), *out_width and *out_height; 0 when the file
+// does not load or draw. A null or empty path fails at once.
+int32_t svg_rasterize_file(const char* path, int32_t width, int32_t height, uint8_t** pixels,
+                           int32_t* out_width, int32_t* out_height);
+int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uint8_t** pixels,
+                            int32_t* out_width, int32_t* out_height);
+
+// Starts the vector engine once per process; later calls return what the
+// first one found.
+int32_t ensure_vector_engine();
+void release_vector_engine();
+
+// Where the picture lands in a width x height target: its drawn size and
+// its offset (a half pixel is possible).
+struct SvgPlacement {
+    int32_t drawn_width;
+    int32_t drawn_height;
+    float offset_x;
+    float offset_y;
+};
+SvgPlacement svg_fit(float picture_width, float picture_height, int32_t width, int32_t height);

@@ -1,0 +1,90 @@
+#include "gfx/provenance.h"
+
+#include <SDL3/SDL_log.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/gfx/sprite_test_support.h"
+
+namespace {
+
+// Each case gets its own root folder; the manifest's root is read afresh
+// on every call. The process's fixed asset root is made first and the
+// variable put back afterwards, so other tests in the process keep theirs.
+class ProvenanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_asset_root();
+        char pattern[] = "/tmp/woldrun-provenance-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        setenv("KAVRIN_ASSET_ROOT", root_.c_str(), 1);
+        SDL_GetLogOutputFunction(&previous_, &previous_data_);
+        SDL_SetLogOutputFunction(
+            [](void* data, int, SDL_LogPriority, const char* message) {
+                static_cast<std::vector<std::string>*>(data)->push_back(message);
+            },
+            &lines_);
+    }
+    void TearDown() override {
+        SDL_SetLogOutputFunction(previous_, previous_data_);
+        std::filesystem::remove_all(root_);
+        setenv("KAVRIN_ASSET_ROOT", test_asset_root().c_str(), 1);
+    }
+    void write_manifest(const std::string& bytes) {
+        std::ofstream(root_ + "/kavrin_provenance.json", std::ios::binary) << bytes;
+    }
+    std::string path() const { return root_ + "/kavrin_provenance.json"; }
+
+    std::string root_;
+    std::vector<std::string> lines_;
+    SDL_LogOutputFunction previous_ = nullptr;
+    void* previous_data_ = nullptr;
+};
+
+TEST_F(ProvenanceTest, ManifestIsLoggedExactlyAsRead) {
+    write_manifest("{\"source\":\n \"art\"}");
+    gfx_log_provenance();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], "Kavrin package provenance: path=" + path() + " manifest={\"source\":\n \"art\"}");
+}
+
+TEST_F(ProvenanceTest, MissingManifestIsSilent) {
+    gfx_log_provenance();
+    EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(ProvenanceTest, SizeLimitAndEmbeddedNul) {
+    const std::string full(GFX_PROVENANCE_MAX_BYTES, 'm');
+    write_manifest(full);
+    gfx_log_provenance();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], "Kavrin package provenance: path=" + path() + " manifest=" + full);
+
+    lines_.clear();
+    write_manifest(full + "m");
+    gfx_log_provenance();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], "Kavrin package provenance is invalid: manifest exceeds 1048576 bytes path=" + path());
+
+    lines_.clear();
+    write_manifest(std::string("{\"a\":1}\0x", 9));
+    gfx_log_provenance();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], "Kavrin package provenance is invalid: manifest contains an embedded NUL path=" + path());
+}
+
+TEST_F(ProvenanceTest, RootEndingInASeparatorGetsNoSecond) {
+    setenv("KAVRIN_ASSET_ROOT", (root_ + "/").c_str(), 1);
+    write_manifest("{}");
+    gfx_log_provenance();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], "Kavrin package provenance: path=" + path() + " manifest={}");
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include "gfx/sprite_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "gfx/frame_submit.h"
+#include "tests/gfx/sprite_test_support.h"
+#include "tests/gfx/test_frame.h"
+
+namespace {
+
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kMagenta{255, 0, 255, 255};
+constexpr Rgba kGrey{24, 24, 24, 255};
+
+struct Instance {
+    int32_t handle;
+    float x, y, w, h;
+    float origin_x = 0, origin_y = 0, scale_x = 1, scale_y = 1, rotation = 0;
+    float src_x = 0, src_y = 0, src_w = 0, src_h = 0;
+    int32_t colour = -1;
+};
+
+int32_t add_instance(TestFrame& f, const Instance& in) {
+    const int32_t k = f.instance();
+    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_HANDLE] = in.handle;
+    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_COLOUR] = in.colour;
+    float* const v = &f.f32[gfx_instance_f32(k)];
+    v[GFX_INSTANCE_X] = in.x;
+    v[GFX_INSTANCE_Y] = in.y;
+    v[GFX_INSTANCE_W] = in.w;
+    v[GFX_INSTANCE_H] = in.h;
+    v[GFX_INSTANCE_ORIGIN_X] = in.origin_x;
+    v[GFX_INSTANCE_ORIGIN_Y] = in.origin_y;
+    v[GFX_INSTANCE_SCALE_X] = in.scale_x;
+    v[GFX_INSTANCE_SCALE_Y] = in.scale_y;
+    v[GFX_INSTANCE_ROTATION] = in.rotation;
+    v[GFX_INSTANCE_SRC_X] = in.src_x;
+    v[GFX_INSTANCE_SRC_Y] = in.src_y;
+    v[GFX_INSTANCE_SRC_W] = in.src_w;
+    v[GFX_INSTANCE_SRC_H] = in.src_h;
+    return k;
+}
+
+class SpriteBatchTest : public SpriteRendererTest {
+protected:
+    void TearDown() override {
+        SpriteRendererTest::TearDown();
+        ASSERT_EQ(gfx_set_atlas_page_size(2048), 1);
+    }
+
+    // Draws the frame's whole order list as one batch walk.
+    GfxBatchStats draw(TestFrame& f) {
+        const GfxBatchStats before = *gfx_batch_stats();
+        const int32_t order = f.word(GFX_HDR_ORDER_COUNT);
+        int32_t i = 0;
+        while (i < order) {
+            const int32_t next = gfx_draw_batch(f.i32.data(), f.f32.data(), i, order, f.word(GFX_HDR_RECT_COUNT),
+                                                f.word(GFX_HDR_RUN_COUNT));
+            i = next > i ? next : i + 1;
+        }
+        const GfxBatchStats after = *gfx_batch_stats();
+        return GfxBatchStats{after.geometry_calls - before.geometry_calls, after.quads - before.quads};
+    }
+
+    int32_t load_solid(const std::string& name, int32_t w, int32_t h, Rgba c) {
+        write_solid_png(asset_file("batch/" + name), w, h, c);
+        const int32_t handle = gfx_load_sprite(("/assets/batch/" + name).c_str(), w, h);
+        EXPECT_GT(handle, 0) << name;
+        return handle;
+    }
+};
+
+// Three instances on page 0, a rectangle that joins them, then a run on
+// page 1: two geometry calls.
+TEST_F(SpriteBatchTest, OneGeometryCallPerPageRun) {
+    ASSERT_EQ(gfx_set_atlas_page_size(256), 1);
+    const int32_t small = load_solid("small.png", 8, 8, kRed);
+    const int32_t big = load_solid("big.png", 250, 240, kBlue);
+    ASSERT_EQ(gfx_sprite_from_handle(small)->page, 0);
+    ASSERT_EQ(gfx_sprite_from_handle(big)->page, 1);
+    clear_black();
+    TestFrame f;
+    const int32_t first = add_instance(f, {small, 0, 0, 8, 8});
+    add_instance(f, {small, 10, 0, 8, 8});
+    add_instance(f, {small, 20, 0, 8, 8});
+    f.run(first, 3);
+    f.rect(40, 0, 8, 8, 0, 1, 0, 1);
+    add_instance(f, {big, 0, 20, 20, 20});
+    f.run(3, 1);
+    const GfxBatchStats s = draw(f);
+    EXPECT_EQ(s.geometry_calls, 2u);
+    EXPECT_EQ(s.quads, 5u);
+    EXPECT_EQ(at(4, 4), kRed);
+    EXPECT_EQ(at(24, 4), kRed);
+    EXPECT_EQ(at(44, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(at(10, 30), kBlue);
+    EXPECT_EQ(at(30, 4), kBlack);
+}
+
+TEST_F(SpriteBatchTest, AtMost2048QuadsPerCall) {
+    const int32_t h = load_solid("many.png", 4, 4, kRed);
+    TestFrame f;
+    for (int32_t k = 0; k < 3000; ++k) add_instance(f, {h, static_cast<float>(k % 90), 0, 4, 4});
+    f.run(0, 3000);
+    const GfxBatchStats s = draw(f);
+    EXPECT_EQ(s.geometry_calls, 2u);
+    EXPECT_EQ(s.quads, 3000u);
+}
+
+// A rectangle with no run ahead of it before a text takes the fallback
+// sprite's page, made for it when no page exists, and keeps its colour.
+TEST_F(SpriteBatchTest, RectangleWithoutARunUsesTheFallbackPage) {
+    clear_black();
+    TestFrame f;
+    f.rect(5, 5, 10, 10, 0, 0, 1, 1);
+    f.text(1, 0, 0);
+    ASSERT_EQ(gfx_atlas_page_count(), 0);
+    const GfxBatchStats s = draw(f);
+    EXPECT_EQ(gfx_atlas_page_count(), 1);
+    EXPECT_EQ(s.geometry_calls, 1u);
+    EXPECT_EQ(at(5, 5), kBlue);
+    EXPECT_EQ(at(14, 14), kBlue);
+    EXPECT_EQ(at(15, 15), kBlack);
+}
+
+// A released handle draws the checker patch, here one texel a pixel.
+TEST_F(SpriteBatchTest, StaleHandleDrawsTheCheckerPatch) {
+    const int32_t h = load_solid("released.png", 4, 4, kRed);
+    gfx_release_sprite(h);
+    clear_black();
+    TestFrame f;
+    add_instance(f, {h, 10, 10, 2, 2});
+    f.run(0, 1);
+    draw(f);
+    EXPECT_EQ(at(10, 10), kMagenta);
+    EXPECT_EQ(at(11, 10), kGrey);
+    EXPECT_EQ(at(10, 11), kGrey);
+    EXPECT_EQ(at(11, 11), kMagenta);
+}
+
+TEST_F(SpriteBatchTest, QuadCornersFromPivotScaleAndRotation) {
+    const int32_t h = load_solid("corners.png", 10, 20, kRed);
+    const SpriteRecord* const sprite = gfx_sprite_from_handle(h);
+    struct Case {
+        Instance in;
+        SDL_FPoint corners[4];  // top-left, top-right, bottom-right, bottom-left of the unrotated box
+    };
+    const Case cases[] = {
+        {{h, 100, 50, 10, 20, 5, 10, -1, 1}, {{110, 50}, {100, 50}, {100, 70}, {110, 70}}},
+        {{h, 100, 50, 10, 20, 0, 0, 2, 2}, {{100, 50}, {120, 50}, {120, 90}, {100, 90}}},
+        {{h, 100, 50, 10, 20, 0, 0, 1, 1, 90}, {{100, 50}, {100, 60}, {80, 60}, {80, 50}}},
+    };
+    for (const Case& c : cases) {
+        TestFrame f;
+        const int32_t k = add_instance(f, c.in);
+        ASSERT_EQ(gfx_sprite_quad(f.i32.data(), f.f32.data(), k, 0, sprite), 1);
+        const SDL_Vertex* const v = gfx_batch_vertices();
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(v[i].position.x, c.corners[i].x, 1e-4) << "corner " << i << " rotation " << c.in.rotation;
+            EXPECT_NEAR(v[i].position.y, c.corners[i].y, 1e-4) << "corner " << i << " rotation " << c.in.rotation;
+        }
+    }
+    // Zero-sized boxes and zero scales are skipped.
+    TestFrame f;
+    EXPECT_EQ(gfx_sprite_quad(f.i32.data(), f.f32.data(), add_instance(f, {h, 0, 0, 0, 5}), 0, sprite), 0);
+    EXPECT_EQ(gfx_sprite_quad(f.i32.data(), f.f32.data(), add_instance(f, {h, 0, 0, 5, 5, 0, 0, 0, 1}), 0, sprite), 0);
+}
+
+TEST(SpriteSource, MappingToRasterPixels) {
+    struct Case {
+        float x, y, w, h, lw, lh, rw, rh;
+        int32_t ok;
+        GfxSourceRect want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 32, 32, 64, 64, 1, {0, 0, 64, 64}},
+        {0, 0, 16, 16, 32, 32, 64, 64, 1, {0, 0, 32, 32}},
+        {20, 0, 20, 36, 220, 72, 330, 108, 1, {30, 0, 30, 54}},
+        {16, 16, 16, 16, 32, 32, 48, 48, 1, {24, 24, 24, 24}},
+        {17, 0, 16, 16, 32, 32, 64, 64, 0, {}},  // beyond the logical width
+        {-1, 0, 4, 4, 32, 32, 64, 64, 0, {}},
+        {0, 0, 4, 0, 32, 32, 64, 64, 0, {}},
+        {0, 0, 0, 0, 32, 0, 64, 64, 0, {}},
+    };
+    for (const Case& c : cases) {
+        GfxSourceRect got{-1, -1, -1, -1};
+        ASSERT_EQ(gfx_map_source_rect(c.x, c.y, c.w, c.h, c.lw, c.lh, c.rw, c.rh, &got), c.ok) << c.x << "," << c.w;
+        if (!c.ok) continue;
+        EXPECT_EQ(got.x, c.want.x);
+        EXPECT_EQ(got.y, c.want.y);
+        EXPECT_EQ(got.w, c.want.w);
+        EXPECT_EQ(got.h, c.want.h);
+    }
+}
+
+// Test pictures drawn through a whole frame: a PNG with four coloured
+// quadrants and an SVG, at one texel a pixel, land exactly.
+TEST_F(SpriteBatchTest, PngAndSvgPicturesDrawnInAFrame) {
+    write_png(asset_file("frame/quad.png"), 8, 8, [](int32_t x, int32_t y) {
+        return x < 4 ? (y < 4 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255})
+                     : (y < 4 ? Rgba{0, 0, 255, 255} : Rgba{255, 255, 0, 255});
+    });
+    write_text_file(asset_file("frame/bar.svg"), solid_svg(20, 10, "#ff00ff"));
+    const int32_t png = gfx_load_sprite("/assets/frame/quad.png", 8, 8);
+    const int32_t svg = gfx_load_sprite("/assets/frame/bar.svg", 20, 10);
+    ASSERT_GT(png, 0);
+    ASSERT_GT(svg, 0);
+    TestFrame f(GFX_FRAME_COMPLETE | GFX_FRAME_CLEAR);
+    f.f32[3] = 1.0f;
+    add_instance(f, {png, 4, 4, 8, 8});
+    add_instance(f, {svg, 30, 4, 20, 10});
+    // The right half of the PNG only, mirrored.
+    add_instance(f, {png, 60, 4, 4, 8, 2, 4, -1, 1, 0, 4, 0, 4, 8});
+    f.run(0, 3);
+    gfx_submit_frame(f.i32.data(), f.f32.data(), f.u8.data());
+    EXPECT_EQ(at(5, 5), kRed);
+    EXPECT_EQ(at(10, 5), kBlue);
+    EXPECT_EQ(at(5, 10), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(at(10, 10), (Rgba{255, 255, 0, 255}));
+    EXPECT_EQ(at(30, 4), kMagenta);
+    EXPECT_EQ(at(49, 13), kMagenta);
+    EXPECT_EQ(at(50, 13), kBlack);
+    EXPECT_EQ(at(60, 5), kBlue);
+    EXPECT_EQ(at(63, 10), (Rgba{255, 255, 0, 255}));
+    EXPECT_EQ(at(64, 5), kBlack);
+}
+
+// A frame without an order list draws each instance on its own; a stale
+// sprite is logged there and skipped silently in a batch.
+TEST_F(SpriteBatchTest, ImmediatePathAndStaleSprites) {
+    write_png(asset_file("immediate/lr.png"), 4, 2, [](int32_t x, int32_t) { return x < 2 ? kRed : kBlue; });
+    const int32_t h = gfx_load_sprite("/assets/immediate/lr.png", 4, 2);
+    ASSERT_GT(h, 0);
+    clear_black();
+    gfx_draw_sprite_immediate(h, 10, 10, 4, 2, 0, -1, 0, 0, 0, 0, 2, 1, -1, 1);
+    EXPECT_EQ(at(10, 10), kBlue);
+    EXPECT_EQ(at(13, 10), kRed);
+    gfx_draw_sprite_immediate(h, 20, 10, 4, 2, 0, static_cast<int32_t>(0x00FF00FFu), 0, 0, 0, 0, 0, 0, 1, 1);
+    EXPECT_EQ(at(20, 10), kBlack);  // red modulated by green: nothing left
+    EXPECT_EQ(at(23, 10), kBlack);
+
+    gfx_state()->surface_generation = 2;
+    gfx_state()->renderer_generation = 2;
+    LogCapture log;
+    gfx_draw_sprite_immediate(h, 30, 10, 4, 2, 0, -1, 0, 0, 0, 0, 0, 0, 1, 1);
+    const std::string want = "Kavrin renderer rejected stale sprite: handle=" + std::to_string(h) + " path=" +
+                             test_asset_root() +
+                             "/assets/immediate/lr.png logical=4x2 raster=4x2 backend=sdl surface_generation=2 "
+                             "resource_surface_generation=1 renderer_generation=2 resource_renderer_generation=1";
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], want);
+    TestFrame f;
+    add_instance(f, {h, 30, 20, 4, 2});
+    f.run(0, 1);
+    EXPECT_EQ(draw(f).quads, 0u);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// Drawn at twice its size, a sprite is baked again at twice the pixels.
+TEST_F(SpriteBatchTest, SamplingPassAsksForSharperBakes) {
+    const int32_t h = load_solid("sharp.png", 32, 32, kRed);
+    TestFrame f;
+    add_instance(f, {h, 0, 0, 16, 16, 0, 0, 2, 2});
+    add_instance(f, {h, 0, 0, 16, 16, 0, 0, 1.5f, 1});
+    add_instance(f, {h, 0, 0, 16, 16, 0, 0, 1, 1, 0, 0, 0, 8, 8});  // a quarter at 16: need 2
+    gfx_sprite_sampling_pass(f.i32.data(), f.f32.data(), 3);
+    const SpriteRecord* const r = gfx_sprite_from_handle(h);
+    EXPECT_EQ(r->sampling_multiplier, 2.0);
+    EXPECT_EQ(r->raster_width, 64);
+    // Smaller needs never lower it.
+    TestFrame g;
+    add_instance(g, {h, 0, 0, 16, 16});
+    gfx_sprite_sampling_pass(g.i32.data(), g.f32.data(), 1);
+    EXPECT_EQ(r->raster_width, 64);
+}
+
+// A dirty sprite whose file has gone is tried once per frame however many
+// instances draw it, and keeps drawing its old image.
+TEST_F(SpriteBatchTest, FailingRebakeIsTriedOncePerFrame) {
+    const int32_t h = load_solid("gone.png", 4, 4, kRed);
+    std::filesystem::remove(asset_file("batch/gone.png"));
+    gfx_sprites_mark_dirty();
+    TestFrame f;
+    for (int32_t k = 0; k < 200; ++k) add_instance(f, {h, static_cast<float>(k % 80), 0, 4, 4});
+    f.run(0, 200);
+    LogCapture log;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        gfx_sprite_sampling_pass(f.i32.data(), f.f32.data(), 200);
+        EXPECT_EQ(draw(f).quads, 200u);
+    }
+    EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_file_unreadable"), 3);
+    EXPECT_EQ(at(2, 2), kRed);
+}
+
+// What a render reset does to sprites and how restore brings them back.
+TEST_F(SpriteBatchTest, InvalidateAndRestore) {
+    const int32_t h = load_solid("restore.png", 6, 6, kRed);
+    TestFrame f;
+    add_instance(f, {h, 0, 0, 6, 6});
+    f.run(0, 1);
+    ASSERT_EQ(draw(f).quads, 1u);
+    gfx_sprites_invalidate();
+    gfx_state()->surface_generation = 2;
+    gfx_state()->renderer_generation = 2;
+    EXPECT_EQ(gfx_atlas_page_count(), 0);
+    const SpriteRecord* const r = gfx_sprite_from_handle(h);
+    EXPECT_EQ(r->texture, nullptr);
+    EXPECT_EQ(r->dirty, 1);
+    ASSERT_EQ(gfx_sprites_restore("device_reset"), 1);
+    EXPECT_EQ(r->surface_generation, 2u);
+    EXPECT_EQ(r->dirty, 0);
+    clear_black();
+    EXPECT_EQ(draw(f).quads, 1u);
+    EXPECT_EQ(at(3, 3), kRed);
+
+    // A sprite whose file went away fails the restore with its line.
+    std::filesystem::remove(asset_file("batch/restore.png"));
+    gfx_sprites_invalidate();
+    LogCapture log;
+    EXPECT_EQ(gfx_sprites_restore("targets_reset"), 0);
+    EXPECT_EQ(log.count_starting("Kavrin renderer restore failed: stage=sprite handle=" + std::to_string(h)), 1);
+}
+
+}  // namespace

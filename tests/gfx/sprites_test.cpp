@@ -1,0 +1,307 @@
+#include "gfx/sprites.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gfx/sprite_bake.h"
+#include "tests/gfx/sprite_test_support.h"
+
+namespace {
+
+TEST(SpriteRaster, SizeForRatioAndMultiplier) {
+    struct Case {
+        int32_t extent;
+        int64_t num, den;
+        double multiplier;
+        int32_t want;
+    };
+    const double kNaN = std::nan("");
+    const Case cases[] = {
+        {40, 1, 1, 1.0, 40},    {40, 6, 5, 1.0, 48},     {25, 6, 5, 1.0, 30},    {24, 12, 5, 1.0, 58},
+        {40, 0, 0, 1.0, 40},    {40, -3, 2, 1.0, 40},    {40, 1, 1, 1.5, 60},    {40, 1, 1, 0.5, 40},
+        {40, 1, 1, kNaN, 40},   {0, 1, 1, 1.0, 0},       {-5, 1, 1, 1.0, 0},     {40000, 2, 1, 1.0, 65536},
+        {1600, 12, 5, 1.0, 3840},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gfx_raster_size_for_ratio(c.extent, c.num, c.den, c.multiplier), c.want)
+            << c.extent << " at " << c.num << "/" << c.den << " x " << c.multiplier;
+    }
+}
+
+TEST(SpriteRaster, PremultiplyAndBackAsWritten) {
+    struct Case {
+        Rgba in, premultiplied, back;
+    };
+    const Case cases[] = {
+        {{200, 100, 50, 128}, {100, 50, 25, 128}, {199, 100, 50, 128}},
+        {{10, 20, 30, 3}, {0, 0, 0, 3}, {0, 0, 0, 3}},
+        {{9, 8, 7, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{1, 2, 3, 255}, {1, 2, 3, 255}, {1, 2, 3, 255}},
+        {{255, 255, 255, 1}, {1, 1, 1, 1}, {255, 255, 255, 1}},
+    };
+    for (const Case& c : cases) {
+        uint8_t p[4] = {c.in.r, c.in.g, c.in.b, c.in.a};
+        premultiply_rgba(p, 1);
+        EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), c.premultiplied) << c.in;
+        unpremultiply_rgba(p, 1);
+        EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), c.back) << c.in;
+    }
+}
+
+// A 50 x 100 picture baked at 100 x 100 keeps its shape: 50 columns wide,
+// centred, 25 transparent columns each side, not enlarged. A 10 x 10 one
+// baked at 40 x 40 is enlarged by nearest neighbour.
+TEST(SpriteRaster, RasterDecodeFitsAndCentres) {
+    test_asset_root();
+    const std::string tall = asset_file("decode/tall.png");
+    write_png(tall, 50, 100, [](int32_t x, int32_t) { return Rgba{static_cast<uint8_t>(x), 0, 0, 255}; });
+    SpriteSource source{};
+    uint8_t* pixels = bake_raster_to_rgba_sized(tall.c_str(), 100, 100, &source);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(source.width, 50);
+    EXPECT_EQ(source.height, 100);
+    EXPECT_EQ(source.enlarged, 0);
+    EXPECT_EQ(source.decoded_bytes, 50u * 100u * 4u);
+    for (int32_t x = 0; x < 100; ++x) {
+        const uint8_t* const p = pixels + (40 * 100 + x) * 4;
+        const Rgba want = x < 25 || x >= 75 ? Rgba{0, 0, 0, 0} : Rgba{static_cast<uint8_t>(x - 25), 0, 0, 255};
+        EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), want) << "column " << x;
+    }
+    free(pixels);
+
+    const std::string small = asset_file("decode/small.png");
+    write_png(small, 10, 10, [](int32_t x, int32_t y) { return Rgba{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0, 255}; });
+    pixels = bake_raster_to_rgba_sized(small.c_str(), 40, 40, &source);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(source.enlarged, 1);
+    const uint8_t* const p = pixels + (13 * 40 + 39) * 4;  // source pixel (9, 3)
+    EXPECT_EQ((Rgba{p[0], p[1], p[2], p[3]}), (Rgba{9, 3, 0, 255}));
+    free(pixels);
+
+    EXPECT_EQ(bake_raster_to_rgba_sized(asset_file("decode/missing.png").c_str(), 4, 4, &source), nullptr);
+}
+
+class SpriteTableTest : public SpriteRendererTest {
+protected:
+    void TearDown() override {
+        SpriteRendererTest::TearDown();
+        for (const char* v : {"KAVRIN_GFX_MAX_SPRITES", "KAVRIN_GFX_MAX_SPRITE_DIMENSION", "KAVRIN_GFX_MAX_SPRITE_PIXELS",
+                              "KAVRIN_GFX_MAX_SPRITE_FILE_BYTES"}) {
+            unsetenv(v);
+        }
+    }
+};
+
+TEST_F(SpriteTableTest, LoadsShareOneRecordPerFileAndSize) {
+    write_solid_png(asset_file("table/dog.png"), 8, 12, Rgba{200, 10, 10, 255});
+    write_solid_png(asset_file("table/Dog.png"), 8, 12, Rgba{10, 200, 10, 255});
+    const int32_t a = gfx_load_sprite("/assets/table/dog.png", 40, 60);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(gfx_load_sprite("/assets/table/./dog.png", 40, 60), a);
+    EXPECT_EQ(gfx_sprite_from_handle(a)->ref_count, 2);
+    const int32_t other_size = gfx_load_sprite("/assets/table/dog.png", 20, 30);
+    const int32_t other_case = gfx_load_sprite("/assets/table/Dog.png", 40, 60);
+    EXPECT_GT(other_size, 0);
+    EXPECT_GT(other_case, 0);
+    EXPECT_NE(other_size, a);
+    EXPECT_NE(other_case, a);
+    EXPECT_NE(other_case, other_size);
+    EXPECT_EQ(gfx_sprite_live_count(), 3);
+
+    const SpriteRecord* const r = gfx_sprite_from_handle(a);
+    EXPECT_EQ(std::string(r->path), test_asset_root() + "/assets/table/dog.png");
+    EXPECT_EQ(r->raster_width, 40);
+    EXPECT_EQ(r->raster_height, 60);
+    EXPECT_EQ(r->source_width, 8);
+    EXPECT_EQ(r->underprovisioned, 1);
+    EXPECT_EQ(r->surface_generation, 1u);
+
+    gfx_release_sprite(a);
+    EXPECT_NE(gfx_sprite_from_handle(a), nullptr);
+    gfx_release_sprite(a);
+    EXPECT_EQ(gfx_sprite_from_handle(a), nullptr);
+    gfx_release_sprite(a);  // stale: ignored
+    EXPECT_EQ(gfx_sprite_live_count(), 2);
+    // The freed record comes back with the next generation.
+    const int32_t again = gfx_load_sprite("/assets/table/dog.png", 40, 60);
+    EXPECT_EQ(again & GFX_SPRITE_INDEX_MASK, a & GFX_SPRITE_INDEX_MASK);
+    EXPECT_EQ(again >> GFX_SPRITE_GENERATION_SHIFT, (a >> GFX_SPRITE_GENERATION_SHIFT) + 1);
+}
+
+TEST_F(SpriteTableTest, RefusalsAndTheirLines) {
+    write_solid_png(asset_file("refuse/a.png"), 4, 4, Rgba{1, 2, 3, 255});
+    write_text_file(asset_file("refuse/broken.png"), "not a png");
+    LogCapture log;
+    struct Case {
+        const char* path;
+        int32_t w, h;
+        const char* line;  // null: no line
+    };
+    const Case cases[] = {
+        {"/assets/refuse/a.png", 0, 10, nullptr},
+        {"/assets/refuse/a.png", 10, -1, nullptr},
+        {"", 10, 10, nullptr},
+        {"/assets/../a.png", 10, 10, "gfx_load_sprite: could not resolve /assets/../a.png"},
+        {"/assets/refuse/missing.png", 10, 10, "gfx_load_sprite: sprite_file_unreadable path="},
+        {"/assets/refuse/broken.png", 10, 10, "gfx_load_sprite: failed to bake "},
+    };
+    for (const Case& c : cases) {
+        log.lines.clear();
+        EXPECT_EQ(gfx_load_sprite(c.path, c.w, c.h), 0) << c.path;
+        if (c.line == nullptr) {
+            EXPECT_TRUE(log.lines.empty()) << c.path;
+        } else {
+            EXPECT_EQ(log.count_starting(c.line), 1) << c.path;
+        }
+    }
+    EXPECT_EQ(log.count_starting("gfx_load_sprite: failed path=/assets/refuse/broken.png resolved="), 1);
+    EXPECT_EQ(gfx_sprite_live_count(), 0);
+}
+
+TEST_F(SpriteTableTest, DimensionAndTableLimitsFromTheEnvironment) {
+    write_solid_png(asset_file("limits/a.png"), 4, 4, Rgba{1, 2, 3, 255});
+    setenv("KAVRIN_GFX_MAX_SPRITE_DIMENSION", "64", 1);
+    setenv("KAVRIN_GFX_MAX_SPRITES", "3", 1);
+    LogCapture log;
+    EXPECT_GT(gfx_load_sprite("/assets/limits/a.png", 64, 10), 0);
+    EXPECT_EQ(gfx_load_sprite("/assets/limits/a.png", 65, 10), 0);
+    EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_dimensions_exceeded requested=65x10 limit=64"), 1);
+    EXPECT_GT(gfx_load_sprite("/assets/limits/a.png", 10, 10), 0);
+    EXPECT_GT(gfx_load_sprite("/assets/limits/a.png", 11, 10), 0);
+    EXPECT_EQ(gfx_load_sprite("/assets/limits/a.png", 12, 10), 0);
+    const std::string full = "gfx_load_sprite: sprite table full for " + test_asset_root() +
+                             "/assets/limits/a.png sprites=3 capacity=3 limit=3";
+    EXPECT_EQ(log.count_starting(full), 1);
+}
+
+TEST_F(SpriteTableTest, EnvironmentIntegersAreWholeDecimalStrings) {
+    struct Case {
+        const char* value;
+        int64_t want;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"12x", 0, "KAVRIN_GFX_MAX_SPRITES: invalid integer '12x'; using 0"},
+        {" 12", 0, "KAVRIN_GFX_MAX_SPRITES: invalid integer ' 12'; using 0"},
+        {"-4", 0, "KAVRIN_GFX_MAX_SPRITES: clamping -4 to 0"},
+        {"2000000000", 1073741823, "KAVRIN_GFX_MAX_SPRITES: clamping 2000000000 to 1073741823"},
+        {"+7", 7, nullptr},
+        {"", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        setenv("KAVRIN_GFX_MAX_SPRITES", c.value, 1);
+        LogCapture log;
+        EXPECT_EQ(gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, 1073741823), c.want) << c.value;
+        if (c.line != nullptr) {
+            ASSERT_EQ(log.lines.size(), 1u) << c.value;
+            EXPECT_EQ(log.lines[0], c.line);
+        } else {
+            EXPECT_TRUE(log.lines.empty()) << c.value;
+        }
+    }
+    // An invalid table limit leaves the whole handle range.
+    setenv("KAVRIN_GFX_MAX_SPRITES", "12x", 1);
+    EXPECT_EQ(gfx_reserve_sprites(1048575), 1);
+    EXPECT_EQ(gfx_reserve_sprites(1048576), 0);
+}
+
+TEST_F(SpriteTableTest, UnderprovisionedWarningOnEveryBake) {
+    write_solid_png(asset_file("warn/small.png"), 10, 10, Rgba{9, 9, 9, 255});
+    LogCapture log;
+    const int32_t h = gfx_load_sprite("/assets/warn/small.png", 40, 40);
+    ASSERT_GT(h, 0);
+    SpriteRecord* const r = gfx_sprite_from_handle(h);
+    ASSERT_EQ(gfx_bake_sprite(r, r->path, 40, 40), 1);
+    const std::string want = "Kavrin sprite source underprovisioned: status=source-underprovisioned path=" +
+                             std::string(r->path) +
+                             " logical=40x40 required=40x40 prepared=40x40 source=10x10 decoded_bytes=400 "
+                             "prepared_bytes=6400";
+    EXPECT_EQ(log.count_starting(want), 2);
+}
+
+TEST_F(SpriteTableTest, SvgByExtensionInAnyCase) {
+    write_text_file(asset_file("svg/HUD.SVG"), solid_svg(20, 10, "#00ff00"));
+    const int32_t h = gfx_load_sprite("/assets/svg/HUD.SVG", 40, 20);
+    ASSERT_GT(h, 0);
+    const SpriteRecord* const r = gfx_sprite_from_handle(h);
+    EXPECT_EQ(r->raster_width, 40);
+    EXPECT_EQ(r->source_width, 0);  // no raster source
+    EXPECT_EQ(r->decoded_bytes, 0u);
+    EXPECT_EQ(r->underprovisioned, 0);
+}
+
+TEST_F(SpriteTableTest, RaisedMultiplierBakesSharperAndRemembersAFailure) {
+    write_solid_png(asset_file("raise/a.png"), 64, 64, Rgba{5, 5, 5, 255});
+    const int32_t h = gfx_load_sprite("/assets/raise/a.png", 32, 32);
+    ASSERT_GT(h, 0);
+    SpriteRecord* r = gfx_sprite_from_handle(h);
+    EXPECT_EQ(gfx_raise_sampling_multiplier(r, 1.0), 1);  // not above: nothing to do
+    EXPECT_EQ(gfx_raise_sampling_multiplier(r, 2.0), 1);
+    EXPECT_EQ(r->raster_width, 64);
+    EXPECT_EQ(r->sampling_multiplier, 2.0);
+
+    setenv("KAVRIN_GFX_MAX_SPRITE_DIMENSION", "100", 1);
+    gfx_sprite_limits_forget();
+    LogCapture log;
+    EXPECT_EQ(gfx_raise_sampling_multiplier(r, 4.0), 0);  // 128 > 100
+    EXPECT_EQ(r->sampling_multiplier, 2.0);
+    EXPECT_EQ(r->last_failed_width, 128);
+    EXPECT_EQ(log.count_starting("Kavrin sprite physical preparation failed: path="), 1);
+    EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_dimensions_exceeded"), 1);
+    // The same size again is skipped without a bake.
+    EXPECT_EQ(gfx_raise_sampling_multiplier(r, 4.0), 0);
+    EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_dimensions_exceeded"), 1);
+    // A good bake forgets the failed size.
+    EXPECT_EQ(gfx_raise_sampling_multiplier(r, 3.0), 1);
+    EXPECT_EQ(r->raster_width, 96);
+    EXPECT_EQ(r->last_failed_width, 0);
+}
+
+TEST_F(SpriteTableTest, ARecordServes2048LifetimesThenRetires) {
+    write_solid_png(asset_file("retire/a.png"), 4, 4, Rgba{1, 1, 1, 255});
+    write_solid_png(asset_file("retire/b.png"), 4, 4, Rgba{2, 2, 2, 255});
+    int32_t first = 0;
+    int32_t last = 0;
+    for (int32_t i = 0; i < 2048; ++i) {
+        const int32_t h = gfx_load_sprite("/assets/retire/a.png", 4, 4);
+        ASSERT_EQ(h & GFX_SPRITE_INDEX_MASK, 1) << "lifetime " << i;
+        if (i == 0) first = h;
+        last = h;
+        gfx_release_sprite(h);
+    }
+    EXPECT_EQ(first >> GFX_SPRITE_GENERATION_SHIFT, 0);
+    EXPECT_EQ(last >> GFX_SPRITE_GENERATION_SHIFT, 2047);
+    EXPECT_EQ(gfx_sprite_record(0)->retired, 1);
+    const int32_t next = gfx_load_sprite("/assets/retire/b.png", 4, 4);
+    EXPECT_EQ(next & GFX_SPRITE_INDEX_MASK, 2);
+    EXPECT_EQ(gfx_sprite_from_handle(first), nullptr);
+}
+
+// A density change marks the sprite dirty; the next load at that size
+// bakes it again in the same allocation when the new raster fits there.
+TEST_F(SpriteTableTest, DensityChangeRebakesAndReusesTheAllocation) {
+    write_solid_png(asset_file("density/a.png"), 48, 48, Rgba{7, 7, 7, 255});
+    const int32_t h = gfx_load_sprite("/assets/density/a.png", 24, 24);
+    ASSERT_GT(h, 0);
+    SpriteRecord* r = gfx_sprite_from_handle(h);
+    gfx_state()->sprite_raster_ratio = GfxRatio{2, 1};
+    gfx_sprites_mark_dirty();
+    EXPECT_EQ(r->dirty, 1);
+    EXPECT_EQ(gfx_load_sprite("/assets/density/a.png", 24, 24), h);
+    EXPECT_EQ(r->dirty, 0);
+    EXPECT_EQ(r->raster_width, 48);
+    const int32_t x = r->image_x;
+    // Back to 1/1: the smaller image goes into the same padded allocation.
+    gfx_state()->sprite_raster_ratio = GfxRatio{1, 1};
+    ASSERT_EQ(gfx_bake_sprite(r, r->path, 24, 24), 1);
+    EXPECT_EQ(r->raster_width, 24);
+    EXPECT_EQ(r->image_x, x);
+    EXPECT_EQ(r->padded_width, 50);
+    EXPECT_EQ(gfx_atlas_page(r->page)->live_allocations, 1);
+}
+
+}  // namespace
