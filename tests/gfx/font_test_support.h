@@ -17,8 +17,16 @@
 #include "gfx/gfx_state.h"
 
 inline const char* const kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
-inline const char* const kSans = "/DejaVuSans.ttf";
-inline const char* const kSerif = "/DejaVuSerif.ttf";
+// Relative asset paths: they resolve under the asset root, the folder above.
+inline const char* const kSans = "DejaVuSans.ttf";
+inline const char* const kSerif = "DejaVuSerif.ttf";
+
+// The system file of a font named by its relative asset path.
+inline std::string dejavu_file(const char* name) {
+    std::string path = kDejaVuDir;
+    path.append("/").append(name);
+    return path;
+}
 
 inline std::vector<uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,7 +42,7 @@ protected:
         testing::internal::CaptureStderr();
         ASSERT_EQ(gfx_init(800, 600, "font test"), 1);
         testing::internal::GetCapturedStderr();
-        ASSERT_FALSE(read_bytes(std::string(kDejaVuDir) + kSans).empty()) << "fonts-dejavu-core is missing";
+        ASSERT_FALSE(read_bytes(dejavu_file(kSans)).empty()) << "fonts-dejavu-core is missing";
     }
     void TearDown() override {
         testing::internal::CaptureStderr();

@@ -59,7 +59,7 @@ int32_t side_needed(const std::vector<uint8_t>& font, int32_t raster, int32_t fi
 }
 
 TEST_F(FontTest, BakesAtTheRasterRatioAndGrowsTheAtlas) {
-    const std::vector<uint8_t> bytes = read_bytes(std::string(kDejaVuDir) + kSans);
+    const std::vector<uint8_t> bytes = read_bytes(dejavu_file(kSans));
     struct Case {
         float fw, fh;
         int32_t logical;
@@ -146,10 +146,10 @@ TEST_F(FontTest, GenerationWrapRetiresTheSlot) {
 TEST_F(FontTest, LoadFailures) {
     const std::string dir = testing::TempDir() + "font_failures";
     mkdir(dir.c_str(), 0700);
-    FILE* f = fopen((dir + "/empty.ttf").c_str(), "wb");
+    FILE* f = fopen((dir + "empty.ttf").c_str(), "wb");
     fclose(f);
     // A TrueType header whose table directory runs far past the file's end.
-    f = fopen((dir + "/text.ttf").c_str(), "wb");
+    f = fopen((dir + "text.ttf").c_str(), "wb");
     const char header[] = "\x00\x01\x00\x00\x7f\xff these bytes are no font";
     fwrite(header, 1, sizeof header - 1, f);
     fclose(f);
@@ -161,12 +161,12 @@ TEST_F(FontTest, LoadFailures) {
     };
     const Case cases[] = {
         {nullptr, 18, ""},
-        {"/empty.ttf", 0, ""},
-        {"/empty.ttf", -3, ""},
+        {"empty.ttf", 0, ""},
+        {"empty.ttf", -3, ""},
         {"", 18, "kavrin_load_font: could not resolve \n"},
-        {"/missing.ttf", 18, "kavrin_load_font: failed to open " + resolved("/missing.ttf") + "\n"},
-        {"/empty.ttf", 18, "kavrin_load_font: empty font " + resolved("/empty.ttf") + "\n"},
-        {"/text.ttf", 18, "kavrin_load_font: stbtt_InitFont failed for " + resolved("/text.ttf") + "\n"},
+        {"missing.ttf", 18, "kavrin_load_font: failed to open " + resolved("missing.ttf") + "\n"},
+        {"empty.ttf", 18, "kavrin_load_font: empty font " + resolved("empty.ttf") + "\n"},
+        {"text.ttf", 18, "kavrin_load_font: stbtt_InitFont failed for " + resolved("text.ttf") + "\n"},
     };
     for (const Case& c : cases) {
         std::string log;
@@ -199,7 +199,7 @@ float stb_width(const std::vector<uint8_t>& font, int32_t raster, float ratio, c
 }
 
 TEST_F(FontTest, TextWidthsAgreeWithStbTruetypeAtTwoDensities) {
-    const std::vector<uint8_t> bytes = read_bytes(std::string(kDejaVuDir) + kSans);
+    const std::vector<uint8_t> bytes = read_bytes(dejavu_file(kSans));
     const std::string texts[] = {"abcd", "KEEP THE DOG BEHIND THE FLOCK", "II  PAUSE", "~ !", "0123456789"};
     const int32_t h = load(kSans, 24);
     struct Density {
