@@ -16,7 +16,7 @@ err="$work/stderr"
 . "$src/tests/support/log_checks.sh"
 
 : >"$err"
-WOLDRUN_TRACE_INPUT=1 "$exe" 2>"$err" >/dev/null &
+WOLDRUN_TRACE_INPUT=1 KAVRIN_GFX_LOG_SPRITES=1 "$exe" 2>"$err" >/dev/null &
 pid=$!
 if ! wait_for "Kavrin input trace: tick=0 first frame"; then
     fail "no first frame"
@@ -31,8 +31,11 @@ shot() {  # NAME: the window's picture as a binary PPM, a few frames after a cha
     sleep 0.5
     import -window "$wid" -depth 8 "ppm:$work/$1.ppm"
 }
-# The game loads its assets over its first frames: wait until the picture
-# holds still before taking the one without the overlay.
+# The game loads its assets over its first frames: wait for the last one
+# (a slow bake can hold the loading screen still for longer than a shot
+# takes), then until the picture holds still before taking the one without
+# the overlay.
+wait_for "generated/hud-digits.svg (220x72) -> handle=" || fail "the loading screen did not end"
 shot before
 for ((i = 0; i < 30; ++i)); do
     mv "$work/before.ppm" "$work/earlier.ppm"
