@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "gfx/render_restore.h"
+
 // Asset paths and watch.
 void gfx_log_provenance();
 // Fixes the asset root and starts the watch thread; 1 when watching runs.
@@ -52,9 +54,3 @@ void gfx_frame_state_reset();
 void gfx_sprites_mark_dirty();
 void gfx_fonts_mark_rebuild();
 
-// Render restore hooks of the event pump.
-void gfx_restore_enter_background();
-void gfx_restore_leave_background();
-void gfx_restore_render_reset(int32_t reason);
-// The per-frame restore check: 1 when this frame may be drawn.
-int32_t gfx_restore_resources();
