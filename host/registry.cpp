@@ -6,19 +6,84 @@
 
 namespace {
 
+// An open-addressing index over one table: each slot holds a record's
+// position + 1, 0 is free, collisions probe to the next slot. Records are
+// only ever appended and no two share a name (a lookup that misses is what
+// creates one), so the one record an index finds is also the first that a
+// scan of the table would meet. The slot count is a power of two at least
+// twice the table's capacity, so a probe always reaches a free slot.
+struct KeyIndex {
+    int32_t* slots;  // null: no index, lookups scan the table
+    uint32_t mask;   // slot count - 1
+};
+
 struct Registry {
     ScalarRegistration* scalars;
     int32_t scalar_count;
     int32_t scalar_capacity;
+    KeyIndex scalar_index;
     ArrayRegistration arrays[kRegistryMaxArrays];
     int32_t array_count;
+    int32_t array_slots[2 * kRegistryMaxArrays];  // the array table's index, always present
     StringConstant* strings;
     int32_t string_count;
     int32_t string_capacity;
+    KeyIndex string_index;
     int32_t failed;  // latched by the first failed scalar or array registration
 };
 
 Registry g_registry;
+
+constexpr uint32_t kArrayIndexMask = 2 * kRegistryMaxArrays - 1;
+static_assert((kArrayIndexMask & (kArrayIndexMask + 1)) == 0, "the array index is a power of two");
+
+// Names are FNV-1a hashes already; the mix spreads the field and type into
+// the low bits that pick the slot.
+uint32_t slot_hash(NameKey key, NameKey field, uint32_t type) {
+    uint32_t h = key ^ (field * 0x85EBCA77u) ^ (type * 0xC2B2AE3Du);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return h;
+}
+
+uint32_t scalar_hash(const ScalarRegistration& s) { return slot_hash(s.key, 0, s.type); }
+uint32_t array_hash(const ArrayRegistration& a) { return slot_hash(a.key, a.field, a.type); }
+uint32_t string_hash(const StringConstant& c) { return slot_hash(c.key, 0, 0); }
+
+void index_insert(int32_t* slots, uint32_t mask, uint32_t hash, int32_t position) {
+    uint32_t s = hash & mask;
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = position + 1;
+}
+
+// The position of the record the index holds for hash that match accepts,
+// or -1.
+template <typename Match>
+int32_t index_find(const int32_t* slots, uint32_t mask, uint32_t hash, Match match) {
+    for (uint32_t s = hash & mask;; s = (s + 1) & mask) {
+        const int32_t v = slots[s];
+        if (v == 0) return -1;
+        if (match(v - 1)) return v - 1;
+    }
+}
+
+// Builds the index anew for a table of capacity records, count in use.
+// When the slots cannot be allocated the index is dropped and lookups scan,
+// which answers the same.
+template <typename T, typename Hash>
+void rebuild_index(KeyIndex* index, const T* table, int32_t count, int32_t capacity, Hash hash) {
+    free(index->slots);
+    *index = KeyIndex{nullptr, 0};
+    uint64_t n = 1;
+    while (n < 2 * static_cast<uint64_t>(capacity)) n *= 2;
+    if (n > UINT32_MAX || n > SIZE_MAX / sizeof(int32_t)) return;
+    int32_t* slots = static_cast<int32_t*>(calloc(static_cast<size_t>(n), sizeof(int32_t)));
+    if (slots == nullptr) return;
+    const uint32_t mask = static_cast<uint32_t>(n - 1);
+    for (int32_t i = 0; i < count; ++i) index_insert(slots, mask, hash(table[i]), i);
+    *index = KeyIndex{slots, mask};
+}
 
 void report_failure(const char* what, size_t number) {
     if (g_registry.failed) return;
@@ -42,16 +107,40 @@ int grow_table(T** table, int32_t* capacity, int32_t initial) {
 }
 
 ArrayRegistration* find_array(NameKey key, NameKey field, uint32_t type) {
-    for (int32_t i = 0; i < g_registry.array_count; ++i) {
-        ArrayRegistration* a = &g_registry.arrays[i];
-        if (a->key == key && a->field == field && a->type == type) return a;
+    ArrayRegistration* const arrays = g_registry.arrays;
+    const int32_t i = index_find(g_registry.array_slots, kArrayIndexMask, slot_hash(key, field, type),
+                                 [&](int32_t p) {
+                                     const ArrayRegistration& a = arrays[p];
+                                     return a.key == key && a.field == field && a.type == type;
+                                 });
+    return i < 0 ? nullptr : &arrays[i];
+}
+
+ScalarRegistration* find_scalar(NameKey key, uint32_t type) {
+    ScalarRegistration* const scalars = g_registry.scalars;
+    const KeyIndex& index = g_registry.scalar_index;
+    if (index.slots != nullptr) {
+        const int32_t i = index_find(index.slots, index.mask, slot_hash(key, 0, type), [&](int32_t p) {
+            return scalars[p].key == key && scalars[p].type == type;
+        });
+        return i < 0 ? nullptr : &scalars[i];
+    }
+    for (int32_t i = 0; i < g_registry.scalar_count; ++i) {
+        if (scalars[i].key == key && scalars[i].type == type) return &scalars[i];
     }
     return nullptr;
 }
 
 StringConstant* find_string(NameKey key) {
+    StringConstant* const strings = g_registry.strings;
+    const KeyIndex& index = g_registry.string_index;
+    if (index.slots != nullptr) {
+        const int32_t i = index_find(index.slots, index.mask, slot_hash(key, 0, 0),
+                                     [&](int32_t p) { return strings[p].key == key; });
+        return i < 0 ? nullptr : &strings[i];
+    }
     for (int32_t i = 0; i < g_registry.string_count; ++i) {
-        if (g_registry.strings[i].key == key) return &g_registry.strings[i];
+        if (strings[i].key == key) return &strings[i];
     }
     return nullptr;
 }
@@ -106,24 +195,30 @@ void registry_reset() {
     }
     free(g_registry.scalars);
     free(g_registry.strings);
+    free(g_registry.scalar_index.slots);
+    free(g_registry.string_index.slots);
     memset(&g_registry, 0, sizeof g_registry);
 }
 
 ScalarRegistration* registry_scalar_slot(NameKey key, uint32_t type, int32_t create) {
-    for (int32_t i = 0; i < g_registry.scalar_count; ++i) {
-        ScalarRegistration* s = &g_registry.scalars[i];
-        if (s->key == key && s->type == type) return s;
+    ScalarRegistration* found = find_scalar(key, type);
+    if (found != nullptr || !create) return found;
+    Registry& r = g_registry;
+    if (r.scalar_count == r.scalar_capacity) {
+        if (!grow_table(&r.scalars, &r.scalar_capacity, kRegistryInitialScalars)) {
+            report_failure("scalar", static_cast<size_t>(r.scalar_count) + 1);
+            return nullptr;
+        }
+        rebuild_index(&r.scalar_index, r.scalars, r.scalar_count, r.scalar_capacity, scalar_hash);
     }
-    if (!create) return nullptr;
-    if (g_registry.scalar_count == g_registry.scalar_capacity &&
-        !grow_table(&g_registry.scalars, &g_registry.scalar_capacity, kRegistryInitialScalars)) {
-        report_failure("scalar", static_cast<size_t>(g_registry.scalar_count) + 1);
-        return nullptr;
-    }
-    ScalarRegistration* s = &g_registry.scalars[g_registry.scalar_count++];
+    const int32_t position = r.scalar_count++;
+    ScalarRegistration* s = &r.scalars[position];
     memset(s, 0, sizeof *s);
     s->key = key;
     s->type = type;
+    if (r.scalar_index.slots != nullptr) {
+        index_insert(r.scalar_index.slots, r.scalar_index.mask, scalar_hash(*s), position);
+    }
     return s;
 }
 
@@ -134,11 +229,13 @@ ArrayRegistration* registry_array_slot(NameKey key, NameKey field, uint32_t type
         report_failure("array", static_cast<size_t>(kRegistryMaxArrays) + 1);
         return nullptr;
     }
-    ArrayRegistration* a = &g_registry.arrays[g_registry.array_count++];
+    const int32_t position = g_registry.array_count++;
+    ArrayRegistration* a = &g_registry.arrays[position];
     memset(a, 0, sizeof *a);
     a->key = key;
     a->field = field;
     a->type = type;
+    index_insert(g_registry.array_slots, kArrayIndexMask, array_hash(*a), position);
     return a;
 }
 
@@ -188,16 +285,29 @@ void register_string(NameKey key, const char* text) {
         existing->text = text;
         return;
     }
-    if (g_registry.string_count == g_registry.string_capacity &&
-        !grow_table(&g_registry.strings, &g_registry.string_capacity, kRegistryInitialStrings)) {
-        return;  // dropped silently: a missing constant only degrades a label
+    Registry& r = g_registry;
+    if (r.string_count == r.string_capacity) {
+        if (!grow_table(&r.strings, &r.string_capacity, kRegistryInitialStrings)) {
+            return;  // dropped silently: a missing constant only degrades a label
+        }
+        rebuild_index(&r.string_index, r.strings, r.string_count, r.string_capacity, string_hash);
     }
-    StringConstant* s = &g_registry.strings[g_registry.string_count++];
+    const int32_t position = r.string_count++;
+    StringConstant* s = &r.strings[position];
     s->key = key;
     s->text = text;
+    if (r.string_index.slots != nullptr) {
+        index_insert(r.string_index.slots, r.string_index.mask, string_hash(*s), position);
+    }
 }
 
-void registry_clear_strings() { g_registry.string_count = 0; }
+void registry_clear_strings() {
+    Registry& r = g_registry;
+    r.string_count = 0;
+    if (r.string_index.slots != nullptr) {
+        memset(r.string_index.slots, 0, (static_cast<size_t>(r.string_index.mask) + 1) * sizeof(int32_t));
+    }
+}
 
 int32_t registry_ok() { return g_registry.failed ? 0 : 1; }
 

@@ -160,6 +160,41 @@ TEST_F(RegistryTest, LengthsOfTextsAndConstants) {
     EXPECT_EQ(registry_scalar_count(), 1);
 }
 
+// The tables grow past their first sizes (2048 scalars, 512 strings) and
+// keep answering by name: each record is found, a record's other type or
+// field is another record, replacement and clearing hold after growth.
+TEST_F(RegistryTest, NamesStayFoundAcrossTableGrowth) {
+    constexpr int32_t kScalars = 5000;
+    for (int32_t i = 0; i < kScalars; ++i) registry_set_i32(static_cast<NameKey>(i * 4096), i + 1);
+    registry_set_f32(0, 0.5f);
+    for (int32_t i = 0; i < kScalars; ++i) ASSERT_EQ(registry_i32(static_cast<NameKey>(i * 4096)), i + 1) << i;
+    EXPECT_EQ(registry_f32(0), 0.5f);
+    EXPECT_EQ(registry_i32(4095), 0);
+    EXPECT_EQ(registry_scalar_count(), kScalars + 1);
+
+    static const char* const kTexts[2] = {"old", "new"};
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < 1500; ++i) register_string(static_cast<NameKey>(i * 512), kTexts[pass]);
+    }
+    EXPECT_EQ(registry_string_count(), 1500);
+    EXPECT_STREQ(registry_string_text(1499 * 512), "new");
+    registry_clear_strings();
+    EXPECT_EQ(registry_string_text(512), nullptr);
+    register_string(512, "again");
+    EXPECT_STREQ(registry_string_text(512), "again");
+    EXPECT_EQ(registry_string_count(), 1);
+
+    static int32_t ints[2];
+    static uint8_t bytes[2] = {7, 8};
+    bind_i32_array(9, 1, ints, 2);
+    bind_u8_array(9, 2, bytes, 2);
+    registry_set_int_at(9, 1, 1, 5);
+    EXPECT_EQ(ints[1], 5);
+    EXPECT_EQ(registry_int_at(9, 2, 1), 8);
+    EXPECT_EQ(registry_int_at(9, 0, 1), 0);
+    EXPECT_EQ(registry_array_count(), 2);
+}
+
 TEST(Utf8CharCount, CountsWellFormedSequencesAsOne) {
     struct Case {
         const char* text;
