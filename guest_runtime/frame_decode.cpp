@@ -110,7 +110,10 @@ void decode_runtime_frame(NameKey record, int32_t index, int32_t count) {
     }
 
     const NameKey keys = name_key_continue(record, ".keys");
-    for (int32_t k = 0; k < kKeyCount; ++k) registry_set_int_at(keys, 0, k, host_i32[kKeysFirst + k]);
+    RegistryIntView key_lanes = registry_int_view(keys, 0);
+    for (int32_t k = 0; k < kKeyCount; ++k) {
+        registry_view_set_int_at(&key_lanes, keys, 0, k, host_i32[kKeysFirst + k]);
+    }
 }
 
 int32_t display_ready() {

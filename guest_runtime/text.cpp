@@ -25,16 +25,39 @@ TextSource open_source(NameKey key) {
     return TextSource{key, constant};
 }
 
-int32_t buffer_byte(NameKey key, int32_t i) {
-    return to_u8(registry_int_at(key, 0, i));
-}
+// The bytes of one text, its arrays looked up once per helper call. Reads
+// and stores answer exactly as registry_int_at and registry_set_int_at
+// would; a store that needs new storage goes through the registry and
+// takes the view again (TextPair then takes its source's view again too).
+struct TextBytes {
+    NameKey key;
+    RegistryIntView view;
+
+    explicit TextBytes(NameKey k) : key(k), view(registry_int_view(k, 0)) {}
+    void refresh() { view = registry_int_view(key, 0); }
+    int32_t byte(int32_t i) const { return to_u8(registry_view_int_at(view, i)); }
+    // true when the store went through the registry (other views are stale).
+    bool store(int32_t i, int32_t byte) { return registry_view_set_int_at(&view, key, 0, i, byte) != 0; }
+};
+
+// A destination and a source of one call: a store that went through the
+// registry may have created or moved the storage either of them reads.
+struct TextPair {
+    TextBytes dst;
+    TextBytes src;
+
+    TextPair(NameKey d, NameKey s) : dst(d), src(s) {}
+    void store(int32_t i, int32_t byte) {
+        if (dst.store(i, byte)) src.refresh();
+    }
+};
 
 // For the copy loops, which read i = 0, 1, ... and stop at the first 0 byte:
 // a constant is then only ever read up to its terminator, so indexing it
 // directly stays inside the text.
-int32_t next_source_byte(const TextSource& source, int32_t i) {
+int32_t next_source_byte(const TextSource& source, const TextBytes& bytes, int32_t i) {
     if (source.constant != nullptr) return static_cast<uint8_t>(source.constant[i]);
-    return buffer_byte(source.key, i);
+    return bytes.byte(i);
 }
 
 // Random access into a constant: walks to i so that no index can pass the
@@ -89,7 +112,7 @@ int32_t text_byte_at(NameKey t, int32_t i) {
     if (i < 0 || i >= text_capacity(t)) return 0;
     const TextSource source = open_source(t);
     if (source.constant != nullptr) return constant_byte_at(source.constant, i);
-    return buffer_byte(t, i);
+    return to_u8(registry_int_at(t, 0, i));
 }
 
 int32_t text_copy(NameKey dst, NameKey src, int32_t count) {
@@ -99,14 +122,15 @@ int32_t text_copy(NameKey dst, NameKey src, int32_t count) {
 
     const TextSource source = open_source(src);
     const int32_t source_limit = text_limit(src);
+    TextPair texts(dst, src);
     int32_t i = 0;
     while (i < count - 1 && i < source_limit) {
-        const int32_t byte = next_source_byte(source, i);
+        const int32_t byte = next_source_byte(source, texts.src, i);
         if (byte == 0) break;
-        store_byte(dst, i, byte);
+        texts.store(i, byte);
         ++i;
     }
-    store_byte(dst, i, 0);
+    texts.store(i, 0);
     // A copy starts a fresh text, so its character count is reset along
     // with its length (append, which extends a text, leaves it alone).
     text_set_lengths(dst, i);
@@ -121,14 +145,15 @@ int32_t text_append(NameKey dst, NameKey src) {
     const TextSource source = open_source(src);
     const int32_t source_limit = text_limit(src);
     const int32_t room = limit - start - 1;  // one byte stays for the terminator
+    TextPair texts(dst, src);
     int32_t i = 0;
     while (i < room && i < source_limit) {
-        const int32_t byte = next_source_byte(source, i);
+        const int32_t byte = next_source_byte(source, texts.src, i);
         if (byte == 0) break;
-        store_byte(dst, start + i, byte);
+        texts.store(start + i, byte);
         ++i;
     }
-    store_byte(dst, start + i, 0);
+    texts.store(start + i, 0);
     text_set_length(dst, start + i);
     return start + i;
 }
@@ -145,8 +170,9 @@ int32_t text_append_byte(NameKey dst, int32_t b) {
     }
     // n + 2 <= capacity, written so that it cannot overflow.
     if (n >= capacity - 1) return n;
-    store_byte(dst, n, byte);
-    store_byte(dst, n + 1, 0);
+    TextBytes out(dst);
+    out.store(n, byte);
+    out.store(n + 1, 0);
     text_set_length(dst, n + 1);
     return n + 1;
 }
@@ -166,18 +192,19 @@ int32_t text_write_int(NameKey dst, int32_t value, int32_t column) {
     const int32_t end = wrap_add_i32(wrap_add_i32(column, sign), digits);
     if (column < 0 || end >= text_capacity(dst) || end < column) return -1;
 
+    TextBytes out(dst);
     int32_t at = column;
     if (value < 0) {
-        store_byte(dst, at, '-');
+        out.store(at, '-');
         ++at;
     }
     for (int32_t p = place; p > 0; p /= 10) {
         // m / p is <= 0, so the remainder is 0 or negative and 48 minus it
         // is '0'..'9'.
-        store_byte(dst, at, to_u8(48 - (m / p) % 10));
+        out.store(at, to_u8(48 - (m / p) % 10));
         ++at;
     }
-    store_byte(dst, end, 0);
+    out.store(end, 0);
     text_set_length(dst, end);
     return end;
 }

@@ -8,8 +8,10 @@
 // and capacity are both its byte length; reading a constant at or past its
 // end gives 0.
 //
-// All element access goes through the registry, which drops writes outside
-// a bound buffer; nothing here touches memory directly. The few calls that
+// All element access goes through the registry: each call looks a text's
+// arrays up once (registry_int_view) and then reads and stores exactly as
+// the registry's element accessors would, dropping writes outside a bound
+// buffer and leaving growth to the registry. The few calls that
 // would need bytes a buffer does not have (noted below) do nothing and
 // return a defined value instead of trapping: the game module has no
 // exceptions, and no caller in the game relies on them.

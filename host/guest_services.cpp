@@ -36,46 +36,15 @@ int32_t clamped_position(int32_t offset, int32_t position) {
     return static_cast<int32_t>(p);
 }
 
-// A copy source that is an array: read like registry_int_at, an i32 array
-// first, then a u8 array, else 0, but with the lookup done once.
-struct ArraySource {
-    const ArrayRegistration* i32;
-    const ArrayRegistration* u8;
-
-    int32_t unit(int32_t position) const {
-        if (position < 0) return 0;
-        const uint64_t i = static_cast<uint64_t>(position);
-        if (i32 != nullptr && i < i32->capacity) return static_cast<const int32_t*>(i32->storage)[i];
-        if (u8 != nullptr && i < u8->capacity) return static_cast<const uint8_t*>(u8->storage)[i];
-        return 0;
-    }
-};
-
-// A copy destination: a u8 array (the usual case: text buffers and the
-// command buffers' text bytes) is written in place, bounded by its
-// capacity, exactly as registry_set_int_at would; anything else goes
-// through registry_set_int_at, which may grow host-owned storage.
+// A copy destination, stored into exactly as registry_set_int_at would:
+// in place through the view where that needs no new storage, else through
+// the registry, after which the view is taken again.
 struct Destination {
     NameKey key;
-    ArrayRegistration* u8;
+    RegistryIntView view;
 
-    void store(int32_t position, int32_t unit) const {
-        if (position < 0) return;
-        if (u8 != nullptr) {
-            if (static_cast<uint64_t>(position) < u8->capacity) {
-                static_cast<uint8_t*>(u8->storage)[position] = static_cast<uint8_t>(unit & 0xFF);
-            }
-            return;
-        }
-        registry_set_int_at(key, 0, position, unit);
-    }
+    void store(int32_t position, int32_t unit) { registry_view_set_int_at(&view, key, 0, position, unit); }
 };
-
-Destination open_destination(NameKey key) {
-    // registry_set_int_at prefers an i32 array of the same name.
-    if (registry_array_slot(key, 0, REGISTRY_I32, 0) != nullptr) return Destination{key, nullptr};
-    return Destination{key, registry_array_slot(key, 0, REGISTRY_U8, 0)};
-}
 
 constexpr GuestResourceOps kGfxResourceOps = {
     gfx_load_sprite,  gfx_release_sprite,    kavrin_load_font,       gfx_text_width,
@@ -141,11 +110,10 @@ int32_t guest_request_label(NameKey record, int32_t index, int32_t count, int32_
 void guest_copy_text(NameKey destination, int32_t destination_offset, NameKey source,
                      int32_t source_offset, int32_t n) {
     if (n <= 0) return;
-    const ArraySource array{registry_array_slot(source, 0, REGISTRY_I32, 0),
-                            registry_array_slot(source, 0, REGISTRY_U8, 0)};
-    const Destination dst = open_destination(destination);
+    const RegistryIntView array = registry_int_view(source, 0);
+    Destination dst{destination, registry_int_view(destination, 0)};
     const char* constant = registry_string_text(source);
-    if (array.i32 == nullptr && array.u8 == nullptr && constant != nullptr) {
+    if (!array.has_i32 && !array.has_u8 && constant != nullptr) {
         const size_t length = strlen(constant);
         for (int32_t l = 0; l < n; ++l) {
             const int32_t at = clamped_position(source_offset, l);
@@ -159,8 +127,7 @@ void guest_copy_text(NameKey destination, int32_t destination_offset, NameKey so
     // buffer behaves as a move.
     int32_t* units = static_cast<int32_t*>(malloc(static_cast<size_t>(n) * sizeof(int32_t)));
     if (units == nullptr) return;
-    for (int32_t j = 0; j < n; ++j) units[j] = array.unit(clamped_position(source_offset, j));
-    // Reads never allocate, so the destination found above still holds.
+    for (int32_t j = 0; j < n; ++j) units[j] = registry_view_int_at(array, clamped_position(source_offset, j));
     for (int32_t k = 0; k < n; ++k) dst.store(clamped_position(destination_offset, k), units[k]);
     free(units);
 }

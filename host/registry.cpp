@@ -321,14 +321,24 @@ float registry_f32(NameKey key) {
     return s == nullptr ? 0.0f : *scalar_f32_ptr(s);
 }
 
+RegistryIntView registry_int_view(NameKey key, NameKey field) {
+    RegistryIntView v{};
+    if (const ArrayRegistration* a = find_array(key, field, REGISTRY_I32)) {
+        v.has_i32 = 1;
+        v.i32 = static_cast<int32_t*>(a->storage);
+        v.i32_capacity = a->capacity;
+    }
+    if (const ArrayRegistration* b = find_array(key, field, REGISTRY_U8)) {
+        v.has_u8 = 1;
+        v.u8 = static_cast<uint8_t*>(b->storage);
+        v.u8_capacity = b->capacity;
+    }
+    return v;
+}
+
 int32_t registry_int_at(NameKey key, NameKey field, int32_t index) {
     if (index < 0) return 0;
-    const uint64_t i = static_cast<uint64_t>(index);
-    ArrayRegistration* a = find_array(key, field, REGISTRY_I32);
-    if (a != nullptr && i < a->capacity) return static_cast<int32_t*>(a->storage)[i];
-    ArrayRegistration* b = find_array(key, field, REGISTRY_U8);
-    if (b != nullptr && i < b->capacity) return static_cast<uint8_t*>(b->storage)[i];
-    return 0;
+    return registry_view_int_at(registry_int_view(key, field), index);
 }
 
 float registry_f32_at(NameKey key, NameKey field, int32_t index) {
@@ -399,20 +409,10 @@ void registry_set_f32(NameKey key, float value) {
 
 void registry_set_int_at(NameKey key, NameKey field, int32_t index, int32_t value) {
     if (index < 0) return;
-    ArrayRegistration* a = find_array(key, field, REGISTRY_I32);
-    if (a != nullptr) {
-        int32_t* storage = static_cast<int32_t*>(registry_reserve(a, static_cast<int64_t>(index) + 1));
-        if (storage != nullptr) storage[index] = value;
-        return;
-    }
-    ArrayRegistration* b = find_array(key, field, REGISTRY_U8);
-    if (b != nullptr) {
-        if (static_cast<uint64_t>(index) < b->capacity) {
-            static_cast<uint8_t*>(b->storage)[index] = static_cast<uint8_t>(value & 0xFF);
-        }
-        return;
-    }
-    a = registry_array_slot(key, field, REGISTRY_I32, 1);
+    if (registry_view_store(registry_int_view(key, field), index, value)) return;
+    // Past the end of the i32 array (which grows unless the game bound it),
+    // or no array at all: an unbound i32 array of index + 1 elements.
+    ArrayRegistration* a = registry_array_slot(key, field, REGISTRY_I32, 1);
     int32_t* storage = static_cast<int32_t*>(registry_reserve(a, static_cast<int64_t>(index) + 1));
     if (storage != nullptr) storage[index] = value;
 }

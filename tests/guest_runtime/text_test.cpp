@@ -223,6 +223,25 @@ TEST_F(TextTest, AppendFromBufferStopsAtItsLimit) {
     EXPECT_EQ(a.head(5), std::string("<xyz\0", 5));
 }
 
+// Appending a text to itself reads each byte after the stores before it,
+// byte by byte, whether the buffer is the game's or host storage that
+// grows (and moves) under the copy.
+TEST_F(TextTest, AppendToItselfReadsItsOwnStores) {
+    bind_text(a, "t.a", 8, "ab");
+    EXPECT_EQ(text_append(a.key, a.key), 7);
+    EXPECT_EQ(a.head(8), std::string("abababa\0", 8));
+
+    const NameKey h = name_key("t.host");
+    registry_set_int_at(h, 0, 0, 'a');
+    registry_set_int_at(h, 0, 1, 'b');
+    registry_set_i32(name_key_continue(h, ".length"), 2);
+    registry_set_i32(name_key_continue(h, ".max_length"), 8);
+    EXPECT_EQ(text_append(h, h), 7);
+    std::string got;
+    for (int32_t i = 0; i < 8; ++i) got.push_back(static_cast<char>(registry_int_at(h, 0, i)));
+    EXPECT_EQ(got, std::string("abababa\0", 8));
+}
+
 TEST_F(TextTest, AppendByte) {
     bind_text(a, "t.a", 4, "ab");
     EXPECT_EQ(text_append_byte(a.key, 0x143), 3);  // low byte 'C'
