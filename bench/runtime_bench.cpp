@@ -1,6 +1,7 @@
 // Overhead of the host's frame path and of name lookups in the registry.
 #include <benchmark/benchmark.h>
 
+#include "guest_runtime/frame_decode.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
 #include "host/registry.h"
@@ -44,5 +45,20 @@ void BM_RegistryLookups(benchmark::State& state) {
     registry_reset();
 }
 BENCHMARK(BM_RegistryLookups);
+
+// The tick's first step: the host frame decoded into runtime_frame, some
+// 600 registry writes by name (512 of them the key lanes).
+void BM_DecodeRuntimeFrame(benchmark::State& state) {
+    registry_reset();
+    state_globals_reset();
+    guest_entry_table().bind();
+    const NameKey record = name_key("runtime_frame");
+    for (auto _ : state) {
+        decode_runtime_frame(record, -1, 0);
+        benchmark::ClobberMemory();
+    }
+    registry_reset();
+}
+BENCHMARK(BM_DecodeRuntimeFrame);
 
 }  // namespace
