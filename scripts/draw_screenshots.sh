@@ -7,7 +7,7 @@
 #   scripts/draw_screenshots.sh [build-dir] [out-dir]
 set -euo pipefail
 build=${1:-build}
-out=${2:-/tmp/woldrun-draw-shots}
+out=${2:-$(mktemp -d)}
 mkdir -p "$out"
 WOLDRUN_DRAW_SHOTS="$out" xvfb-run -a -s "-screen 0 1600x900x24" \
     "$build/woldrun_tests" --gtest_filter='DrawScreenshot.*'

@@ -7,7 +7,7 @@
 #   scripts/screen_shots.sh [build-dir] [out-dir]
 set -euo pipefail
 build=${1:-build}
-out=${2:-/tmp/woldrun-screen-shots}
+out=${2:-$(mktemp -d)}
 mkdir -p "$out"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT

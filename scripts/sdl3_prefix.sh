@@ -8,6 +8,8 @@
 # Run it directly to print the prefix.
 #
 # Kept tiny and free of `set -e` so it can be sourced from any shell script.
+# The default below is the one definition of the prefix: CMakeLists.txt
+# reads it from this line.
 
 : "${WOLDRUN_DEPS_PREFIX:=/opt/woldrun-deps}"
 export WOLDRUN_DEPS_PREFIX

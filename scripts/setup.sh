@@ -6,22 +6,36 @@
 #   sudo scripts/setup.sh            # or as root in CI
 #
 # Environment:
-#   WOLDRUN_DEPS_PREFIX   where SDL3 + SDL3_image get installed (/opt/woldrun-deps)
-#   WOLDRUN_DEPS_WORK     scratch space for sources, builds, apt state
-#                         (/var/cache/woldrun-deps); safe to delete
+#   WOLDRUN_DEPS_PREFIX   where SDL3 + SDL3_image get installed (the default is
+#                         in scripts/sdl3_prefix.sh)
+#   WOLDRUN_DEPS_WORK     scratch space for sources, builds, apt state and logs;
+#                         by default a fresh folder from mktemp -d, removed after
+#                         a run that needed no look at its logs
 #   WOLDRUN_DEPS_VERIFY=1 run the link/run check even when nothing was rebuilt
 #
 # Debian 12 ships no SDL3, so we rebuild Debian 13's source packages of SDL3
 # and SDL3_image into a private prefix. Only *source* packages come from
-# Debian 13, through an apt configuration of our own; the system's sources
-# list is never touched and no Debian 13 binary gets installed.
+# Debian 13, through an apt configuration of our own on the archive that the
+# machine's apt sources already name; the system's sources list is never
+# touched and no Debian 13 binary gets installed.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=scripts/sdl3_prefix.sh
 . "$here/sdl3_prefix.sh"
 PREFIX="$WOLDRUN_DEPS_PREFIX"
-WORK="${WOLDRUN_DEPS_WORK:-/var/cache/woldrun-deps}"
+WORK="${WOLDRUN_DEPS_WORK:-}"
+if [[ -z $WORK ]]; then
+    WORK="$(mktemp -d)"
+    # apt downloads sources as the unprivileged _apt user, which must reach
+    # into the folder.
+    chmod 0755 "$WORK"
+    keep_work=0
+    # A run that failed or warned keeps its logs for a look.
+    trap 'status=$?; if [[ $status -eq 0 && $keep_work -eq 0 ]]; then rm -rf "$WORK"; else printf "[setup] logs kept in %s\n" "$WORK" >&2; fi' EXIT
+else
+    keep_work=1
+fi
 JOBS="$(nproc)"
 STAMP="$PREFIX/woldrun-deps.stamp"
 PARTIAL="$PREFIX/.woldrun-deps-partial"
@@ -164,7 +178,9 @@ apt_private=(
 )
 mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial"
 
-# Use the mirror the system already uses for its own Debian release.
+# The archive the machine's apt sources use for its own Debian release, from
+# one-line entries (sources.list, sources.list.d/*.list) or deb822 ones
+# (sources.list.d/*.sources); empty when none is configured.
 debian_mirror() {
     local f uri=""
     shopt -s nullglob
@@ -179,28 +195,31 @@ debian_mirror() {
         for f in /etc/apt/sources.list.d/*.sources; do
             [[ -r $f ]] || continue
             uri="$(awk -v s="$codename" '
-                function flush() { if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " s " ") && uris != "") { split(uris, u, " "); print u[1]; found = 1 } types = suites = uris = "" }
+                function flush() { if (enabled != "no" && types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " s " ") && uris != "") { split(uris, u, " "); print u[1]; found = 1 } types = suites = uris = enabled = "" }
                 /^[ \t]*$/ { flush(); if (found) exit; next }
                 /^[ \t]*#/ { next }
                 tolower($1) == "types:"  { $1 = ""; types  = $0 }
                 tolower($1) == "suites:" { $1 = ""; suites = $0 }
                 tolower($1) == "uris:"   { $1 = ""; uris   = $0 }
+                tolower($1) == "enabled:" { enabled = tolower($2) }
                 END { if (!found) flush() }' "$f" | head -n1)"
             [[ -n $uri ]] && break
         done
     fi
     shopt -u nullglob
-    printf '%s\n' "${uri:-http://deb.debian.org/debian}"
+    printf '%s\n' "$uri"
 }
+
+mirror="$(debian_mirror)"
+mirror="${mirror%/}"
+[[ -n $mirror ]] || die "no Debian archive for '${codename:-unknown}' in the machine's apt sources (/etc/apt/sources.list or /etc/apt/sources.list.d/*.list, *.sources); configure one, then run this again"
 
 # apt checks the InRelease signature against the Signed-By keyring. Debian
 # 12's debian-archive-keyring (2023.3+deb12u1 and later) already carries the
 # Debian 13 archive keys; the per-release keyrings it also ships are a
 # fallback for machines still on an older merged keyring.
 refresh_index() {
-    local mirror keyring
-    mirror="$(debian_mirror)"
-    mirror="${mirror%/}"
+    local keyring
     local keyrings=(
         /usr/share/keyrings/debian-archive-keyring.gpg
         /usr/share/keyrings/debian-archive-"$SDL_SUITE"-automatic.gpg
@@ -245,6 +264,7 @@ if refresh_index; then
     [[ -n $sdl_ver && -n $img_ver ]] || die "libsdl3 / libsdl3-image not found in Debian 13's source index"
 elif prefix_complete; then
     # Offline: keep what is installed rather than fail a working machine.
+    keep_work=1
     log "warning: could not read Debian 13's source index (see $WORK/logs/apt-private-update.log); keeping the installed SDL"
     sdl_ver="$(stamp_value libsdl3)"
     img_ver="$(stamp_value libsdl3-image)"
@@ -324,7 +344,7 @@ fi
 verify_prefix() {
     local t
     # Left behind on failure, for a look at what went wrong.
-    t="$(mktemp -d /tmp/woldrun-sdl-check.XXXXXX)"
+    t="$(mktemp -d)"
 
     cat >"$t/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.16)
