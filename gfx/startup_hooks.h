@@ -1,7 +1,6 @@
 // What graphics start-up, shutdown, the metrics and the event pump call in
-// the resource, restore, watch and self-test code. Each function lives with
-// its own subsystem once that lands; until then gfx/startup_seam.cpp stands
-// in for it.
+// the resource, restore, watch and self-test code, each defined with its own
+// subsystem; one header so that start-up and shutdown read in one place.
 #pragma once
 
 #include <SDL3/SDL_render.h>
