@@ -1,0 +1,130 @@
+#include "gfx/asset_watch.h"
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/gfx/sprite_test_support.h"
+#include "tests/gfx/test_frame.h"
+
+namespace {
+
+class AssetWatchTest : public SpriteRendererTest {
+protected:
+    void TearDown() override {
+        gfx_asset_watch_stop();
+        SpriteRendererTest::TearDown();
+    }
+
+    // Writes the picture beside the file and renames it over, as an editor
+    // saving a file does, with a modification time t seconds from now.
+    static void replace_png(const std::string& file, Rgba c, int64_t t) {
+        const std::string temp = file + ".new";
+        write_solid_png(temp, 4, 4, c);
+        const int64_t now = static_cast<int64_t>(time(nullptr));
+        const utimbuf times{static_cast<time_t>(now + t), static_cast<time_t>(now + t)};
+        ASSERT_EQ(utime(temp.c_str(), &times), 0);
+        std::filesystem::rename(temp, file);
+    }
+
+    // Frames (polls, 10 ms apart) until the record's bake time moves; 0 when
+    // it has not within `frames`.
+    static int32_t frames_until_rebaked(const SpriteRecord* r, int64_t before, int32_t frames = 200) {
+        for (int32_t frame = 1; frame <= frames; ++frame) {
+            gfx_watch();
+            if (r->source_time != before) return frame;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+
+    Rgba drawn(int32_t handle) {
+        TestFrame f;
+        const int32_t k = f.instance();
+        f.i32[gfx_instance_i32(k) + GFX_INSTANCE_HANDLE] = handle;
+        f.run(k, 1);
+        clear_black();
+        gfx_draw_batch(f.i32.data(), f.f32.data(), 0, 1, 0, 1);
+        return at(5, 5);
+    }
+};
+
+// A sprite file replaced under the root, in a folder that existed at the
+// start and in one made afterwards, is baked again under the same handle
+// within a few frames; an older copy changes nothing; the stop joins.
+TEST_F(AssetWatchTest, ReplacedFilesAreBakedAgainUnderTheirHandles) {
+    const Rgba red{255, 0, 0, 255};
+    const Rgba blue{0, 0, 255, 255};
+    const Rgba green{0, 255, 0, 255};
+    const std::string file = asset_file("watch/dog.png");
+    write_solid_png(file, 4, 4, red);
+    const int32_t h = gfx_load_sprite("/assets/watch/dog.png", 10, 10);
+    ASSERT_GT(h, 0);
+    const SpriteRecord* const r = gfx_sprite_from_handle(h);
+    EXPECT_EQ(drawn(h), red);
+
+    ASSERT_EQ(gfx_asset_watch_start(), 1);
+    EXPECT_EQ(gfx_asset_watch_running(), 1);
+    gfx_watch();  // nothing changed: nothing baked
+    replace_png(file, blue, 100);
+    int64_t before = r->source_time;
+    EXPECT_GT(frames_until_rebaked(r, before), 0);
+    EXPECT_EQ(gfx_sprite_from_handle(h), r);
+    EXPECT_EQ(drawn(h), blue);
+
+    // Older than the bake: left alone.
+    replace_png(file, green, -100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    before = r->source_time;
+    EXPECT_EQ(frames_until_rebaked(r, before, 30), 0);
+    EXPECT_EQ(drawn(h), blue);
+
+    // A folder made while watching is watched too.
+    const std::string later = asset_file("watch/later/sheep.png");
+    std::filesystem::create_directories(std::filesystem::path(later).parent_path());
+    write_solid_png(later, 4, 4, red);
+    const int32_t s = gfx_load_sprite("/assets/watch/later/sheep.png", 10, 10);
+    ASSERT_GT(s, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gfx_watch();
+    const SpriteRecord* const rs = gfx_sprite_from_handle(s);
+    replace_png(later, green, 200);
+    EXPECT_GT(frames_until_rebaked(rs, rs->source_time), 0);
+    EXPECT_EQ(drawn(s), green);
+
+    gfx_asset_watch_stop();
+    EXPECT_EQ(gfx_asset_watch_running(), 0);
+    EXPECT_EQ(gfx_asset_watch_joined(), 1);
+    // Without the thread nothing is noticed any more.
+    replace_png(file, red, 300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(frames_until_rebaked(r, r->source_time, 30), 0);
+}
+
+TEST_F(AssetWatchTest, AFailedReloadKeepsTheOldImage) {
+    const std::string file = asset_file("watch-fail/a.png");
+    write_solid_png(file, 4, 4, Rgba{255, 0, 0, 255});
+    const int32_t h = gfx_load_sprite("/assets/watch-fail/a.png", 10, 10);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(gfx_asset_watch_start(), 1);
+    write_text_file(file + ".new", "no longer a picture");
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    const utimbuf times{static_cast<time_t>(now + 100), static_cast<time_t>(now + 100)};
+    ASSERT_EQ(utime((file + ".new").c_str(), &times), 0);
+    std::filesystem::rename(file + ".new", file);
+    LogCapture log;
+    const std::string line = "gfx_watch: reload failed for " + file;
+    for (int32_t i = 0; i < 200 && log.count_starting(line) == 0; ++i) {
+        gfx_watch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(log.count_starting(line), 1);
+    EXPECT_EQ(drawn(h), (Rgba{255, 0, 0, 255}));
+}
+
+}  // namespace
