@@ -292,16 +292,19 @@ int32_t gfx_atlas_upload(int32_t index, int32_t x, int32_t y, const uint8_t* rgb
     }
     uint8_t* const buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(bytes)));
     if (buffer == nullptr) return 0;
+    // Column c of a padded row is image column min(w - 1, max(0, c - 1)):
+    // the left edge pixel, the row itself, then its right edge pixel
+    // repeated. Row r is likewise image row min(h - 1, max(0, r - 1)).
+    const size_t row_bytes = static_cast<size_t>(padded_w) * 4u;
     for (int32_t r = 0; r < padded_h; ++r) {
         int32_t sr = r - 1;
         sr = sr < 0 ? 0 : (sr > h - 1 ? h - 1 : sr);
-        uint8_t* const row = buffer + static_cast<size_t>(r) * static_cast<size_t>(padded_w) * 4u;
+        uint8_t* const row = buffer + static_cast<size_t>(r) * row_bytes;
         const uint8_t* const src = rgba + static_cast<size_t>(sr) * static_cast<size_t>(w) * 4u;
-        for (int32_t c = 0; c < padded_w; ++c) {
-            int32_t sc = c - 1;
-            sc = sc < 0 ? 0 : (sc > w - 1 ? w - 1 : sc);
-            memcpy(row + static_cast<size_t>(c) * 4u, src + static_cast<size_t>(sc) * 4u, 4);
-        }
+        memcpy(row, src, 4);
+        memcpy(row + 4, src, static_cast<size_t>(w) * 4u);
+        const uint8_t* const right = src + static_cast<size_t>(w - 1) * 4u;
+        for (int32_t c = w + 1; c < padded_w; ++c) memcpy(row + static_cast<size_t>(c) * 4u, right, 4);
     }
     const bool ok = update_rect(page->texture, x - 1, y - 1, padded_w, padded_h, buffer, padded_w * 4);
     free(buffer);

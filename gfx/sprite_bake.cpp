@@ -193,6 +193,11 @@ uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t heig
         sr = sr < 0 ? 0 : (sr > m - 1 ? m - 1 : sr);
         const uint8_t* const row = src + static_cast<size_t>(sr) * static_cast<size_t>(rgba->pitch);
         uint8_t* const out = canvas + (static_cast<size_t>(oy + r) * static_cast<size_t>(width) + ox) * 4u;
+        if (s == 1.0f) {
+            // Column c is source column c: the row as it is.
+            memcpy(out, row, static_cast<size_t>(dw) * 4u);
+            continue;
+        }
         for (int32_t c = 0; c < dw; ++c) {
             int32_t sc = static_cast<int32_t>(static_cast<float>(c) / s);
             sc = sc < 0 ? 0 : (sc > n - 1 ? n - 1 : sc);
