@@ -1,6 +1,5 @@
 #include "gfx/provenance.h"
 
-#include <SDL3/SDL_log.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,15 +23,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         setenv("KAVRIN_ASSET_ROOT", root_.c_str(), 1);
-        SDL_GetLogOutputFunction(&previous_, &previous_data_);
-        SDL_SetLogOutputFunction(
-            [](void* data, int, SDL_LogPriority, const char* message) {
-                static_cast<std::vector<std::string>*>(data)->push_back(message);
-            },
-            &lines_);
     }
     void TearDown() override {
-        SDL_SetLogOutputFunction(previous_, previous_data_);
         std::filesystem::remove_all(root_);
         setenv("KAVRIN_ASSET_ROOT", test_asset_root().c_str(), 1);
     }
@@ -42,9 +34,8 @@ protected:
     std::string path() const { return root_ + "/kavrin_provenance.json"; }
 
     std::string root_;
-    std::vector<std::string> lines_;
-    SDL_LogOutputFunction previous_ = nullptr;
-    void* previous_data_ = nullptr;
+    LogCapture log_;
+    std::vector<std::string>& lines_ = log_.lines;
 };
 
 TEST_F(ProvenanceTest, ManifestIsLoggedExactlyAsRead) {
