@@ -100,7 +100,9 @@ TEST_F(AssetWatchTest, ReplacedFilesAreBakedAgainUnderTheirHandles) {
     gfx_asset_watch_stop();
     EXPECT_EQ(gfx_asset_watch_running(), 0);
     EXPECT_EQ(gfx_asset_watch_joined(), 1);
-    // Without the thread nothing is noticed any more.
+    // Without the thread nothing is noticed any more (once a change noticed
+    // before the stop has been taken back).
+    gfx_watch();
     replace_png(file, red, 300);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(frames_until_rebaked(r, r->source_time, 30), 0);
