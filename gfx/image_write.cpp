@@ -1,9 +1,15 @@
 #include "gfx/image_write.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "gfx/checksums.h"
+#include "host/log.h"
 
 namespace {
 
@@ -11,6 +17,8 @@ constexpr uint64_t kMaxU32 = 0xFFFFFFFFull;
 constexpr uint32_t kStoredBlockMax = 65535;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int32_t kBmpHeaderBytes = 54;
+// A target path of up to 1,023 bytes and the temporary file's suffix.
+constexpr size_t kImageTempPathMax = 1024 + 32;
 
 void put_be32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
@@ -37,12 +45,49 @@ uint64_t stored_blocks(uint64_t raw_size) {
     return raw_size == 0 ? 1 : (raw_size + kStoredBlockMax - 1) / kStoredBlockMax;
 }
 
-// Closes the file and keeps it only when everything before succeeded and
-// the close did too.
-int32_t finish_file(FILE* file, const char* path, bool written) {
-    const bool closed = fclose(file) == 0;
-    if (written && closed) return 1;
-    remove(path);
+// A picture is written into a new file beside its target and moved over
+// the target only once it is whole, so a failed write (a full disk, a
+// device that refuses bytes) never truncates or deletes what the path
+// names. The temporary name carries the process id and a counter; the
+// file is created exclusively and never through a symbolic link.
+struct ImageFile {
+    FILE* file;
+    char temp_path[kImageTempPathMax];
+};
+
+uint32_t g_temp_counter = 0;
+
+bool open_image_file(const char* path, ImageFile* out) {
+    struct stat st;
+    if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        log_info("Kavrin screenshot target is not a regular file: %s", path);
+        return false;
+    }
+    for (int32_t attempt = 0; attempt < 16; ++attempt) {
+        const int n = snprintf(out->temp_path, sizeof out->temp_path, "%s.%ld-%u.tmp", path,
+                               static_cast<long>(getpid()), g_temp_counter++);
+        if (n < 0 || n >= static_cast<int>(sizeof out->temp_path)) return false;
+        const int fd = open(out->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        out->file = fdopen(fd, "wb");
+        if (out->file != nullptr) return true;
+        close(fd);
+        unlink(out->temp_path);
+        return false;
+    }
+    return false;
+}
+
+// Keeps the picture only when every write, the flush and the close
+// succeeded; otherwise only the temporary file is removed.
+int32_t finish_image_file(ImageFile* f, const char* path, bool written) {
+    const bool flushed = fflush(f->file) == 0;
+    const bool closed = fclose(f->file) == 0;
+    if (written && flushed && closed && rename(f->temp_path, path) == 0) return 1;
+    unlink(f->temp_path);
     return 0;
 }
 
@@ -129,13 +174,12 @@ int32_t png_write_rgba(const char* path, int32_t width, int32_t height, const ui
     uint8_t* const stream = build_png_stream(width, height, pixels, raw_size, stream_size);
     if (stream == nullptr) return 0;
 
-    FILE* const file = fopen(path, "wb");
-    // Nothing was created, so nothing is deleted: a path that cannot be
-    // opened may still name someone else's file.
-    if (file == nullptr) {
+    ImageFile out;
+    if (!open_image_file(path, &out)) {
         free(stream);
         return 0;
     }
+    FILE* const file = out.file;
     uint8_t ihdr[13];
     put_be32(ihdr, static_cast<uint32_t>(width));
     put_be32(ihdr + 4, static_cast<uint32_t>(height));
@@ -149,7 +193,7 @@ int32_t png_write_rgba(const char* path, int32_t width, int32_t height, const ui
                          png_write_chunk(file, "IDAT", stream, static_cast<uint32_t>(stream_size)) &&
                          png_write_chunk(file, "IEND", nullptr, 0);
     free(stream);
-    return finish_file(file, path, written);
+    return finish_image_file(&out, path, written);
 }
 
 int32_t bmp_write_bgra(const char* path, int32_t width, int32_t height, const uint8_t* pixels) {
@@ -157,8 +201,9 @@ int32_t bmp_write_bgra(const char* path, int32_t width, int32_t height, const ui
     // The size fields are 32 bits; a larger image cannot be described.
     const uint64_t file_size = bmp_file_size(width, height);
     if (file_size > kMaxU32) return 0;
-    FILE* const file = fopen(path, "wb");
-    if (file == nullptr) return 0;
+    ImageFile out;
+    if (!open_image_file(path, &out)) return 0;
+    FILE* const file = out.file;
     uint8_t header[kBmpHeaderBytes] = {};
     header[0] = 'B';
     header[1] = 'M';
@@ -174,5 +219,5 @@ int32_t bmp_write_bgra(const char* path, int32_t width, int32_t height, const ui
     put_le32(header + 34, static_cast<uint32_t>(file_size - kBmpHeaderBytes));
     const bool written = write_all(file, header, sizeof header) &&
                          write_all(file, pixels, static_cast<size_t>(file_size - kBmpHeaderBytes));
-    return finish_file(file, path, written);
+    return finish_image_file(&out, path, written);
 }

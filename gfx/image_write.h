@@ -2,8 +2,11 @@
 // deflate blocks in one IDAT chunk, and a 32-bit top-down BMP.
 //
 // Both take pixels as 4 bytes each in B, G, R, A order, rows top to bottom,
-// each row exactly 4 x width bytes. A file that cannot be written whole is
-// deleted, so a failed capture never leaves a truncated image behind.
+// each row exactly 4 x width bytes. The picture goes into a new temporary
+// file beside the path, which replaces the path's file only once it is
+// written whole; a failure removes the temporary file and leaves whatever
+// the path named as it was. A path that names anything but a regular file
+// (a device, a FIFO, a folder, a symbolic link) is refused with a log line.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +11,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "gfx/checksums.h"
 
@@ -155,6 +165,111 @@ TEST_F(ImageWriteTest, RefusalsLeaveNoFile) {
     EXPECT_EQ(png_write_rgba(path("keep").c_str(), 1, 1, px), 0);
     EXPECT_EQ(bmp_write_bgra(path("keep").c_str(), 1, 1, px), 0);
     EXPECT_TRUE(std::filesystem::is_directory(path("keep")));
+}
+
+using Writer = int32_t (*)(const char*, int32_t, int32_t, const uint8_t*);
+const struct {
+    const char* name;
+    Writer write;
+} kWriters[] = {{"png", png_write_rgba}, {"bmp", bmp_write_bgra}};
+
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(ImageWriteTest, OnlyARegularFileIsReplaced) {
+    const uint8_t px[4] = {1, 2, 3, 4};
+    const std::string victim = path("victim");
+    {
+        std::ofstream(victim) << "not a picture";
+    }
+    // The always-full device (character device 1, 7) made here where the
+    // machine allows; a FIFO with a reader attached otherwise, so that a
+    // writer that opens it does not block.
+    const std::string device = path("device");
+    const bool is_device = mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+    if (!is_device) {
+        ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+    }
+    const int reader = is_device ? -1 : open(device.c_str(), O_RDONLY | O_NONBLOCK);
+    std::filesystem::create_symlink(victim, path("link"));
+    std::filesystem::create_symlink(path("nowhere"), path("dangling"));
+    std::filesystem::create_directories(path("folder"));
+
+    for (const auto& w : kWriters) {
+        for (const char* name : {"device", "link", "dangling", "folder"}) {
+            SCOPED_TRACE(std::string(w.name) + " over " + name);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(w.write(path(name).c_str(), 1, 1, px), 0);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_NE(log.find("Kavrin screenshot target is not a regular file: " + path(name)), std::string::npos)
+                << log;
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(is_device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+    EXPECT_TRUE(std::filesystem::is_symlink(path("dangling")));
+    EXPECT_FALSE(std::filesystem::exists(path("nowhere")));
+    EXPECT_TRUE(std::filesystem::is_directory(path("folder")));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "not a picture");
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"dangling", "device", "folder", "link", "victim"}));
+    if (reader >= 0) close(reader);
+}
+
+// Runs in a child process: a 64 KiB file system of its own (a tmpfs in a
+// private mount namespace) where the machine allows, else a 64 KiB file
+// size limit. Returns what went wrong, empty when nothing did.
+std::string full_disk_keeps_old_pictures(const std::string& dir) {
+    const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no way to limit the space";
+    }
+    std::string problems;
+    const std::vector<uint8_t> small(4, 9);
+    const std::vector<uint8_t> large(size_t(200) * 200 * 4, 7);  // 160 KB: does not fit
+    for (const auto& w : kWriters) {
+        const std::string target = dir + "/shot." + w.name;
+        if (w.write(target.c_str(), 1, 1, small.data()) != 1) problems += std::string(w.name) + ": small write failed; ";
+        const std::vector<uint8_t> before = read_file(target);
+        if (w.write(target.c_str(), 200, 200, large.data()) != 0) problems += std::string(w.name) + ": no failure; ";
+        if (read_file(target) != before) problems += std::string(w.name) + ": old picture changed; ";
+    }
+    if (entries(dir) != std::vector<std::string>{"shot.bmp", "shot.png"}) problems += "other files left; ";
+    return problems;
+}
+
+TEST_F(ImageWriteTest, AFullDiskKeepsThePictureThatWasThere) {
+    const std::string small = path("small");
+    std::filesystem::create_directories(small);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_fds[0]);
+        const std::string problems = full_disk_keeps_old_pictures(small);
+        const ssize_t n = write(pipe_fds[1], problems.data(), problems.size());
+        _exit(n == static_cast<ssize_t>(problems.size()) ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    std::string problems;
+    char buffer[256];
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) problems.append(buffer, size_t(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(problems, "");
 }
 
 }  // namespace
