@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -35,17 +36,97 @@ struct PrefPath {
     char folder[kPrefPathMaxLength + 1];  // the preference folder, with its separator
 };
 
-// Checks both names, asks SDL for the folder (created when missing) and
-// formats the final path. The names are checked first so that a bad name
-// never touches the disk.
+#ifdef _WIN32
+char* pref_folder(const char* app_id) { return SDL_GetPrefPath(kPrefOrganisation, app_id); }
+#else
+bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+// "<home>/.local/share/KavrinLang/<app_id>/", each folder on the way made
+// as SDL makes them (owner only); SDL_free releases the result.
+char* make_home_pref_folder(const char* home, const char* app_id) {
+    const size_t n = strlen(home);
+    const char* const sep = home[n - 1] == '/' ? "" : "/";
+    char* path = nullptr;
+    if (SDL_asprintf(&path, "%s%s.local/share/%s/%s/", home, sep, kPrefOrganisation, app_id) < 0) return nullptr;
+    for (char* p = path + 1; *p != '\0'; ++p) {
+        if (*p != '/') continue;
+        *p = '\0';
+        const bool made = mkdir(path, 0700) == 0 || errno == EEXIST;
+        *p = '/';
+        if (!made) {
+            SDL_free(path);
+            return nullptr;
+        }
+    }
+    return path;
+}
+
+// The desktop base-folder convention: an XDG_DATA_HOME that is not an
+// absolute path (empty or relative) is ignored and $HOME/.local/share
+// stands in for it; without an absolute HOME there is no folder at all, so
+// nothing lands at the root of the file system or in the working folder.
+// SDL would take either value as it is, so that one case is built here.
+char* pref_folder(const char* app_id) {
+    const char* const data_home = SDL_getenv("XDG_DATA_HOME");
+    if (is_absolute(data_home)) return SDL_GetPrefPath(kPrefOrganisation, app_id);
+    const char* const home = SDL_getenv("HOME");
+    if (!is_absolute(home)) return nullptr;
+    if (data_home == nullptr) return SDL_GetPrefPath(kPrefOrganisation, app_id);
+    return make_home_pref_folder(home, app_id);
+}
+#endif
+
+// Checks both names, finds the folder (created when missing) and formats
+// the final path. The names are checked first so that a bad name never
+// touches the disk.
 bool pref_path(const char* app_id, const char* key, const char* extension, PrefPath* out) {
     if (!pref_name_is_valid(app_id) || !pref_name_is_valid(key)) return false;
-    char* folder = SDL_GetPrefPath(kPrefOrganisation, app_id);
+    char* folder = pref_folder(app_id);
     if (folder == nullptr) return false;
     const int n = snprintf(out->path, sizeof out->path, "%s%s.%s", folder, key, extension);
     const int m = snprintf(out->folder, sizeof out->folder, "%s", folder);
     SDL_free(folder);
     return n >= 0 && n <= kPrefPathMaxLength && m >= 0 && m <= kPrefPathMaxLength;
+}
+
+// Opens a preference file for reading only when it is a regular file. The
+// open does not wait (a FIFO would block until a writer came) and anything
+// else (a FIFO, a device, a folder) reads as a missing file.
+FILE* open_for_reading(const char* path) {
+#ifdef _WIN32
+    return fopen(path, "rb");
+#else
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* const f = fdopen(fd, "rb");
+    if (f == nullptr) close(fd);
+    return f;
+#endif
+}
+
+// Creates the temporary file afresh. A stale one (an earlier crash, or
+// anything planted there) is removed first without following it, and the
+// new one is created exclusively and never through a symbolic link, so
+// the write can only ever reach a file this call made.
+FILE* create_temp_file(const char* temp_path) {
+#ifdef _WIN32
+    return fopen(temp_path, "wb");
+#else
+    unlink(temp_path);
+    const int fd = open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* const f = fdopen(fd, "wb");
+    if (f == nullptr) {
+        close(fd);
+        unlink(temp_path);
+    }
+    return f;
+#endif
 }
 
 #ifndef _WIN32
@@ -91,7 +172,7 @@ int32_t write_through_temp(const PrefPath& target, const uint8_t* bytes, size_t 
     const int n = snprintf(temp_path, sizeof temp_path, "%s.tmp", target.path);
     if (n < 0 || n > kPrefTempPathMaxLength) return 0;
 
-    FILE* f = fopen(temp_path, "wb");
+    FILE* f = create_temp_file(temp_path);
     if (f == nullptr) return 0;
     write_step(1);
     if (length > 0 && fwrite(bytes, 1, length, f) != length) {
@@ -133,7 +214,7 @@ int32_t pref_read_text(const char* app_id, const char* key, uint8_t* buffer, int
     if (buffer == nullptr || capacity <= 0) return -1;
     PrefPath target;
     if (!pref_path(app_id, key, kTextExtension, &target)) return -1;
-    FILE* f = fopen(target.path, "rb");
+    FILE* f = open_for_reading(target.path);
     if (f == nullptr) return -1;
     const size_t n = fread(buffer, 1, static_cast<size_t>(capacity), f);
     // One byte more means the file does not fit; a read error is no
@@ -151,7 +232,7 @@ int32_t pref_read_text(const char* app_id, const char* key, uint8_t* buffer, int
 int32_t pref_read_int(const char* app_id, const char* key, int32_t fallback) {
     PrefPath target;
     if (!pref_path(app_id, key, kIntExtension, &target)) return fallback;
-    FILE* f = fopen(target.path, "rb");
+    FILE* f = open_for_reading(target.path);
     if (f == nullptr) return fallback;
     char line[kIntLineMax + 1];
     int32_t n = 0;

@@ -6,8 +6,12 @@
 // parse is a failure), and every write goes through "<path>.tmp", which is
 // flushed and synced to the disk and then renamed over the final path, the
 // folder synced after it, so a file is always either its old or its new
-// content whole. Nothing is logged: every failure is the result. Main
-// thread only.
+// content whole. The temporary file is always created afresh, never
+// through a symbolic link, and only regular files are read (a FIFO or a
+// device reads as a missing file). An XDG_DATA_HOME that is not an
+// absolute path is ignored for $HOME/.local/share; with no absolute HOME
+// either, every read gives its failure result and every write fails.
+// Nothing is logged: every failure is the result. Main thread only.
 #pragma once
 
 #include <cstdint>

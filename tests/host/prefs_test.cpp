@@ -3,8 +3,14 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "host/prefs.h"
 #include "tests/host/temp_pref_folder.h"
@@ -198,6 +204,119 @@ TEST_F(PrefsTest, PathsThatDoNotFitAreRefused) {
     // The folder exists (SDL made it) but holds nothing.
     EXPECT_TRUE(std::filesystem::is_empty(deep + "/KavrinLang/woldrun"));
     SDL_setenv_unsafe("XDG_DATA_HOME", prefs.root().c_str(), 1);
+}
+
+TEST_F(PrefsTest, APlantedTemporaryLinkIsNeverFollowed) {
+    const std::string outside = prefs.root() + "/outside";
+    const std::string missing = prefs.root() + "/missing";
+    std::filesystem::create_directories(prefs.folder());
+    {
+        std::ofstream(outside) << "precious";
+    }
+    std::filesystem::create_symlink(outside, prefs.file("progress-a.ascii.tmp"));
+    std::filesystem::create_symlink(missing, prefs.file("guidance.i32.tmp"));
+
+    EXPECT_EQ(pref_write_text("woldrun", "progress-a", bytes("payload"), 7), 1);
+    EXPECT_EQ(pref_write_int("woldrun", "guidance", 4), 1);
+
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "precious");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    for (const auto& [name, content] : {std::pair("progress-a.ascii", "payload"), std::pair("guidance.i32", "4\n")}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(prefs.file(name)))) << name;
+        EXPECT_EQ(prefs.read(name), content);
+    }
+    EXPECT_FALSE(prefs.has_temp_file());
+}
+
+TEST_F(PrefsTest, AFifoReadsAsAMissingFileWithoutWaiting) {
+    std::filesystem::create_directories(prefs.folder());
+    ASSERT_EQ(mkfifo(prefs.file("progress-a.ascii").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(prefs.file("guidance.i32").c_str(), 0600), 0);
+    // In a child that an alarm ends, so a read that waits for a writer
+    // fails the test instead of hanging it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(5);
+        uint8_t buffer[8];
+        const bool text_missing = pref_read_text("woldrun", "progress-a", buffer, 8) == -1;
+        const bool int_missing = pref_read_int("woldrun", "guidance", 7) == 7;
+        _exit(text_missing && int_missing ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reads did not return";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // A write replaces the FIFO with a regular file.
+    EXPECT_EQ(pref_write_int("woldrun", "guidance", 2), 1);
+    EXPECT_EQ(pref_read_int("woldrun", "guidance", 7), 2);
+}
+
+TEST_F(PrefsTest, OnlyAnAbsoluteDataHomeIsUsed) {
+    const std::string root = prefs.root();
+    const char* const old_home = SDL_getenv("HOME");
+    const std::string saved_home = old_home != nullptr ? old_home : "";
+    const std::filesystem::path saved_cwd = std::filesystem::current_path();
+    const std::string work = root + "/work";
+    std::filesystem::create_directories(work);
+    std::filesystem::current_path(work);
+    // A key of this run only, so a folder someone else left at the root of
+    // the file system does not matter.
+    const std::string key = "probe" + std::to_string(getpid());
+    const std::string at_root = "/KavrinLang/woldrun/" + key + ".i32";
+
+    struct Case {
+        const char* data_home;  // null: unset
+        const char* home;       // null: unset; a leading '@' stands for the test's folder
+        const char* folder;     // below the test's folder; null: preferences are off
+    };
+    const Case cases[] = {
+        {"@/data", "@/home", "data/KavrinLang/woldrun"},
+        {"", "@/home", "home/.local/share/KavrinLang/woldrun"},
+        {"relative/data", "@/home", "home/.local/share/KavrinLang/woldrun"},
+        {nullptr, "@/home/", "home/.local/share/KavrinLang/woldrun"},
+        {"", nullptr, nullptr},
+        {"relative/data", "", nullptr},
+        {nullptr, "relative/home", nullptr},
+        {nullptr, "", nullptr},
+    };
+    const auto expand = [&](const char* v) { return v[0] == '@' ? root + (v + 1) : std::string(v); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.data_home ? c.data_home : "(unset)") +
+                     " HOME=" + (c.home ? c.home : "(unset)"));
+        for (const char* f : {"data", "home"}) std::filesystem::remove_all(root + "/" + f);
+        if (c.data_home) {
+            SDL_setenv_unsafe("XDG_DATA_HOME", expand(c.data_home).c_str(), 1);
+        } else {
+            SDL_unsetenv_unsafe("XDG_DATA_HOME");
+        }
+        if (c.home) {
+            SDL_setenv_unsafe("HOME", expand(c.home).c_str(), 1);
+        } else {
+            SDL_unsetenv_unsafe("HOME");
+        }
+        const bool on = c.folder != nullptr;
+        uint8_t buffer[4];
+        EXPECT_EQ(pref_write_int("woldrun", key.c_str(), 5), on ? 1 : 0);
+        EXPECT_EQ(pref_read_int("woldrun", key.c_str(), -3), on ? 5 : -3);
+        EXPECT_EQ(pref_write_text("woldrun", key.c_str(), bytes("ab"), 2), on ? 1 : 0);
+        EXPECT_EQ(pref_read_text("woldrun", key.c_str(), buffer, 4), on ? 2 : -1);
+        if (on) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(root + "/" + c.folder + "/" + key + ".i32"));
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(work));
+        EXPECT_FALSE(std::filesystem::exists(at_root));
+        std::filesystem::remove(at_root);
+    }
+    std::filesystem::current_path(saved_cwd);
+    if (old_home != nullptr) {
+        SDL_setenv_unsafe("HOME", saved_home.c_str(), 1);
+    } else {
+        SDL_unsetenv_unsafe("HOME");
+    }
+    SDL_setenv_unsafe("XDG_DATA_HOME", root.c_str(), 1);
 }
 
 }  // namespace
