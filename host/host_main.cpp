@@ -2,8 +2,11 @@
 
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_stdinc.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,43 +21,62 @@ namespace {
 constexpr uint64_t kReplayFileLimit = 268435456;  // 2^28 bytes
 constexpr const char* kReplayOptionError = "Kavrin packaged --replay requires exactly one file path";
 
+// Reads the replay file whole. Its kind and size come from the open file
+// before any byte is read, and the open never waits: a FIFO, a device or a
+// folder is refused at once for what it is instead of blocking start-up or
+// being read without end, and a file outside the size bound is never read.
 int32_t read_replay_file(const char* path, uint8_t** data, uint64_t* length, const char** message) {
-    FILE* f = fopen(path, "rb");
-    if (f == nullptr) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *message = "Kavrin could not open the packaged replay file";
         return 0;
     }
-    if (fseeko(f, 0, SEEK_END) != 0) {
-        fclose(f);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
         *message = "Kavrin could not seek the packaged replay file";
         return 0;
     }
-    const off_t size = ftello(f);
-    if (size <= 0 || static_cast<uint64_t>(size) > kReplayFileLimit) {
-        fclose(f);
-        *message = "Kavrin packaged replay exceeds its bounded file limit";
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        *message = "Kavrin packaged replay is not a regular file";
         return 0;
     }
-    if (fseeko(f, 0, SEEK_SET) != 0) {
-        fclose(f);
-        *message = "Kavrin could not rewind the packaged replay file";
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size == 0 || size > kReplayFileLimit) {
+        close(fd);
+        // The refusal keeps its one message for both ends of the bound;
+        // this line says which end it was.
+        if (size == 0) {
+            log_info("Kavrin packaged replay file is empty");
+        } else {
+            log_info("Kavrin packaged replay file has %llu bytes, more than %llu",
+                     static_cast<unsigned long long>(size), static_cast<unsigned long long>(kReplayFileLimit));
+        }
+        *message = "Kavrin packaged replay exceeds its bounded file limit";
         return 0;
     }
     uint8_t* buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
     if (buffer == nullptr) {
-        fclose(f);
+        close(fd);
         *message = "Kavrin could not allocate the packaged replay file";
         return 0;
     }
-    const size_t got = fread(buffer, 1, static_cast<size_t>(size), f);
-    const int closed = fclose(f);
-    if (got != static_cast<size_t>(size) || closed != 0) {
+    uint64_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, buffer + got, static_cast<size_t>(size - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint64_t>(n);
+    }
+    const int closed = close(fd);
+    if (got != size || closed != 0) {
         free(buffer);
         *message = "Kavrin could not read the packaged replay file";
         return 0;
     }
     *data = buffer;
-    *length = static_cast<uint64_t>(size);
+    *length = size;
     return 1;
 }
 

@@ -58,7 +58,19 @@ else
 fi
 truncate -s 268435457 "$work/max.json"
 expect over-size 255 "Kavrin packaged replay exceeds its bounded file limit" -- "$exe" --replay "$work/max.json"
+expect over-size-reason 255 "Kavrin packaged replay file has 268435457 bytes, more than 268435456" -- \
+    "$exe" --replay "$work/max.json"
 rm -f "$work/max.json"
+expect empty-file-reason 255 "Kavrin packaged replay file is empty" -- "$exe" --replay="$work/empty.json"
+
+# Anything but a regular file is refused for what it is, before a byte is
+# read; a FIFO without a writer is refused at once instead of waiting.
+mkfifo "$work/replay.fifo"
+not_regular="Kavrin packaged replay is not a regular file"
+expect replay-fifo 255 "$not_regular" -- "$exe" --replay "$work/replay.fifo"
+expect replay-folder 255 "$not_regular" -- "$exe" --replay "$work"
+expect replay-zero-device 255 "$not_regular" -- "$exe" --replay /dev/zero
+expect replay-random-device 255 "$not_regular" -- env KAVRIN_REPLAY_PATH=/dev/urandom "$exe"
 
 # A normal start (an empty verification value has no effect): the
 # provenance line is logged and the loop keeps running until stopped.
