@@ -28,7 +28,8 @@ struct PresentationState {
 constexpr int32_t kScreenshotPathMax = 1024;  // 1023 bytes and the NUL
 
 struct ScreenshotRequest {
-    char path[kScreenshotPathMax];  // empty: no screenshot
+    char path[kScreenshotPathMax];  // empty: no screenshot, unless path_refused
+    int32_t path_refused;           // 1: the path was longer than 1023 bytes; its attempt fails
     int32_t frame;                  // presented-frame number to capture (1 by default)
     int32_t exit_after;             // 1: quit after the capture attempt
     int32_t taken;                  // 1 once the one attempt was made

@@ -19,8 +19,11 @@ namespace {
 // presented. There is one attempt: the frame number is never met again.
 void take_screenshot_if_due(GfxState* g) {
     ScreenshotRequest* const s = &g->screenshot;
-    if (s->path[0] == '\0' || s->taken || g->presented_frames + 1 != static_cast<uint64_t>(s->frame)) return;
-    if (gfx_capture_screenshot(s->path, gfx_screenshot_is_png(s->path))) {
+    const bool requested = s->path[0] != '\0' || s->path_refused;
+    if (!requested || s->taken || g->presented_frames + 1 != static_cast<uint64_t>(s->frame)) return;
+    if (s->path_refused) {
+        log_info("failed to capture screenshot: %s", "(path longer than 1023 bytes)");
+    } else if (gfx_capture_screenshot(s->path, gfx_screenshot_is_png(s->path))) {
         s->taken = 1;
         const char* const stage = getenv("KAVRIN_PARITY_CAPTURE_STAGE");
         if (stage != nullptr && stage[0] != '\0') {

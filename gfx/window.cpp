@@ -24,6 +24,9 @@
 
 namespace {
 
+// The largest recording width or height.
+constexpr int32_t kRecordingSizeMax = 8192;
+
 enum WatchSwitch : int32_t { WATCH_UNDECIDED = 0, WATCH_ON = 1, WATCH_OFF = 2 };
 
 // Process-wide: the console is handled at most once, even across a
@@ -105,6 +108,19 @@ void read_recording_presentation(PresentationState* p) {
     if (!gfx_env_positive_int(env("KAVRIN_RECORDING_WIDTH"), &w)) return;
     if (!gfx_env_positive_int(env("KAVRIN_RECORDING_HEIGHT"), &h)) return;
     if (!gfx_env_positive_int(env("KAVRIN_RECORDING_FPS"), &fps)) return;
+    // Every capture holds a few copies of the whole picture in memory, so a
+    // size beyond what a real capture uses is refused rather than tried.
+    const struct {
+        const char* name;
+        int32_t value;
+    } sizes[] = {{"KAVRIN_RECORDING_WIDTH", w}, {"KAVRIN_RECORDING_HEIGHT", h}};
+    for (const auto& size : sizes) {
+        if (size.value > kRecordingSizeMax) {
+            log_info("Kavrin recording presentation refused: %s=%d is above %d; the normal presentation is used",
+                     size.name, size.value, kRecordingSizeMax);
+            return;
+        }
+    }
     p->recording = 1;
     p->recording_width = w;
     p->recording_height = h;
@@ -116,7 +132,17 @@ void read_recording_presentation(PresentationState* p) {
 void read_screenshot_request(ScreenshotRequest* s) {
     const char* path = env("KAVRIN_SCREENSHOT_ONCE");
     if (path == nullptr || path[0] == '\0') return;
-    snprintf(s->path, sizeof s->path, "%s", path);
+    // A path is never cut: a shorter one would name another file, and
+    // perhaps another format. The request stays, so its one attempt fails
+    // and a run that asked to stop after it still stops.
+    const size_t length = strlen(path);
+    if (length >= sizeof s->path) {
+        log_info("Kavrin screenshot path refused: %zu bytes, more than %zu; no screenshot is written", length,
+                 sizeof s->path - 1);
+        s->path_refused = 1;
+    } else {
+        memcpy(s->path, path, length + 1);
+    }
     const char* exit_after = env("KAVRIN_EXIT_AFTER_SCREENSHOT");
     s->exit_after = exit_after != nullptr && exit_after[0] == '1';
     int32_t frame = 0;

@@ -107,5 +107,21 @@ if capture unwritable -- KAVRIN_SCREENSHOT_ONCE="$work/missing/dir/shot.png"; th
     fi
 fi
 
+# A path longer than 1,023 bytes is refused whole, never cut to a shorter
+# name (here a BMP beside it); the run still stops after the attempt.
+deep="$work/long"
+for _ in 1 2 3 4; do deep="$deep/$(head -c 240 /dev/zero | tr '\0' d)"; done
+mkdir -p "$deep"
+long="$deep/$(head -c $((1030 - ${#deep} - 5)) /dev/zero | tr '\0' p).png"
+if capture long-path -- KAVRIN_SCREENSHOT_ONCE="$long"; then
+    if [[ ${#long} == 1030 && -z "$(ls -A "$deep")" ]] &&
+        grep -qF "Kavrin screenshot path refused: 1030 bytes, more than 1023; no screenshot is written" "$work/stderr" &&
+        grep -qxF "failed to capture screenshot: (path longer than 1023 bytes)" "$work/stderr"; then
+        ok
+    else
+        bad "long-path: written under a cut path, or no refusal line ($(ls -A "$deep" | head -c 80))"
+    fi
+fi
+
 echo "$passes passed, $failures failed"
 [[ $failures == 0 ]]

@@ -149,6 +149,32 @@ TEST_F(WindowStartupTest, RecordingNeedsAllFourSwitchesValid) {
     }
 }
 
+TEST_F(WindowStartupTest, RecordingSizesAreBounded) {
+    const struct {
+        const char *w, *h;
+        const char* refused;  // the refusal line, or null when the size is taken
+    } cases[] = {
+        {"8193", "2", "KAVRIN_RECORDING_WIDTH=8193"},
+        {"2", "16384", "KAVRIN_RECORDING_HEIGHT=16384"},
+        {"8192", "2", nullptr},
+    };
+    for (const auto& c : cases) {
+        set_recording("1", c.w, c.h, "30");
+        const std::vector<std::string> lines = kavrin_lines(start());
+        ASSERT_FALSE(lines.empty());
+        if (c.refused != nullptr) {
+            EXPECT_EQ(lines[0], std::string("Kavrin recording presentation refused: ") + c.refused +
+                                    " is above 8192; the normal presentation is used");
+            EXPECT_EQ(gfx_presentation()->recording, 0);
+            EXPECT_EQ(gfx_presentation()->logical_width, 800);
+        } else {
+            EXPECT_EQ(lines[0], "Kavrin recording presentation: hidden=1 logical=8192x2 physical=8192x2 fps=30");
+            EXPECT_EQ(gfx_presentation()->logical_width, 8192);
+        }
+        TearDown();
+    }
+}
+
 TEST_F(WindowStartupTest, HiddenWindowSwitch) {
     const struct {
         const char* value;  // null: unset
@@ -188,11 +214,20 @@ TEST_F(WindowStartupTest, ScreenshotRequest) {
         EXPECT_EQ(s.taken, 0);
         TearDown();
     }
-    // A long path keeps its first 1023 bytes.
-    const std::string long_path(2000, 'p');
-    setenv("KAVRIN_SCREENSHOT_ONCE", long_path.c_str(), 1);
-    start();
-    EXPECT_EQ(std::string(gfx_state()->screenshot.path), long_path.substr(0, 1023));
+    // A path of 1023 bytes is kept whole; a longer one is refused, never
+    // cut to another file's name.
+    for (const size_t n : {size_t(1023), size_t(1024), size_t(2000)}) {
+        const std::string long_path(n, 'p');
+        setenv("KAVRIN_SCREENSHOT_ONCE", long_path.c_str(), 1);
+        const std::string log = start();
+        const ScreenshotRequest& s = gfx_state()->screenshot;
+        EXPECT_EQ(s.path, n <= 1023 ? long_path : std::string()) << n;
+        EXPECT_EQ(s.path_refused, n <= 1023 ? 0 : 1) << n;
+        const std::string refusal = "Kavrin screenshot path refused: " + std::to_string(n) +
+                                    " bytes, more than 1023; no screenshot is written";
+        EXPECT_EQ(log.find(refusal) != std::string::npos, n > 1023) << log;
+        TearDown();
+    }
 }
 
 // The dummy driver's display is 1024 x 768, smaller than a 1280 x 720
