@@ -161,7 +161,11 @@ void pump_handle_event(const SDL_Event* event) {
         case SDL_EVENT_FINGER_DOWN:
             handle_finger_down(event->tfinger);
             break;
+        // A touch the system cancels ends like a lifted finger; otherwise
+        // its slot would stay taken for good, and a few cancels would leave
+        // no slot for a new touch.
         case SDL_EVENT_FINGER_UP:
+        case SDL_EVENT_FINGER_CANCELED:
             handle_finger_up(event->tfinger);
             break;
         case SDL_EVENT_FINGER_MOTION: {

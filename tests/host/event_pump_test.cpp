@@ -210,17 +210,30 @@ TEST_F(EventPumpTest, TouchSlotsCountsAndDrops) {
     EXPECT_EQ(ptr(7, kPointerIsDown), 0);
     frame();
     EXPECT_EQ(lanes_i32[kPointerCount], 2);
-    // A cancelled touch is not an up: the slot stays taken.
-    push_finger(SDL_EVENT_FINGER_CANCELED, 101, 0.5f, 0.5f);
-    frame();
-    EXPECT_EQ(lanes_i32[kPointerCount], 2);
-    EXPECT_EQ(ptr(1, kPointerIsDown), 1);
     // A freed slot is taken again by the next new finger: slot 1 (pointer 2).
     push_finger(SDL_EVENT_FINGER_DOWN, 200, 0.5f, 0.5f);
     frame();
     EXPECT_EQ(lanes_i32[kPointerCount], 3);
     EXPECT_EQ(touch_slot_for_finger(200), 1);
     EXPECT_EQ(touch_slot_for_finger(102), -1);
+}
+
+TEST_F(EventPumpTest, ACancelledTouchEndsLikeALiftedFinger) {
+    // Seven touches cancelled by the system, twice over: each cancel frees
+    // its slot, so the next touches still find one.
+    for (int32_t round = 0; round < 2; ++round) {
+        for (uint64_t f = 1; f <= 7; ++f) push_finger(SDL_EVENT_FINGER_DOWN, 10 * round + f, 0.5f, 0.5f);
+        frame();
+        EXPECT_EQ(lanes_i32[kPointerCount], 8);
+        EXPECT_EQ(lanes_i32[kDroppedPointerCount], 0);
+        for (uint64_t f = 1; f <= 7; ++f) push_finger(SDL_EVENT_FINGER_CANCELED, 10 * round + f, 0.5f, 0.5f);
+        frame();
+        EXPECT_EQ(ptr(7, kPointerWentUp), 1);
+        EXPECT_EQ(ptr(7, kPointerIsDown), 0);
+        frame();
+        EXPECT_EQ(lanes_i32[kPointerCount], 1);
+    }
+    EXPECT_EQ(touch_slot_for_finger(17), -1);
 }
 
 TEST_F(EventPumpTest, DisplayLanesAndTheirGenerations) {
