@@ -193,6 +193,99 @@ void draw_run_immediate(const int32_t* cmd_i32, const float* cmd_f32, int32_t r)
     if (clip != -1) gfx_restore_stack_clip();
 }
 
+// SDL draws a line under a logical presentation as the path of a square
+// one logical unit wide. Where the picture is shrunk (a 1600 x 720 view in
+// a 1280 x 720 window is at 0.8) that square is less than a pixel, and a
+// line between pixel centres covers none of them and vanishes. There the
+// lines are drawn here instead, as the path of a square one pixel wide
+// (the convex hull of the squares at both ends), so that every line shows;
+// at a scale of 1 or more SDL's own lines are drawn, as they always were.
+struct ThinLines {
+    float unit_x;  // logical units per pixel across, 0 when a unit is at least a pixel
+    float unit_y;
+};
+
+float units_per_pixel(float scale) { return scale > 0.0f && scale < 1.0f ? 1.0f / scale : 0.0f; }
+
+ThinLines thin_lines(SDL_Renderer* renderer) {
+    float sx = 1.0f;
+    float sy = 1.0f;
+    SDL_GetRenderScale(renderer, &sx, &sy);
+    int lw = 0;
+    int lh = 0;
+    SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
+    SDL_FRect fit{};
+    if (SDL_GetRenderLogicalPresentation(renderer, &lw, &lh, &mode) && mode != SDL_LOGICAL_PRESENTATION_DISABLED &&
+        lw > 0 && lh > 0 && SDL_GetRenderLogicalPresentationRect(renderer, &fit)) {
+        sx *= fit.w / static_cast<float>(lw);
+        sy *= fit.h / static_cast<float>(lh);
+    }
+    const ThinLines t{units_per_pixel(sx), units_per_pixel(sy)};
+    if (t.unit_x == 0.0f && t.unit_y == 0.0f) return t;
+    // Both directions are drawn by the same hull: where only one is
+    // shrunk, the other keeps its one logical unit.
+    return ThinLines{t.unit_x > 0.0f ? t.unit_x : 1.0f, t.unit_y > 0.0f ? t.unit_y : 1.0f};
+}
+
+constexpr int32_t kHullLines = 128;  // lines per geometry call
+
+struct HullBatch {
+    SDL_Vertex vertices[kHullLines * 6];
+    int indices[kHullLines * 12];
+    int32_t count;
+};
+
+HullBatch g_hulls;
+
+void flush_hulls(SDL_Renderer* renderer) {
+    if (g_hulls.count == 0) return;
+    SDL_RenderGeometry(renderer, nullptr, g_hulls.vertices, g_hulls.count * 6, g_hulls.indices, g_hulls.count * 12);
+    g_hulls.count = 0;
+}
+
+// The hull of the w x h squares whose top-left corners are the two ends:
+// a hexagon, in order around its edge, drawn as a fan of four triangles (a
+// horizontal or vertical line makes some of them empty).
+void add_hull(SDL_Renderer* renderer, float x1, float y1, float x2, float y2, float w, float h) {
+    if (x2 < x1) {
+        const float tx = x1;
+        const float ty = y1;
+        x1 = x2;
+        y1 = y2;
+        x2 = tx;
+        y2 = ty;
+    }
+    SDL_FPoint corners[6];
+    if (y2 >= y1) {  // rightwards and down
+        corners[0] = {x1, y1};
+        corners[1] = {x1 + w, y1};
+        corners[2] = {x2 + w, y2};
+        corners[3] = {x2 + w, y2 + h};
+        corners[4] = {x2, y2 + h};
+        corners[5] = {x1, y1 + h};
+    } else {  // rightwards and up
+        corners[0] = {x1, y1};
+        corners[1] = {x2, y2};
+        corners[2] = {x2 + w, y2};
+        corners[3] = {x2 + w, y2 + h};
+        corners[4] = {x1 + w, y1 + h};
+        corners[5] = {x1, y1 + h};
+    }
+    SDL_FColor colour{};
+    SDL_GetRenderDrawColorFloat(renderer, &colour.r, &colour.g, &colour.b, &colour.a);
+    SDL_Vertex* const v = &g_hulls.vertices[g_hulls.count * 6];
+    int* const index = &g_hulls.indices[g_hulls.count * 12];
+    const int first = g_hulls.count * 6;
+    for (int32_t k = 0; k < 6; ++k) v[k] = SDL_Vertex{corners[k], colour, SDL_FPoint{0.0f, 0.0f}};
+    for (int32_t t = 0; t < 4; ++t) {
+        index[t * 3] = first;
+        index[t * 3 + 1] = first + t + 1;
+        index[t * 3 + 2] = first + t + 2;
+    }
+    g_hulls.count += 1;
+    if (g_hulls.count == kHullLines) flush_hulls(renderer);
+}
+
 void fill_rect_record(const float* cmd_f32, int32_t j) {
     const float* const f = &cmd_f32[gfx_rect_f32(j)];
     gfx_fill_rect(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
@@ -277,6 +370,7 @@ void gfx_flush_lines() {
     SDL_Renderer* const renderer = gfx_renderer();
     if (renderer != nullptr) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        const ThinLines thin = thin_lines(renderer);
         for (int32_t i = 0; i < g_draw.line_count; ++i) {
             const float* const l = &g_draw.lines[i * kLineFloats];
             if (!finite4(l[GFX_LINE_X1], l[GFX_LINE_Y1], l[GFX_LINE_X2], l[GFX_LINE_Y2])) continue;
@@ -287,8 +381,14 @@ void gfx_flush_lines() {
             float y1 = l[GFX_LINE_Y1];
             float x2 = l[GFX_LINE_X2];
             float y2 = l[GFX_LINE_Y2];
-            if (cut_line_to_limit(&x1, &y1, &x2, &y2)) SDL_RenderLine(renderer, x1, y1, x2, y2);
+            if (!cut_line_to_limit(&x1, &y1, &x2, &y2)) continue;
+            if (thin.unit_x > 0.0f) {
+                add_hull(renderer, x1, y1, x2, y2, thin.unit_x, thin.unit_y);
+            } else {
+                SDL_RenderLine(renderer, x1, y1, x2, y2);
+            }
         }
+        flush_hulls(renderer);
     }
     g_draw.line_count = 0;
 }

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "gfx/frame_submit.h"
 #include "gfx/gfx_state.h"
@@ -276,6 +277,54 @@ TEST_F(FrameDrawTest, EveryPathWritesBackOrNotAndClearsThePumpLatch) {
         for (int32_t w = 0; w < 12; ++w) {
             EXPECT_EQ(f.word(10 + w), c.written_back ? expected[w] : 0) << c.what << " word " << 10 + w;
         }
+    }
+}
+
+TEST_F(FrameDrawTest, EveryLineShowsOnAShrunkPicture) {
+    // 80 x 60 logical units on the 64 x 48 target: a scale of 0.8, where a
+    // line one logical unit wide is narrower than a pixel.
+    GfxState* const g = gfx_state();
+    ASSERT_TRUE(SDL_SetRenderLogicalPresentation(g->renderer, 80, 60, SDL_LOGICAL_PRESENTATION_LETTERBOX));
+    g->presentation.logical_width = 80;
+    g->presentation.logical_height = 60;
+    g->metrics.logical_width = 80;
+    g->metrics.logical_height = 60;
+    TestFrame f = cleared();
+    int32_t rows = 0;
+    int32_t columns = 0;
+    for (float y = 0.0f; y < 58.0f; y += 3.0f, ++rows) f.line(2, y, 30, y, 1, 1, 1, 1);
+    for (float x = 40.0f; x < 80.0f; x += 3.0f, ++columns) f.line(x, 2, x, 30, 1, 1, 1, 1);
+    f.line(32, 40, 79, 43, 1, 1, 1, 1);  // shallow, across pixel rows
+    submit(f);
+
+    const Pixel white{255, 255, 255, 255};
+    // Each line is one pixel wide, and none is lost: as many one-pixel runs
+    // as lines, down one column and along one row.
+    const auto runs = [&](bool down) {
+        int32_t n = 0;
+        int32_t length = 0;
+        bool all_one = true;
+        for (int32_t i = 0; i <= (down ? kH : kW); ++i) {
+            const bool lit = i < (down ? kH : kW) && (down ? at(10, i) : at(i, 15)) == white;
+            if (lit) {
+                ++length;
+            } else if (length > 0) {
+                ++n;
+                all_one = all_one && length == 1;
+                length = 0;
+            }
+        }
+        return std::pair(n, all_one);
+    };
+    EXPECT_EQ(runs(true), std::pair(rows, true));
+    const auto [across, thin] = runs(false);
+    EXPECT_EQ(across, columns);
+    EXPECT_TRUE(thin);
+    // The shallow line has a pixel in every column it crosses.
+    for (int32_t x = 26; x < kW; ++x) {
+        bool lit = false;
+        for (int32_t y = 30; y < 37; ++y) lit = lit || at(x, y) == white;
+        EXPECT_TRUE(lit) << "column " << x;
     }
 }
 
