@@ -1,0 +1,182 @@
+// The whole playing frame on SDL's software renderer: the game's render
+// entry writing the last course's frame (course 29, 200 sheep, after a
+// stretch of scripted play, the HUD on top), then the host's submission of
+// it (validation, drawing, present) into an offscreen window. Beside it, one
+// opaque texture copy over the whole view and its present, measured in the
+// same run: about the least any frame can cost.
+//
+// The art is the fallback drawing unless KAVRIN_ASSET_ROOT names a root
+// with the built art when the benchmark starts (build/app): then the
+// sprites load as on the loading screen and the frame draws them.
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_render.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_counter.h"
+#include "bench/bench_fonts.h"
+#include "game/courses/course_start.h"
+#include "game/screens/app.h"
+#include "game/world/world_step.h"
+#include "gfx/frame_draw.h"
+#include "gfx/frame_submit.h"
+#include "gfx/frame_validate.h"
+#include "gfx/gfx_state.h"
+#include "gfx/render_contract.h"
+#include "guest_runtime/state_globals.h"
+#include "host/guest_api/entry_table.h"
+#include "host/runtime.h"
+#include "tests/world/herding_script.h"
+
+namespace {
+
+// Read before any benchmark can change it.
+const std::string g_art_root = [] {
+    const char* const root = getenv("KAVRIN_ASSET_ROOT");
+    return std::string(root != nullptr ? root : "");
+}();
+
+constexpr int32_t kLoadingFrames = 600;  // far more than the sprites need, one per tick
+constexpr int32_t kPlayTicks = 600;
+
+// The runtime on an offscreen window with the software renderer, the game
+// past its loading screen. False when it did not start.
+bool start_runtime(const EntryTable& entries) {
+    if (!bench_use_font_asset_root()) return false;
+    if (!g_art_root.empty()) setenv("KAVRIN_ASSET_ROOT", g_art_root.c_str(), 1);
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    state_globals_reset();
+    RuntimeConfig config{};
+    config.width = 1600;
+    config.height = 720;
+    config.title = "Woldrun";
+    if (mobile_runtime_init(&config, &entries) != HOST_CONTINUE) return false;
+    // The software renderer waits out a simulated vertical blank in its
+    // present; that wait is no work of the frame's and only slows the run.
+    SDL_SetRenderVSync(gfx_renderer(), 0);
+    for (int32_t f = 0; f < kLoadingFrames && app_ui_screen == UiScreen::loading; ++f) {
+        if (mobile_runtime_frame() != HOST_CONTINUE) return false;
+    }
+    return app_ui_screen != UiScreen::loading;
+}
+
+void stop_runtime() {
+    mobile_runtime_shutdown();
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+}
+
+void report_display(benchmark::State& state) {
+    const DisplayMetrics* const m = gfx_display_metrics();
+    state.counters["drawable_w"] = m->drawable_width;
+    state.counters["drawable_h"] = m->drawable_height;
+}
+
+// Course 29 after the scripted stretch of play; false when the runtime did
+// not start.
+bool start_course_29(const EntryTable& entries) {
+    if (!start_runtime(entries)) return false;
+    start_level(29);
+    HerdingScript script;
+    script.bark_every = 90;
+    for (int32_t t = 0; t < kPlayTicks; ++t) {
+        herding_input(script);
+        world_step();
+    }
+    return true;
+}
+
+void BM_PlayingFrameCourse29(benchmark::State& state) {
+    const EntryTable entries = guest_entry_table();
+    if (!start_course_29(entries)) {
+        state.SkipWithError("runtime did not start");
+        stop_runtime();
+        return;
+    }
+    const uint64_t allocs_before = bench_alloc_count();
+    for (auto _ : state) {
+        entries.render();
+        gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(bench_alloc_count() - allocs_before) / frames;
+    state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
+    state.counters["sprite_instances"] = gfx_cmd_i32[GFX_HDR_INSTANCE_COUNT];
+    state.counters["sheep_drawn"] = app_render_sheep_drawn;
+    report_display(state);
+    stop_runtime();
+}
+BENCHMARK(BM_PlayingFrameCourse29)->Unit(benchmark::kMillisecond);
+
+// The same frame's rectangles alone, in their order, drawn and flushed to
+// the target: the part of the frame that fills the most pixels.
+void BM_PlayingFrameRectsCourse29(benchmark::State& state) {
+    const EntryTable entries = guest_entry_table();
+    if (!start_course_29(entries)) {
+        state.SkipWithError("runtime did not start");
+        stop_runtime();
+        return;
+    }
+    entries.render();
+    std::vector<int32_t> i32(gfx_cmd_i32, gfx_cmd_i32 + GFX_CMD_I32_WORDS);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < i32[GFX_HDR_ORDER_COUNT]; ++i) {
+        const int32_t e = i32[gfx_order_i32(i)];
+        if (e >= 0 && e / GFX_ORDER_KIND_SCALE == ORDER_RECT) i32[gfx_order_i32(kept++)] = e;
+    }
+    i32[GFX_HDR_ORDER_COUNT] = kept;
+    if (gfx_validate_frame(i32.data(), gfx_cmd_f32) != CONTRACT_VALID) {
+        state.SkipWithError("the rectangles' frame is not valid");
+        stop_runtime();
+        return;
+    }
+    const GfxFrameCounts n = gfx_clamp_frame_counts(i32.data());
+    for (auto _ : state) {
+        gfx_draw_ordered(i32.data(), gfx_cmd_f32, gfx_cmd_u8, n);
+        SDL_FlushRenderer(gfx_renderer());
+    }
+    state.counters["rects"] = kept;
+    stop_runtime();
+}
+BENCHMARK(BM_PlayingFrameRectsCourse29)->Unit(benchmark::kMillisecond);
+
+// One opaque 1600 by 720 texture copied over the whole view and presented,
+// on the same window, renderer and logical presentation as the frame above.
+void BM_FullViewCopy(benchmark::State& state) {
+    const EntryTable entries = guest_entry_table();
+    if (!start_runtime(entries)) {
+        state.SkipWithError("runtime did not start");
+        stop_runtime();
+        return;
+    }
+    SDL_Renderer* const renderer = gfx_renderer();
+    SDL_Texture* const view =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1600, 720);
+    if (view == nullptr) {
+        state.SkipWithError("no texture");
+        stop_runtime();
+        return;
+    }
+    std::vector<uint32_t> pixels(1600 * 720);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    SDL_UpdateTexture(view, nullptr, pixels.data(), 1600 * 4);
+    SDL_SetTextureBlendMode(view, SDL_BLENDMODE_NONE);
+    const SDL_FRect whole{0.0f, 0.0f, 1600.0f, 720.0f};
+    const uint64_t allocs_before = bench_alloc_count();
+    for (auto _ : state) {
+        SDL_RenderTexture(renderer, view, nullptr, &whole);
+        SDL_RenderPresent(renderer);
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench_alloc_count() - allocs_before) / static_cast<double>(state.iterations());
+    report_display(state);
+    SDL_DestroyTexture(view);
+    stop_runtime();
+}
+BENCHMARK(BM_FullViewCopy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
