@@ -6,8 +6,10 @@
 #
 #   scripts/screen_identity.sh shoot BUILD-DIR OUT-DIR
 #       software renderer on the offscreen driver into OUT-DIR/software, and
-#       OpenGL under a virtual X display into OUT-DIR/opengl; the art and
-#       fonts are the build's (BUILD-DIR/app)
+#       OpenGL under a virtual X display into OUT-DIR/opengl, with the
+#       build's art and fonts (BUILD-DIR/app); and the software renderer
+#       with the fonts alone, so that every sprite is drawn by its fallback,
+#       into OUT-DIR/fallback
 #   scripts/screen_identity.sh compare BEFORE-DIR AFTER-DIR
 #       exit 0 when every picture of BEFORE has an identical one in AFTER
 set -euo pipefail
@@ -16,9 +18,11 @@ shoot() {
     local build=$1 out=$2
     local root
     root=$(cd "$build/app" && pwd)
-    local data
+    local data fonts
     data=$(mktemp -d)
-    mkdir -p "$out/software" "$out/opengl"
+    fonts=$(mktemp -d)
+    mkdir -p "$out/software" "$out/opengl" "$out/fallback" "$fonts/assets"
+    cp "$root"/assets/*.ttf "$fonts/assets/"
     KAVRIN_ASSET_ROOT="$root" XDG_DATA_HOME="$data" WOLDRUN_SCREEN_SHOTS="$out/software" \
         SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software \
         "$build/woldrun_tests" --gtest_filter='EveryScreenShots.*' >/dev/null
@@ -26,8 +30,11 @@ shoot() {
         SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl \
         xvfb-run -a -s "-screen 0 1920x1200x24" \
         "$build/woldrun_tests" --gtest_filter='EveryScreenShots.*' >/dev/null
-    rm -rf "$data"
-    (cd "$out" && sha256sum software/* opengl/*)
+    KAVRIN_ASSET_ROOT="$fonts" XDG_DATA_HOME="$data" WOLDRUN_SCREEN_SHOTS="$out/fallback" \
+        SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software \
+        "$build/woldrun_tests" --gtest_filter='EveryScreenShots.*' >/dev/null
+    rm -rf "$data" "$fonts"
+    (cd "$out" && sha256sum software/* opengl/* fallback/*)
 }
 
 compare() {
@@ -70,5 +77,5 @@ PY
 case ${1:-} in
     shoot) shoot "$2" "$3" ;;
     compare) compare "$2" "$3" ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
 esac
