@@ -14,6 +14,9 @@ namespace {
 
 constexpr int32_t kRasterSizeMax = 65536;
 
+// Nothing has been measured before the first recomputation.
+int32_t g_display_may_have_changed = 1;
+
 int64_t gcd64(int64_t a, int64_t b) {
     while (b != 0) {
         const int64_t t = a % b;
@@ -202,9 +205,14 @@ void gfx_usable_display_size(int32_t default_w, int32_t default_h, int32_t* out_
     *out_h = h > 0 ? h : default_h;
 }
 
+void gfx_mark_display_changed() { g_display_may_have_changed = 1; }
+
+int32_t gfx_display_may_have_changed() { return g_display_may_have_changed; }
+
 void gfx_update_display_metrics() {
     GfxState* g = gfx_state();
     if (g->window == nullptr) return;
+    g_display_may_have_changed = 0;
     PresentationState* p = &g->presentation;
 
     int ww = 0;

@@ -59,6 +59,13 @@ int32_t gfx_raster_size_for_scale(int32_t size, float scale);
 // Full recomputation from SDL queries; also applies the renderer's logical
 // presentation. No effect without a window.
 void gfx_update_display_metrics();
+// Some of those queries cost the display server a round trip each, so the
+// event pump asks again only after SDL reported an event that may have
+// changed their answers (a display, window or render event): this marks
+// such an event, and gfx_update_display_metrics takes the mark away.
+void gfx_mark_display_changed();
+// 1 from start-up or a marked event until the next full recomputation.
+int32_t gfx_display_may_have_changed();
 // Cheap recomputation from the last measured sizes and a fresh safe area.
 // No effect without a window.
 void gfx_refresh_display_metrics();

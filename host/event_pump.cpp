@@ -71,6 +71,15 @@ void redo_metrics_after_window_change() {
     follow_safe_area();
 }
 
+// Events after which the display metrics' queries may answer differently:
+// every display and window event, and the renderer's resets.
+bool may_change_display(uint32_t type) {
+    return (type >= SDL_EVENT_DISPLAY_FIRST && type <= SDL_EVENT_DISPLAY_LAST) ||
+           (type >= SDL_EVENT_WINDOW_FIRST && type <= SDL_EVENT_WINDOW_LAST) ||
+           type == SDL_EVENT_RENDER_TARGETS_RESET || type == SDL_EVENT_RENDER_DEVICE_RESET ||
+           type == SDL_EVENT_RENDER_DEVICE_LOST || type == SDL_EVENT_DID_ENTER_FOREGROUND;
+}
+
 void handle_finger_down(const SDL_TouchFingerEvent& finger) {
     int32_t slot = touch_slot_for_finger(finger.fingerID);
     if (slot < 0) {
@@ -131,6 +140,7 @@ int32_t touch_slot_for_finger(uint64_t finger_id) {
 }
 
 void pump_handle_event(const SDL_Event* event) {
+    if (may_change_display(event->type)) gfx_mark_display_changed();
     switch (event->type) {
         case SDL_EVENT_QUIT:
             log_info("Kavrin quit requested: SDL_EVENT_QUIT");
@@ -205,7 +215,11 @@ void pump_handle_event(const SDL_Event* event) {
 
 void pump_events() {
     if (gfx_window() == nullptr) return;
-    gfx_update_display_metrics();
+    // Measured again only when an event of an earlier frame (or start-up)
+    // may have changed what the queries answer; the events of this frame
+    // that change the window measure at once, below.
+    const bool measure = gfx_display_may_have_changed() != 0;
+    if (measure) gfx_update_display_metrics();
 
     for (int32_t p = 0; p < kHostPointerCount; ++p) {
         HostPointer* ptr = &g_input.pointers[p];
@@ -220,7 +234,7 @@ void pump_events() {
     g_input.dropped_pointer_count = 0;
     memset(g_input.key_latch, -1, sizeof g_input.key_latch);
 
-    gfx_refresh_display_metrics();
+    if (measure) gfx_refresh_display_metrics();
     follow_safe_area();
 
     SDL_Event event;

@@ -295,6 +295,43 @@ TEST_F(EventPumpTest, DisplayLanesAndTheirGenerations) {
     for (int32_t i = 58; i < kF32Lanes; ++i) EXPECT_EQ(bits(lanes_f32[i]), 0u) << i;
 }
 
+// The display queries are asked again only after an event that may change
+// their answers, at the start of the frame after it; any display, window or
+// render-reset event will do. The logical size changed behind the pump's
+// back stands for whatever else the queries would read.
+TEST_F(EventPumpTest, DisplayMeasuredAgainOnlyAfterAnEventThatMayChangeIt) {
+    const GfxState* g = gfx_state();
+    // The window's own events of start-up, and the frame that measures
+    // after them.
+    frame();
+    frame();
+    const SDL_EventType events[] = {SDL_EVENT_WINDOW_MOVED, SDL_EVENT_WINDOW_DISPLAY_CHANGED,
+                                    SDL_EVENT_WINDOW_SHOWN, SDL_EVENT_DISPLAY_ORIENTATION,
+                                    SDL_EVENT_DISPLAY_ADDED, SDL_EVENT_DISPLAY_CURRENT_MODE_CHANGED,
+                                    SDL_EVENT_DISPLAY_CONTENT_SCALE_CHANGED};
+    int32_t width = 800;
+    for (const SDL_EventType type : events) {
+        const int32_t measured = width;
+        width -= 40;
+        gfx_state()->presentation.logical_width = width;
+        const int32_t generation = g->display_generation;
+        frame();
+        frame();
+        EXPECT_EQ(gfx_display_metrics()->logical_width, measured) << type;
+        EXPECT_EQ(g->display_generation, generation) << type;
+        SDL_Event e{};
+        e.type = type;
+        e.window.windowID = SDL_GetWindowID(gfx_window());
+        push(e);
+        frame();
+        EXPECT_EQ(gfx_display_metrics()->logical_width, measured) << type;
+        frame();
+        EXPECT_EQ(gfx_display_metrics()->logical_width, width) << type;
+        EXPECT_EQ(g->display_generation, generation + 1) << type;
+        EXPECT_EQ(lanes_i32[kDisplayResized], 1) << type;
+    }
+}
+
 TEST(HostFrameClockTest, MicrosecondsNeverOverflow) {
     const struct {
         uint64_t counter, frequency;
