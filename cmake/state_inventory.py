@@ -211,9 +211,13 @@ SNAP_HEADER = """\
 // with its byte offset, in descriptor order.
 //
 // KV_SNAP(type, ident, offset, count)   count 0 for a scalar, else the capacity
+// KV_SNAP_BYTES(n)                      the snapshot's size in bytes
 
 #ifndef KV_SNAP
 #define KV_SNAP(type, ident, offset, count)
+#endif
+#ifndef KV_SNAP_BYTES
+#define KV_SNAP_BYTES(n)
 #endif
 
 """
@@ -237,7 +241,7 @@ def main():
     snap = [f"KV_SNAP({g.type}, {g.ident}, {offset}, {0 if kind == 'scalar' else g.cap})"
             for kind, g, offset in entries]
     write_if_changed(os.path.join(outdir, "guest_runtime/state_snapshot.def"),
-                     SNAP_HEADER + "\n".join(snap) + "\n\n#undef KV_SNAP\n")
+                     SNAP_HEADER + "\n".join(snap) + f"\nKV_SNAP_BYTES({required})\n\n#undef KV_SNAP\n#undef KV_SNAP_BYTES\n")
 
     inc = [f'{{"{kind}", "{g.path}", "{g.field}", "{g.type}", {offset}u, {g.cap}u, {WIDTH[g.type]}u}},'
            for kind, g, offset in entries]

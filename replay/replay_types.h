@@ -1,7 +1,13 @@
-// The records the runtime shares with the replay subsystem.
+// The records the runtime shares with the replay subsystem, and the replay's
+// operations in the order the runtime calls them.
 #pragma once
 
 #include <cstdint>
+
+#include "replay/identity.h"
+#include "replay/state_descriptor.h"
+
+struct cJSON;
 
 // Outcome of the replay so far.
 struct ReplayReceipt {
@@ -22,18 +28,52 @@ struct SnapshotOps {
     int32_t (*restore)(void* context, const uint8_t* buffer, int32_t length);
 };
 
-struct ReplayIdentity;
-struct StateDescriptor;
-
-// The one loaded replay of the process. Opaque to the runtime beyond its
-// receipt; the replay subsystem defines the rest.
+// The one loaded replay of the process; all zero when unused.
 struct ReplayContext {
-    void* impl;           // the replay subsystem's parsed state; null when none
-    SnapshotOps ops;      // the build's operations, copied at load
+    cJSON* root;                // the whole parsed file (owned)
+    const cJSON* segments;      // borrowed from root
+    const cJSON* checkpoints;
+    const cJSON* initial_state;
+    const cJSON* initial_input;
+    const cJSON* final_state;
+    uint64_t total_ticks;
+    uint64_t next_input_tick;     // the tick the next input call must name; 1 after a load
+    uint64_t segment_base;        // last tick covered by the segments before the current one
+    int32_t segment_index;        // the current segment
+    const cJSON* segment;         // its node (segments are walked along their list); null past the end
+    uint64_t next_checkpoint;     // index of the next checkpoint to verify
+    const cJSON* checkpoint;      // its node; null past the end
+    uint64_t last_verified_tick;  // last tick whose state digest matched; 0 before any
+    uint8_t segment_applied;      // the current segment's changes have been applied
+    uint8_t complete;             // the final state has been verified
+    uint8_t initial_state_applied;
+    uint32_t host_i32_count;      // the recording's lane counts (equal to the build's)
+    uint32_t host_f32_count;
+    int32_t* i32_lanes;           // owned: current values of the observed i32 lanes
+    uint32_t* f32_lanes;          // owned: current bit patterns of the observed f32 lanes
+    uint64_t observed_i32_count;
+    uint64_t observed_f32_count;
+    ReplayIdentity identity;      // copy of the build's
+    StateDescriptor descriptor;   // copy of the record; entries shared constant data
+    SnapshotOps ops;              // set by replay_apply_initial_state
     ReplayReceipt receipt;
 };
 
+// Replay status codes.
+constexpr int32_t kReplayComplete = 1;
+constexpr int32_t kReplayContinue = 0;
+constexpr int32_t kReplayBadCall = -1;
+constexpr int32_t kReplayInvalid = -2;
+constexpr int32_t kReplayBound = -3;
+constexpr int32_t kReplayDuplicateKey = -4;
+constexpr int32_t kReplayUnknownKey = -5;
+constexpr int32_t kReplayIdentityMismatch = -6;
+constexpr int32_t kReplayMissingOps = -7;
+constexpr int32_t kReplayStateMismatch = -8;
 constexpr int32_t kReplayStatusDiverged = -9;
+constexpr int32_t kReplayWrongTick = -10;
+
+constexpr uint64_t kReplayFileBytesMax = 268435456;  // 2^28
 
 void replay_init(ReplayContext* context);
 int32_t replay_load(ReplayContext* context, const uint8_t* data, uint64_t length,
@@ -45,7 +85,11 @@ int32_t replay_input_for_tick(ReplayContext* context, uint64_t tick, int32_t* ho
 int32_t replay_verify_tick(ReplayContext* context, uint64_t tick);
 const ReplayReceipt* replay_receipt(const ReplayContext* context);
 
-// The build's replay identity, state descriptor and snapshot operations.
-const ReplayIdentity* replay_identity();
-const StateDescriptor* replay_state_descriptor();
+// Records a failure in the context's receipt and returns status: clears
+// verified and completed, sets the code word (when given; at most 31
+// characters) and the printf-formatted diagnostic (at most 512).
+int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// The build's snapshot operations.
 SnapshotOps snapshot_ops();
