@@ -32,3 +32,88 @@ void BM_SnapshotWriteAndStateHash(benchmark::State& state) {
 BENCHMARK(BM_SnapshotWriteAndStateHash)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- A ten-minute replay verified end to end ---------------------------------
+// Recorded once by the test recorder (courses played one after another for
+// 36,000 ticks, ten minutes at 60 Hz), then loaded, its initial state
+// applied, and every frame run as the host runs it in a replay: recorded
+// input, tick, verification at each checkpoint, render and submission,
+// without the frame loop's sleeps.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/guest_api/entry_table.h"
+#include "host/runtime.h"
+
+namespace {
+
+std::string record_ten_minutes() {
+    const std::string dir = WOLDRUN_BINARY_DIR;
+    const std::string script = dir + "/replays/bench_ten_minutes.script";
+    const std::string out = dir + "/replays/bench_ten_minutes.json";
+    if (FILE* f = fopen(out.c_str(), "rb")) {
+        fclose(f);
+        return out;
+    }
+    std::string text = "limit 36000\nwait 21\nmove 338 524\ndown\nwait 1\nup\nwait 1\nmove 304 118\ndown\nwait 1\nup\nwait 1\n";
+    for (int course = 0; course < 12; ++course) text += "herd 6000\nwait 30\nkey 44\nwait 2\n";
+    text += "wait 36000\n";
+    system(("mkdir -p " + dir + "/replays").c_str());
+    FILE* f = fopen(script.c_str(), "w");
+    if (f == nullptr) return "";
+    fputs(text.c_str(), f);
+    fclose(f);
+    const std::string cmd = dir + "/woldrun_replay_record " + dir + "/woldrun.replay-identity.json " + script + " " +
+                            out + ".tmp > /dev/null && mv " + out + ".tmp " + out;
+    return system(cmd.c_str()) == 0 ? out : "";
+}
+
+void BM_VerifyTenMinuteReplay(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const std::string path = record_ten_minutes();
+    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        state.SkipWithError("could not record the replay");
+        return;
+    }
+    std::string data;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+    fclose(f);
+    const EntryTable entries = guest_entry_table();
+    uint64_t ticks = 0;
+    for (auto _ : state) {
+        RuntimeConfig config{};
+        config.width = 1280;
+        config.height = 720;
+        config.title = "Woldrun";
+        config.replay_data = reinterpret_cast<const uint8_t*>(data.data());
+        config.replay_len = data.size();
+        config.identity = replay_identity();
+        config.state_descriptor = replay_state_descriptor();
+        config.snapshot = snapshot_ops();
+        if (mobile_runtime_init(&config, &entries) != HOST_CONTINUE) {
+            state.SkipWithError("the replay did not load");
+            return;
+        }
+        int32_t status = HOST_CONTINUE;
+        while (status == HOST_CONTINUE) status = mobile_runtime_frame();
+        const ReplayReceipt* r = mobile_runtime_replay_receipt();
+        ticks = r->tick;
+        const bool complete = r->status == 1 && r->completed;
+        mobile_runtime_shutdown();
+        if (!complete) {
+            state.SkipWithError("the replay did not verify");
+            return;
+        }
+    }
+    state.counters["ticks"] = static_cast<double>(ticks);
+    state.counters["per_tick"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VerifyTenMinuteReplay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

@@ -154,6 +154,12 @@ int32_t guest_pref_read_int(NameKey app_id, NameKey key, int32_t fallback) {
     return pref_read_int(app.text, pref.text, fallback);
 }
 
+// Off while a replay runs: a replay must leave the player's progress and
+// settings as they were. A write then reports success without touching a
+// file (the game never reads a preference back within one run, so nothing
+// it computes changes).
+static bool g_pref_writes_enabled = true;
+
 int32_t guest_pref_write_text(NameKey app_id, NameKey key, NameKey text, int32_t length) {
     const ResolvedText app(app_id);
     const ResolvedText pref(key);
@@ -163,6 +169,7 @@ int32_t guest_pref_write_text(NameKey app_id, NameKey key, NameKey text, int32_t
     // would read past the copy, so it fails here (as its terminating NUL
     // would fail the byte check) and nothing is written.
     if (static_cast<size_t>(length) > strlen(t.text)) return 0;
+    if (!g_pref_writes_enabled) return 1;
     return pref_write_text(app.text, pref.text, reinterpret_cast<const uint8_t*>(t.text), length);
 }
 
@@ -170,8 +177,11 @@ int32_t guest_pref_write_int(NameKey app_id, NameKey key, int32_t value) {
     const ResolvedText app(app_id);
     const ResolvedText pref(key);
     if (app.text == nullptr || pref.text == nullptr) return 0;
+    if (!g_pref_writes_enabled) return 1;
     return pref_write_int(app.text, pref.text, value);
 }
+
+void guest_set_pref_writes_enabled(int32_t enabled) { g_pref_writes_enabled = enabled != 0; }
 
 int32_t record_get_i32(NameKey record, int32_t index, const char* field) {
     if (index < 0) return registry_i32(scalar_field_key(record, field));

@@ -32,3 +32,7 @@ struct GuestResourceOps {
 GuestResourceOps guest_resource_ops();
 // Replaces them; null restores the gfx functions.
 void guest_set_resource_ops(const GuestResourceOps* ops);
+
+// Preference writes of the game go to their files (1, the default) or do
+// nothing and report success (0: while a replay runs).
+void guest_set_pref_writes_enabled(int32_t enabled);

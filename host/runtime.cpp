@@ -9,6 +9,7 @@
 #include "gfx/render_contract.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"
+#include "host/guest_services.h"
 #include "host/host_frame.h"
 #include "host/log.h"
 #include "host/registry.h"
@@ -44,6 +45,7 @@ void end_replay() {
     copy_receipt();
     replay_destroy(&g_state.replay);
     g_state.replay_active = 0;
+    guest_set_pref_writes_enabled(1);
 }
 
 int bind_guest_buffers() {
@@ -115,6 +117,7 @@ int32_t mobile_runtime_init(const RuntimeConfig* config, const EntryTable* entri
             return HOST_FAILED;
         }
         g_state.replay_active = 1;
+        guest_set_pref_writes_enabled(0);
         memset(&g_state.live_receipt, 0, sizeof g_state.live_receipt);
         g_state.replay_tick = 1;
         g_state.replay.ops = config->snapshot;

@@ -30,8 +30,11 @@ export SDL_VIDEODRIVER=dummy
 for target in "${targets[@]}"; do
     corpus="build-fuzz/corpus/$target"
     mkdir -p "$corpus"
+    # A target's committed seeds (fuzz/corpus/<target>/) are read, never written.
+    seeds=()
+    [[ -d "fuzz/corpus/$target" ]] && seeds=("fuzz/corpus/$target")
     echo "fuzz_smoke: $target for ${seconds}s"
     # -timeout: any single input running for 10 s counts as a hang.
     "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -max_len=4096 -print_final_stats=1 "$corpus" 2>&1 | tail -n 25
+        -max_len=4096 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 25
 done

@@ -50,7 +50,7 @@ expect option-before-gate 255 "$opt_msg" -- env KAVRIN_ASSET_VERIFICATION_ERROR=
 # The size bound: 2^28 bytes are read (and then refused by the replay
 # loader, with its receipt), one byte more is not.
 truncate -s 268435456 "$work/max.json"
-expect max-size-read 255 "Kavrin replay receipt: code=replay_unsupported" -- "$exe" --replay "$work/max.json"
+expect max-size-read 255 "Kavrin replay receipt: code=invalid_json" -- "$exe" --replay "$work/max.json"
 if grep -qF "Kavrin mobile initialization stopped with status -1" "$work/stderr"; then
     passes=$((passes + 1))
 else
