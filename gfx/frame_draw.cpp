@@ -129,8 +129,8 @@ int32_t clip_i32(double v) {
 }
 
 // Sets the draw colour from four float channels; false (and nothing set)
-// when a channel is not finite.
-bool set_draw_colour(SDL_Renderer* renderer, float r, float g, float b, float a) {
+// when a channel is not finite. With `alpha`, the alpha byte set.
+bool set_draw_colour(SDL_Renderer* renderer, float r, float g, float b, float a, uint8_t* alpha = nullptr) {
     bool ok_r = false;
     bool ok_g = false;
     bool ok_b = false;
@@ -141,6 +141,7 @@ bool set_draw_colour(SDL_Renderer* renderer, float r, float g, float b, float a)
     const uint8_t ba = gfx_colour_byte(a, &ok_a);
     if (!(ok_r && ok_g && ok_b && ok_a)) return false;
     SDL_SetRenderDrawColor(renderer, br, bg, bb, ba);
+    if (alpha != nullptr) *alpha = ba;
     return true;
 }
 
@@ -351,10 +352,21 @@ void gfx_fill_rect(float x, float y, float w, float h, float r, float g, float b
     if (!finite4(x, y, w, h) || w <= 0.0f || h <= 0.0f) return;
     SDL_Renderer* const renderer = gfx_renderer();
     if (renderer == nullptr) return;
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    if (!set_draw_colour(renderer, r, g, b, a)) return;
+    uint8_t alpha = 0;
+    if (!set_draw_colour(renderer, r, g, b, a, &alpha)) return;
     SDL_FRect rect{x, y, w, h};
-    if (cut_rect_to_limit(&rect)) SDL_RenderFillRect(renderer, &rect);
+    if (!cut_rect_to_limit(&rect)) return;
+    // Blending an opaque colour writes the colour itself, so an opaque
+    // rectangle is filled unblended: the same pixels, without the software
+    // renderer's blend of every one of them (several times the cost of a
+    // plain fill). Blending is on again afterwards, as the rest of the
+    // frame expects.
+    if (alpha == 255) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer, &rect);
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    if (alpha != 255) SDL_RenderFillRect(renderer, &rect);
 }
 
 void gfx_queue_lines(const float* first, int32_t n) {

@@ -37,7 +37,9 @@ void gfx_prepare_frame();
 // Clears the target to opaque black, then writes the colour over the
 // logical area unblended (so its alpha lands unchanged).
 void gfx_clear_frame(float r, float g, float b, float a);
-// One blended filled rectangle; nothing when w or h is not positive.
+// One filled rectangle, blended unless its colour is opaque (blending an
+// opaque colour would write the same pixels); nothing when w or h is not
+// positive.
 void gfx_fill_rect(float x, float y, float w, float h, float r, float g, float b, float a);
 // Appends n consecutive line records (8 floats each) while the queue has
 // room; the rest are dropped.

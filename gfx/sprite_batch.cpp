@@ -1,7 +1,8 @@
 // Sprite batching. Consecutive sprite runs and rectangles of the order list
 // become textured quads, one SDL_RenderGeometry call per atlas page change
 // (or per 2,048 quads); rectangles sample the page's white patch so that
-// they ride in the sprites' batch instead of breaking it.
+// they ride in the sprites' batch instead of breaking it, except opaque ones
+// on the pixel grid, which are filled unblended between batches.
 #include "gfx/sprite_batch.h"
 
 #include <cmath>
@@ -92,6 +93,49 @@ void rect_quad(const float* cmd_f32, int32_t j, int32_t slot, int32_t page) {
     const SDL_FPoint corners[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
     SDL_Vertex* const vx = &g_batch.vertices[slot * 4];
     for (int32_t c = 0; c < 4; ++c) vx[c] = SDL_Vertex{corners[c], colour, SDL_FPoint{u, v}};
+}
+
+// An opaque rectangle, its colour in 0..1 and its size positive: the white
+// patch's texel times an opaque colour is the colour itself, and blending it
+// writes it as it is, so such a rectangle is filled unblended, outside the
+// batch. The software renderer fills a quad of one texel's colour as a
+// blended rectangle; the unblended fill writes the same pixels at the cost of
+// a plain fill. The colour is handed over as the same floats.
+// A batch of several quads is drawn as triangles, which cover the same
+// pixels as a filled rectangle only where every edge lies on the pixel grid:
+// so the rectangle must be whole logical units on a picture drawn one unit
+// to a pixel.
+bool whole(float v) { return v > -16777216.0f && v < 16777216.0f && std::floor(v) == v; }
+
+bool unit_to_pixel(SDL_Renderer* renderer) {
+    float sx = 0.0f;
+    float sy = 0.0f;
+    int lw = 0;
+    int lh = 0;
+    SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
+    SDL_FRect fit{};
+    if (!SDL_GetRenderScale(renderer, &sx, &sy) || sx != 1.0f || sy != 1.0f) return false;
+    if (!SDL_GetRenderLogicalPresentation(renderer, &lw, &lh, &mode)) return false;
+    if (mode == SDL_LOGICAL_PRESENTATION_DISABLED) return true;
+    return lw > 0 && lh > 0 && SDL_GetRenderLogicalPresentationRect(renderer, &fit) &&
+           fit.w == static_cast<float>(lw) && fit.h == static_cast<float>(lh) && whole(fit.x) && whole(fit.y);
+}
+
+bool fills_opaque(const float* f) {
+    const auto unit = [](float c) { return c >= 0.0f && c <= 1.0f; };
+    return f[GFX_POOL_A] == 1.0f && unit(f[GFX_POOL_R]) && unit(f[GFX_POOL_G]) && unit(f[GFX_POOL_B]) &&
+           whole(f[GFX_RECT_X]) && whole(f[GFX_RECT_Y]) && whole(f[GFX_RECT_W]) && whole(f[GFX_RECT_H]) &&
+           f[GFX_RECT_W] > 0.0f && f[GFX_RECT_H] > 0.0f;
+}
+
+void fill_opaque(const float* f) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr) return;
+    SDL_SetRenderDrawColorFloat(renderer, f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], 1.0f);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H]};
+    SDL_RenderFillRect(renderer, &rect);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
 // The page a rectangle with no current page joins: that of the next run's
@@ -224,6 +268,8 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                        int32_t rect_count, int32_t run_count) {
     int32_t n = 0;
     int32_t page = -1;
+    SDL_Renderer* const renderer = gfx_renderer();
+    const bool grid = renderer != nullptr && unit_to_pixel(renderer);
     for (; i < order_count; ++i) {
         const int32_t e = cmd_i32[gfx_order_i32(i)];
         if (e < 0) break;
@@ -236,6 +282,10 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                     const float* const f = &cmd_f32[gfx_rect_f32(index)];
                     gfx_fill_rect(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
                                   f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]);
+                } else if (grid && fills_opaque(&cmd_f32[gfx_rect_f32(index)])) {
+                    if (n > 0 && page >= 0) flush(page, &n);
+                    page = target;
+                    fill_opaque(&cmd_f32[gfx_rect_f32(index)]);
                 } else {
                     page = target;
                     rect_quad(cmd_f32, index, n, page);

@@ -328,6 +328,77 @@ TEST_F(FrameDrawTest, EveryLineShowsOnAShrunkPicture) {
     }
 }
 
+// Opaque rectangles are filled without blending: every pixel must come out
+// as SDL's blended fill gives it, on targets with and without alpha, at a
+// logical size equal to the target's and at shrunk and enlarged ones, for
+// edges on and off the pixel grid, over a background of varying colour and
+// alpha. Translucent rectangles stay blended.
+TEST_F(FrameDrawTest, RectanglesFillTheSamePixelsAsBlendedFills) {
+    struct Fill {
+        float x, y, w, h, r, g, b, a;
+    };
+    const Fill fills[] = {
+        {0, 0, 64, 48, 0.1f, 0.6f, 0.3f, 1.0f},          // the whole view, opaque
+        {3.5f, 2.25f, 20.7f, 9.4f, 1.0f, 0.5f, 0.25f, 1.0f},
+        {10, 10, 30, 20, 0.2f, 0.4f, 0.9f, 0.44f},       // translucent over the opaque ones
+        {-4.2f, 30.6f, 15.1f, 40, 0.99f, 0.01f, 0.5f, 1.003f},  // alpha byte 255 from above 1
+        {40.1f, 5.9f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f, 0.999f},    // alpha byte 254: blended
+        {50, 20, 10, 10, 0.7f, 0.7f, 0.7f, 0.0f},
+    };
+    const SDL_PixelFormat formats[] = {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_XRGB8888};
+    const int32_t logical[][2] = {{kW, kH}, {80, 60}, {40, 30}};
+    for (const SDL_PixelFormat format : formats) {
+        for (const auto& size : logical) {
+            SDL_Surface* const ours = SDL_CreateSurface(kW, kH, format);
+            SDL_Surface* const theirs = SDL_CreateSurface(kW, kH, format);
+            ASSERT_NE(ours, nullptr);
+            ASSERT_NE(theirs, nullptr);
+            for (int32_t y = 0; y < kH; ++y) {
+                for (int32_t x = 0; x < kW; ++x) {
+                    const auto v = static_cast<uint8_t>(x * 4 + y);
+                    SDL_WriteSurfacePixel(ours, x, y, v, static_cast<uint8_t>(255 - v), 90, static_cast<uint8_t>(y * 5));
+                    SDL_WriteSurfacePixel(theirs, x, y, v, static_cast<uint8_t>(255 - v), 90, static_cast<uint8_t>(y * 5));
+                }
+            }
+            SDL_Renderer* const reference = SDL_CreateSoftwareRenderer(theirs);
+            SDL_Renderer* const drawer = SDL_CreateSoftwareRenderer(ours);
+            ASSERT_NE(reference, nullptr);
+            ASSERT_NE(drawer, nullptr);
+            for (SDL_Renderer* const r : {reference, drawer}) {
+                SDL_SetRenderLogicalPresentation(r, size[0], size[1], SDL_LOGICAL_PRESENTATION_STRETCH);
+            }
+            SDL_Renderer* const saved = gfx_state()->renderer;
+            gfx_state()->renderer = drawer;
+            for (const Fill& f : fills) {
+                gfx_fill_rect(f.x, f.y, f.w, f.h, f.r, f.g, f.b, f.a);
+                bool ok = false;
+                SDL_SetRenderDrawBlendMode(reference, SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(reference, gfx_colour_byte(f.r, &ok), gfx_colour_byte(f.g, &ok),
+                                       gfx_colour_byte(f.b, &ok), gfx_colour_byte(f.a, &ok));
+                const SDL_FRect rect{f.x, f.y, f.w, f.h};
+                SDL_RenderFillRect(reference, &rect);
+            }
+            SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+            SDL_GetRenderDrawBlendMode(drawer, &mode);
+            EXPECT_EQ(mode, SDL_BLENDMODE_BLEND);  // as the rest of the frame expects
+            SDL_FlushRenderer(drawer);
+            SDL_FlushRenderer(reference);
+            gfx_state()->renderer = saved;
+            int32_t differing = 0;
+            for (int32_t y = 0; y < kH; ++y) {
+                const auto* const a = static_cast<const uint32_t*>(ours->pixels) + y * ours->pitch / 4;
+                const auto* const b = static_cast<const uint32_t*>(theirs->pixels) + y * theirs->pitch / 4;
+                for (int32_t x = 0; x < kW; ++x) differing += a[x] != b[x];
+            }
+            EXPECT_EQ(differing, 0) << SDL_GetPixelFormatName(format) << " logical " << size[0] << "x" << size[1];
+            SDL_DestroyRenderer(drawer);
+            SDL_DestroyRenderer(reference);
+            SDL_DestroySurface(ours);
+            SDL_DestroySurface(theirs);
+        }
+    }
+}
+
 TEST_F(FrameDrawTest, AFailedCaptureStillStopsARunThatAskedTo) {
     GfxState* const g = gfx_state();
     snprintf(g->screenshot.path, sizeof g->screenshot.path, "%s", "shot.png");

@@ -75,8 +75,9 @@ protected:
     }
 };
 
-// Three instances on page 0, a rectangle that joins them, then a run on
-// page 1: two geometry calls.
+// Three instances on page 0, an opaque rectangle on the pixel grid (filled
+// on its own between them: the same pixels, without a blend), then a run on
+// page 1: two geometry calls of four quads.
 TEST_F(SpriteBatchTest, OneGeometryCallPerPageRun) {
     ASSERT_EQ(gfx_set_atlas_page_size(256), 1);
     const int32_t small = load_solid("small.png", 8, 8, kRed);
@@ -94,7 +95,7 @@ TEST_F(SpriteBatchTest, OneGeometryCallPerPageRun) {
     f.run(3, 1);
     const GfxBatchStats s = draw(f);
     EXPECT_EQ(s.geometry_calls, 2u);
-    EXPECT_EQ(s.quads, 5u);
+    EXPECT_EQ(s.quads, 4u);
     EXPECT_EQ(at(4, 4), kRed);
     EXPECT_EQ(at(24, 4), kRed);
     EXPECT_EQ(at(44, 4), (Rgba{0, 255, 0, 255}));
@@ -113,19 +114,26 @@ TEST_F(SpriteBatchTest, AtMost2048QuadsPerCall) {
 }
 
 // A rectangle with no run ahead of it before a text takes the fallback
-// sprite's page, made for it when no page exists, and keeps its colour.
+// sprite's page, made for it when no page exists, and keeps its colour; an
+// opaque one on the pixel grid is filled, a translucent one or one off the
+// grid is a quad of the page.
 TEST_F(SpriteBatchTest, RectangleWithoutARunUsesTheFallbackPage) {
     clear_black();
     TestFrame f;
     f.rect(5, 5, 10, 10, 0, 0, 1, 1);
+    f.rect(20, 5, 10, 10, 0, 0, 1, 0.5f);
+    f.rect(35.5f, 5, 10, 10, 0, 0, 1, 1);
     f.text(1, 0, 0);
     ASSERT_EQ(gfx_atlas_page_count(), 0);
     const GfxBatchStats s = draw(f);
     EXPECT_EQ(gfx_atlas_page_count(), 1);
-    EXPECT_EQ(s.geometry_calls, 1u);
+    EXPECT_EQ(s.geometry_calls, 1u);  // the two quads together
+    EXPECT_EQ(s.quads, 2u);
     EXPECT_EQ(at(5, 5), kBlue);
     EXPECT_EQ(at(14, 14), kBlue);
     EXPECT_EQ(at(15, 15), kBlack);
+    EXPECT_EQ(at(25, 10).b, 128);
+    EXPECT_EQ(at(40, 10), kBlue);
 }
 
 // A released handle draws the checker patch, here one texel a pixel.
