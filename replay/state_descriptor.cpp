@@ -2,7 +2,7 @@
 
 namespace {
 
-const StateDescriptorEntry kEntries[] = {
+constexpr StateDescriptorEntry kEntries[] = {
 #include "replay/state_descriptor.inc"
 };
 
