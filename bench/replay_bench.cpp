@@ -44,6 +44,7 @@ BENCHMARK(BM_SnapshotWriteAndStateHash)->Unit(benchmark::kMillisecond);
 #include <string>
 
 #include "host/guest_api/entry_table.h"
+#include "host/host_main.h"
 #include "host/runtime.h"
 
 namespace {
@@ -71,6 +72,9 @@ std::string record_ten_minutes() {
 
 void BM_VerifyTenMinuteReplay(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    configure_asset_root();  // the recorder's: the same sprites and fonts load
+    char prefs[] = "/tmp/woldrun-bench-prefs-XXXXXX";  // never the player's own folder
+    if (mkdtemp(prefs) != nullptr) setenv("XDG_DATA_HOME", prefs, 1);
     const std::string path = record_ten_minutes();
     FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
     if (f == nullptr) {
