@@ -56,7 +56,9 @@ int32_t read_replay_file(const char* path, uint8_t** data, uint64_t* length, con
         *message = "Kavrin packaged replay exceeds its bounded file limit";
         return 0;
     }
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
+    // One byte more than the file for a terminating NUL: the replay reader
+    // parses these bytes where they are, so the file is held once.
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(size) + 1));
     if (buffer == nullptr) {
         close(fd);
         *message = "Kavrin could not allocate the packaged replay file";
@@ -75,6 +77,7 @@ int32_t read_replay_file(const char* path, uint8_t** data, uint64_t* length, con
         *message = "Kavrin could not read the packaged replay file";
         return 0;
     }
+    buffer[size] = 0;
     *data = buffer;
     *length = size;
     return 1;

@@ -483,16 +483,14 @@ int32_t check_checkpoints(ReplayContext* c, const cJSON* checkpoints, const cJSO
 
 // ---- the whole file ---------------------------------------------------------------
 
+// The file's bytes are parsed where they are: cJSON reads by length and
+// never past it, so no terminated copy is made, and the largest admitted
+// file is held once and read in one pass.
 int32_t parse(ReplayContext* c, const uint8_t* data, uint64_t length) {
-    char* copy = static_cast<char*>(malloc(length + 1));
-    if (copy == nullptr) {
-        return replay_fail(c, kReplayBound, "allocation_failed", "replay input allocation failed");
-    }
-    memcpy(copy, data, length);
-    copy[length] = '\0';
+    const char* text = reinterpret_cast<const char*>(data);
     const char* end = nullptr;
     bool exceeded = false;
-    c->root = replay_json_parse(copy, length, &end, &exceeded);
+    c->root = replay_json_parse(text, length, &end, &exceeded);
     int32_t status = 0;
     if (c->root == nullptr && exceeded) {
         status = replay_fail(c, kReplayBound, "allocation_failed",
@@ -501,14 +499,13 @@ int32_t parse(ReplayContext* c, const uint8_t* data, uint64_t length) {
     } else if (c->root == nullptr || end == nullptr) {
         status = replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON could not be parsed");
     } else {
-        for (const char* p = end; p < copy + length; ++p) {
+        for (const char* p = end; p < text + length; ++p) {
             if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
                 status = replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON contains trailing data");
                 break;
             }
         }
     }
-    free(copy);
     return status;
 }
 
