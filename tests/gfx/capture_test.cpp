@@ -18,6 +18,7 @@
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 #include "host/event_pump.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ std::vector<uint8_t> png_pixels(const std::vector<uint8_t>& d, int32_t w, int32_
 class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(testing::TempDir()) / ("capture_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
+        tmp_ = std::make_unique<TempDir>("woldrun-capture");
+        dir_ = tmp_->path();
         setenv("KAVRIN_RECORDING_PRESENTATION", "1", 1);
         setenv("KAVRIN_RECORDING_WIDTH", "64", 1);
         setenv("KAVRIN_RECORDING_HEIGHT", "48", 1);
@@ -67,7 +68,7 @@ protected:
         gfx_shutdown();
         testing::internal::GetCapturedStderr();
         for (const char* v : kSwitches) unsetenv(v);
-        std::filesystem::remove_all(dir_);
+        tmp_.reset();
         host_input_reset();
     }
 
@@ -83,6 +84,7 @@ protected:
         gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
     }
 
+    std::unique_ptr<TempDir> tmp_;
     std::filesystem::path dir_;
 };
 

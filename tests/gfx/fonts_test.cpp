@@ -11,6 +11,7 @@
 #include "gfx/startup_hooks.h"
 
 #include "tests/gfx/font_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -144,12 +145,12 @@ TEST_F(FontTest, GenerationWrapRetiresTheSlot) {
 }
 
 TEST_F(FontTest, LoadFailures) {
-    const std::string dir = testing::TempDir() + "font_failures";
-    mkdir(dir.c_str(), 0700);
-    FILE* f = fopen((dir + "empty.ttf").c_str(), "wb");
+    const TempDir tmp("woldrun-font-failures");
+    const std::string& dir = tmp.path();
+    FILE* f = fopen(tmp.file("empty.ttf").c_str(), "wb");
     fclose(f);
     // A TrueType header whose table directory runs far past the file's end.
-    f = fopen((dir + "text.ttf").c_str(), "wb");
+    f = fopen(tmp.file("text.ttf").c_str(), "wb");
     const char header[] = "\x00\x01\x00\x00\x7f\xff these bytes are no font";
     fwrite(header, 1, sizeof header - 1, f);
     fclose(f);

@@ -23,6 +23,7 @@
 #include <csignal>
 
 #include "gfx/checksums.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -38,12 +39,13 @@ uint32_t be32(const std::vector<uint8_t>& d, size_t at) {
 class ImageWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(testing::TempDir()) / ("image_write_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
+        tmp_ = std::make_unique<TempDir>("woldrun-image-write");
+        dir_ = tmp_->path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { tmp_.reset(); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
 
+    std::unique_ptr<TempDir> tmp_;
     std::filesystem::path dir_;
 };
 

@@ -19,13 +19,13 @@ class ProvenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test_asset_root();
-        char pattern[] = "/tmp/woldrun-provenance-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        tmp_ = std::make_unique<TempDir>("woldrun-provenance");
+        root_ = tmp_->path();
+        ASSERT_FALSE(root_.empty());
         setenv("KAVRIN_ASSET_ROOT", root_.c_str(), 1);
     }
     void TearDown() override {
-        std::filesystem::remove_all(root_);
+        tmp_.reset();
         setenv("KAVRIN_ASSET_ROOT", test_asset_root().c_str(), 1);
     }
     void write_manifest(const std::string& bytes) {
@@ -33,6 +33,7 @@ protected:
     }
     std::string path() const { return root_ + "/kavrin_provenance.json"; }
 
+    std::unique_ptr<TempDir> tmp_;
     std::string root_;
     LogCapture log_;
     std::vector<std::string>& lines_ = log_.lines;

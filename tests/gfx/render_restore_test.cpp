@@ -19,6 +19,7 @@
 #include "gfx/sprites.h"
 #include "host/event_pump.h"
 #include "tests/gfx/test_frame.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 // a 16 by 16 green sprite and a font.
 const std::string& asset_root() {
     static const std::string root = [] {
-        char pattern[] = "/tmp/woldrun-restore-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string r = made != nullptr ? made : "/tmp";
+        const std::string r = process_temp_dir("woldrun-restore");
         fs::create_directories(r + "/assets");
         std::vector<uint8_t> green(16 * 16 * 4);
         for (size_t i = 0; i < green.size(); i += 4) {
@@ -41,8 +40,6 @@ const std::string& asset_root() {
         }
         png_write_rgba((r + "/assets/dot.png").c_str(), 16, 16, green.data());
         fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", r + "/assets/font.ttf");
-        static std::string removed = r;
-        atexit([] { fs::remove_all(removed); });
         return r;
     }();
     return root;

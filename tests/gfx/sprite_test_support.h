@@ -22,6 +22,7 @@
 #include "gfx/gfx_state.h"
 #include "gfx/sprite_batch.h"
 #include "gfx/sprites.h"
+#include "tests/support/temp_dir.h"
 
 struct Rgba {
     uint8_t r, g, b, a;
@@ -35,13 +36,9 @@ inline std::ostream& operator<<(std::ostream& os, const Rgba& p) {
 // The process's asset root, made on first use and removed at exit.
 inline const std::string& test_asset_root() {
     static const std::string root = [] {
-        char pattern[] = "/tmp/woldrun-sprites-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string r = made != nullptr ? made : "/tmp";
+        const std::string r = process_temp_dir("woldrun-sprites");
         setenv("KAVRIN_ASSET_ROOT", r.c_str(), 1);
         gfx_init_asset_root();
-        static std::string removed = r;
-        atexit([] { std::filesystem::remove_all(removed); });
         return r;
     }();
     return root;
