@@ -31,7 +31,7 @@ watch_case() {
         done
         if [[ $seen == "$want" ]]; then passes=$((passes + 1)); else fail "$name: watch thread seen=$seen, want $want"; fi
     fi
-    timeout 60 tail --pid="$pid" -f /dev/null
+    timeout 300 tail --pid="$pid" -f /dev/null
     wait "$pid"
     status=$?
     pid=""

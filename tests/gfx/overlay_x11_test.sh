@@ -49,7 +49,7 @@ xdotool key F3
 wait_for "performance HUD off (F3 toggles)" || fail "no off line"
 shot off
 xdotool key Escape
-for ((i = 0; i < 200; ++i)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+wait_gone "$pid"
 wait "$pid"
 status=$?
 pid=""

@@ -16,8 +16,9 @@ unset KAVRIN_RECORDING_PRESENTATION KAVRIN_SCREENSHOT_ONCE KAVRIN_SCREENSHOT_FRA
 # so leak checking is off for that run only; every other case runs on SDL's
 # dummy video driver with the sanitizers as given.
 dummy=(env SDL_VIDEODRIVER=dummy)
-if command -v xvfb-run >/dev/null 2>&1; then
-    x11=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0" xvfb-run -a)
+. "$src/tests/support/x_server.sh"
+if command -v Xvfb >/dev/null 2>&1; then
+    x11=(x_server_run 1280x1024x24 env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0")
 else
     x11=("${dummy[@]}")
 fi
@@ -37,7 +38,7 @@ bad() {
 capture() {
     local name="$1"
     shift 2
-    timeout 120 "${run[@]}" env KAVRIN_EXIT_AFTER_SCREENSHOT=1 "$@" "$exe" >/dev/null 2>"$work/stderr"
+    "${run[@]}" timeout 300 env KAVRIN_EXIT_AFTER_SCREENSHOT=1 "$@" "$exe" >/dev/null 2>"$work/stderr"
     local status=$?
     if [[ $status != 0 ]]; then
         bad "$name: exit status $status"

@@ -3,6 +3,7 @@
 # their exact messages and exit statuses (Linux keeps 8 bits: -1 is 255).
 set -u
 exe="$1"
+src="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data"
@@ -11,12 +12,14 @@ unset KAVRIN_REPLAY_PATH KAVRIN_REPLAY_IMPORT_ERROR KAVRIN_ASSET_VERIFICATION_ER
 failures=0
 passes=0
 
-# expect NAME STATUS TEXT -- command...
+# expect NAME STATUS TEXT -- command...: each of these runs stops by itself
+# within a second or so; the bound only ends one that hangs, and is wide
+# enough for a machine several times slower than a quiet one.
 expect() {
     local name="$1" status="$2" text="$3"
     shift 4
     local err="$work/stderr"
-    timeout 20 "$@" >/dev/null 2>"$err"
+    timeout 300 "$@" >/dev/null 2>"$err"
     local got=$?
     if [[ "$got" != "$status" ]] || ! grep -qF -- "$text" "$err"; then
         echo "FAIL $name: status $got (want $status), stderr:"
@@ -75,20 +78,21 @@ expect replay-random-device 255 "$not_regular" -- env KAVRIN_REPLAY_PATH=/dev/ur
 # A normal start (an empty verification value has no effect): the
 # provenance line is logged and the loop keeps running until stopped.
 err="$work/run.err"
-env KAVRIN_ASSET_VERIFICATION_ERROR= KAVRIN_REPLAY_PATH= "$exe" unrelated --args 2>"$err" >/dev/null &
+. "$src/tests/support/log_checks.sh"
+env KAVRIN_ASSET_VERIFICATION_ERROR= KAVRIN_REPLAY_PATH= WOLDRUN_TRACE_INPUT=1 "$exe" unrelated --args \
+    2>"$err" >/dev/null &
 pid=$!
-sleep 2
-if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    wait "$pid" 2>/dev/null
-    if grep -qF "Kavrin provenance: production-monolith tag=direct-bound commit=unknown renderer=gfx_cmd schema=7" "$err"; then
-        passes=$((passes + 1))
-    else
-        echo "FAIL provenance line missing:"; sed 's/^/    /' "$err"; failures=$((failures + 1))
-    fi
+if ! wait_for "Kavrin input trace: tick=0 first frame"; then
+    fail "normal start: no first frame"
+elif ! sleep 1 || ! kill -0 "$pid" 2>/dev/null; then
+    fail "normal start exited early"
+elif grep -qF "Kavrin provenance: production-monolith tag=direct-bound commit=unknown renderer=gfx_cmd schema=7" "$err"; then
+    passes=$((passes + 1))
 else
-    echo "FAIL normal start exited early:"; sed 's/^/    /' "$err"; failures=$((failures + 1))
+    fail "provenance line missing"
 fi
+kill -TERM "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
 
 echo "$passes passed, $failures failed"
 [[ $failures == 0 ]]

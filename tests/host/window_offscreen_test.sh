@@ -35,12 +35,7 @@ run_until_first_frame() {
 }
 quit_with_sigterm() {  # SDL turns the signal into a quit event
     kill -TERM "$pid"
-    local i
-    for ((i = 0; i < 200; ++i)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$pid" 2>/dev/null && kill -9 "$pid"
+    wait_gone "$pid" || kill -9 "$pid"
     wait "$pid"
     status=$?
     pid=""
@@ -79,7 +74,7 @@ in_order not-recording "Kavrin graphics initialized (SDL renderer): 1280x720 nam
 
 # ---- Graphics start-up that fails ----------------------------------------
 : >"$err"
-timeout 20 env SDL_VIDEODRIVER=no-such-driver "$exe" 2>"$err" >/dev/null
+timeout 300 env SDL_VIDEODRIVER=no-such-driver "$exe" 2>"$err" >/dev/null
 status=$?
 in_order sdl-init-failed "SDL_Init failed: " "Kavrin mobile initialization stopped with status -4"
 [[ "$status" == 252 ]] && passes=$((passes + 1)) || fail "failed start-up: exit status $status (want 252)"

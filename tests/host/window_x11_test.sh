@@ -26,13 +26,8 @@ start() {
     wid="$(xdotool search --name '^Woldrun$' | head -1)"
     [[ -n "$wid" ]] || { fail "no window named Woldrun"; return 1; }
 }
-stop() {  # waits up to 10 s for the program to end; its exit status in $status
-    local i
-    for ((i = 0; i < 200; ++i)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$pid" 2>/dev/null && kill -9 "$pid"
+stop() {  # waits for the program to end; its exit status in $status
+    wait_gone "$pid" || kill -9 "$pid"
     wait "$pid"
     status=$?
     pid=""

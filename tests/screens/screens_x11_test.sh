@@ -34,10 +34,11 @@ pass() { passes=$((passes + 1)); }
 state() {  # state EXPORT[:f32] ...: the current values, one per line
     "$py" "$src/tests/screens/read_state.py" "$pid" "$exe" "$@"
 }
-# Waits up to 15 s for a state scalar to reach a value; 1 when it never did.
+# Waits for a state scalar to reach a value (up to 120 s, for a slow
+# machine); 1 when it never did.
 wait_state() {
     local i
-    for ((i = 0; i < 300; ++i)); do
+    for ((i = 0; i < 2400; ++i)); do
         [[ "$(state "$1")" == "$2" ]] && return 0
         sleep 0.05
     done
@@ -76,7 +77,7 @@ pid=$!
 # Loading ends on its 21st tick: the menu.
 if wait_state app__ui__screen 1; then pass; else fail "the menu never came"; fi
 wid="$(xdotool search --sync --name '^Woldrun$' | head -1)"
-for ((i = 0; i < 200; ++i)); do
+for ((i = 0; i < 2400; ++i)); do
     [[ -s "$shots/menu.png" ]] && break
     sleep 0.05
 done
@@ -126,7 +127,7 @@ fi
 if ((tick1 >= tick0 + 180)); then pass; else fail "the world did not tick ($tick0 -> $tick1)"; fi
 
 xdotool key Escape
-for ((i = 0; i < 200; ++i)); do
+for ((i = 0; i < 2400; ++i)); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
 done

@@ -7,10 +7,23 @@ fail() {  # fail TEXT: count a failure and show the log
     failures=$((failures + 1))
 }
 
-wait_for() {  # wait_for TEXT: up to 15 s for a fixed text in the log; 1 when it never came
+# The waits below end as soon as what they wait for has happened; their
+# bounds only decide when a test gives up, and are generous (120 s) so that
+# a machine several times slower than a quiet one still passes.
+
+wait_for() {  # wait_for TEXT: until a fixed text is in the log; 1 when it never came
     local i
-    for ((i = 0; i < 300; ++i)); do
+    for ((i = 0; i < 2400; ++i)); do
         grep -qF -- "$1" "$err" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_gone() {  # wait_gone PID: until the process has ended; 1 when it is still running
+    local i
+    for ((i = 0; i < 2400; ++i)); do
+        kill -0 "$1" 2>/dev/null || return 0
         sleep 0.05
     done
     return 1

@@ -1,21 +1,23 @@
 # Shared start of the black-box tests that need a real X server. Source it
-# after setting exe and src; it re-runs the calling script once inside
-# xvfb-run (a 1600x1200 screen), then leaves a private work folder in $work
+# after setting exe and src; it re-runs the calling script once with an X
+# server of its own (Xvfb, a 1600x1200 screen), then leaves a private work folder in $work
 # (removed at exit, with the game process in $pid killed) and a temporary
 # XDG_DATA_HOME, so no test touches the real preference folder.
 #
-#   x11_tools="xdotool xwininfo"   # tools the script needs besides xvfb-run
+#   x11_tools="xdotool xwininfo"   # tools the script needs besides Xvfb
 #   . "$src/tests/support/x11_session.sh"
 
 if [[ "${WOLDRUN_X11_INNER:-}" != 1 ]]; then
-    for tool in xvfb-run ${x11_tools:-}; do
+    for tool in Xvfb ${x11_tools:-}; do
         if ! command -v "$tool" >/dev/null; then
             echo "FAIL $tool is missing (scripts/setup.sh installs it)"
             echo "0 passed, 1 failed"
             exit 1
         fi
     done
-    WOLDRUN_X11_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$exe" "$src"
+    . "$src/tests/support/x_server.sh"
+    WOLDRUN_X11_INNER=1 x_server_run 1600x1200x24 bash "$0" "$exe" "$src"
+    exit $?
 fi
 
 work="$(mktemp -d)"
