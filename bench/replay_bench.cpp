@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "guest_runtime/snapshot.h"
+#include "replay/sha256.h"
 #include "replay/state_descriptor.h"
 #include "replay/state_hash.h"
 
@@ -30,6 +31,48 @@ void BM_SnapshotWriteAndStateHash(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2474182));  // bytes fed per hash
 }
 BENCHMARK(BM_SnapshotWriteAndStateHash)->Unit(benchmark::kMillisecond);
+
+// The same checkpoint with each block function (0 portable, 1 the x86 SHA
+// extensions, skipped where the processor lacks them).
+bool select_engine(benchmark::State& state) {
+    const auto engine = static_cast<Sha256Engine>(state.range(0));
+    if (sha256_select_engine(engine)) return true;
+    state.SkipWithError("this processor lacks the engine");
+    return false;
+}
+
+void BM_CheckpointByEngine(benchmark::State& state) {
+    const Sha256Engine chosen = sha256_engine();
+    if (!select_engine(state)) return;
+    std::vector<uint8_t> buffer(static_cast<size_t>(kavrin_replay_state_snapshot_size()));
+    char digest[65];
+    for (auto _ : state) {
+        kavrin_replay_state_snapshot_write(buffer.data(), static_cast<int32_t>(buffer.size()));
+        benchmark::DoNotOptimize(state_hash_of_snapshot(replay_state_descriptor(), buffer.data(), digest));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2474182));
+    sha256_select_engine(chosen);
+}
+BENCHMARK(BM_CheckpointByEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The block function alone over a megabyte.
+void BM_Sha256ByEngine(benchmark::State& state) {
+    const Sha256Engine chosen = sha256_engine();
+    if (!select_engine(state)) return;
+    std::vector<uint8_t> message(1 << 20);
+    for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<uint8_t>(i * 131 + 7);
+    char digest[kSha256TextBytes];
+    for (auto _ : state) {
+        Sha256 sha;
+        sha256_init(&sha);
+        sha256_update(&sha, message.data(), message.size());
+        sha256_final_text(&sha, digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+    sha256_select_engine(chosen);
+}
+BENCHMARK(BM_Sha256ByEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

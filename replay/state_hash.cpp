@@ -20,16 +20,51 @@ uint8_t type_tag(const char* type) {
     return 7;
 }
 
-// Writes i in decimal without leading zeros; returns the digit count.
-size_t put_decimal(char* out, uint64_t i) {
-    char digits[20];
-    size_t n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + i % 10);
-        i /= 10;
-    } while (i != 0);
-    for (size_t k = 0; k < n; ++k) out[k] = digits[n - 1 - k];
-    return n;
+// The decimal text of an element index, counted up one at a time: a carry
+// instead of a division per element.
+struct DecimalCounter {
+    char digits[20] = {'0'};  // most significant first
+    size_t length = 1;
+
+    void increment() {
+        size_t k = length;
+        while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+        if (k > 0) {
+            digits[k - 1] = static_cast<char>(digits[k - 1] + 1);
+            return;
+        }
+        memmove(digits + 1, digits, length);
+        digits[0] = '1';
+        length += 1;
+    }
+};
+
+// The stream of element records gathered in a block of its own and fed in
+// large pieces: the digest then compresses whole blocks in place, where four
+// small feeds per element would each copy into its pending block.
+struct RecordStage {
+    static constexpr size_t kBytes = 16384;
+    Sha256* sha;
+    size_t used = 0;
+    uint8_t bytes[kBytes];  // left unset: only the used bytes are ever read
+
+    explicit RecordStage(Sha256* digest) : sha(digest) {}
+
+    // Room for n more bytes (feeding what is gathered first when needed),
+    // or null when a record of n bytes is larger than the stage itself.
+    uint8_t* reserve(size_t n) {
+        if (n > kBytes) return nullptr;
+        if (used + n > kBytes) flush();
+        return bytes + used;
+    }
+    void flush() {
+        sha256_update(sha, bytes, used);
+        used = 0;
+    }
+};
+
+void put_u64(uint8_t* out, uint64_t value) {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void feed_text(Sha256* sha, const char* text) {
@@ -45,9 +80,7 @@ int32_t state_hash_of_snapshot(const StateDescriptor* descriptor, const uint8_t*
     Sha256 sha;
     sha256_init(&sha);
     sha256_update(&sha, kDomain, sizeof kDomain);
-    // Path, "[", index, "].", field: the descriptor's texts are at most
-    // 4,096 bytes each.
-    char name[4096 + 24 + 4096 + 1];
+    RecordStage stage(&sha);
     for (uint64_t e = 0; e < descriptor->count; ++e) {
         const StateDescriptorEntry& entry = descriptor->entries[e];
         const bool collection = strcmp(entry.kind, "collection") == 0;
@@ -55,25 +88,53 @@ int32_t state_hash_of_snapshot(const StateDescriptor* descriptor, const uint8_t*
         const uint8_t tag = type_tag(entry.type);
         const size_t path_length = strlen(entry.path);
         const size_t field_length = strlen(entry.field);
-        memcpy(name, entry.path, path_length);
-        for (uint64_t i = 0; i < entry.count; ++i) {
-            size_t n = path_length;
-            if (collection) {
-                name[n++] = '[';
-                n += put_decimal(name + n, i);
-                name[n++] = ']';
-                name[n++] = '.';
-                memcpy(name + n, entry.field, field_length);
-                n += field_length;
-            }
-            const uint8_t* bytes = snapshot + entry.offset + i * entry.width;
+        const size_t width = entry.width;
+        // Path, "[", index, "].", field.
+        const size_t name_most = path_length + (collection ? 1 + 20 + 2 + field_length : 0);
+        DecimalCounter index;
+        for (uint64_t i = 0; i < entry.count; ++i, index.increment()) {
+            const uint8_t* bytes = snapshot + entry.offset + i * width;
             if (is_bool && bytes[0] > 1) return 0;
-            sha256_update_u64(&sha, n);
-            sha256_update(&sha, name, n);
-            sha256_update(&sha, &tag, 1);
-            sha256_update(&sha, bytes, entry.width);
+            const size_t name_length = collection ? path_length + 1 + index.length + 2 + field_length : path_length;
+            uint8_t* record = stage.reserve(8 + name_most + 1 + width);
+            if (record == nullptr) {
+                // A name longer than the stage: fed piece by piece.
+                stage.flush();
+                uint8_t length[8];
+                put_u64(length, name_length);
+                sha256_update(&sha, length, 8);
+                sha256_update(&sha, entry.path, path_length);
+                if (collection) {
+                    sha256_update(&sha, "[", 1);
+                    sha256_update(&sha, index.digits, index.length);
+                    sha256_update(&sha, "].", 2);
+                    sha256_update(&sha, entry.field, field_length);
+                }
+                sha256_update(&sha, &tag, 1);
+                sha256_update(&sha, bytes, width);
+                continue;
+            }
+            uint8_t* at = record;
+            put_u64(at, name_length);
+            at += 8;
+            memcpy(at, entry.path, path_length);
+            at += path_length;
+            if (collection) {
+                *at++ = '[';
+                memcpy(at, index.digits, index.length);
+                at += index.length;
+                *at++ = ']';
+                *at++ = '.';
+                memcpy(at, entry.field, field_length);
+                at += field_length;
+            }
+            *at++ = tag;
+            memcpy(at, bytes, width);
+            at += width;
+            stage.used += static_cast<size_t>(at - record);
         }
     }
+    stage.flush();
     sha256_final_text(&sha, out);
     return 1;
 }

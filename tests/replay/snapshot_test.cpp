@@ -252,4 +252,67 @@ TEST_F(SnapshotTest, StateHash) {
     EXPECT_EQ(state_hash_of_snapshot(d, image.data(), b), 1);
 }
 
+// The build's whole descriptor over two images, with each block function:
+// the digests are those the stream gave before its records were gathered
+// into large feeds, so recordings made then still verify.
+TEST_F(SnapshotTest, StateHashOfFullImagesIsFixed) {
+    const StateDescriptor* d = replay_state_descriptor();
+    std::vector<uint8_t> zero(kBytes, 0);
+    std::vector<uint8_t> noise(kBytes);
+    uint32_t x = 0x9e3779b9u;
+    for (uint8_t& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    for (uint64_t e = 0; e < d->count; ++e) {
+        if (strcmp(d->entries[e].type, "bool") != 0) continue;
+        for (uint64_t i = 0; i < d->entries[e].count; ++i) noise[d->entries[e].offset + i] &= 1;
+    }
+    const Sha256Engine chosen = sha256_engine();
+    for (const Sha256Engine engine : {Sha256Engine::portable, Sha256Engine::x86_sha}) {
+        if (!sha256_select_engine(engine)) continue;
+        char digest[65];
+        ASSERT_EQ(state_hash_of_snapshot(d, zero.data(), digest), 1);
+        EXPECT_STREQ(digest, "1620484e6223c5b195b5185b984f29dc567aaf3e190d25c93f17d737c7afa819");
+        ASSERT_EQ(state_hash_of_snapshot(d, noise.data(), digest), 1);
+        EXPECT_STREQ(digest, "005289a77bb8e71a9a5677c2dabad17ee174f0b139361d36870ccdc2229f3bc0");
+    }
+    sha256_select_engine(chosen);
+}
+
+// Element names of any length, past the size in which records are gathered
+// too, give the stream element by element; indices cross a digit boundary.
+TEST_F(SnapshotTest, StateHashStreamForLongNamesAndManyIndices) {
+    for (const size_t path_length : {size_t{3}, size_t{9000}, size_t{20000}}) {
+        const std::string path(path_length, 'p');
+        const std::string field(path_length / 2, 'f');
+        const uint64_t count = path_length == 3 ? 1001 : 12;
+        const StateDescriptorEntry entries[] = {{"scalar", path.c_str(), "", "i32", 0, 1, 4},
+                                                {"collection", path.c_str(), field.c_str(), "u8", 4, count, 1}};
+        const StateDescriptor small{4 + count, entries, 2};
+        std::vector<uint8_t> bytes(4 + count);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+        std::string stream("kavrin.simulation-state.v1", 27);
+        const auto element = [&](const std::string& name, uint8_t tag, const uint8_t* value, size_t width) {
+            for (int i = 0; i < 8; ++i) stream.push_back(static_cast<char>(static_cast<uint64_t>(name.size()) >> (8 * i)));
+            stream += name;
+            stream.push_back(static_cast<char>(tag));
+            stream.append(reinterpret_cast<const char*>(value), width);
+        };
+        element(path, 1, bytes.data(), 4);
+        for (uint64_t i = 0; i < count; ++i) {
+            element(path + "[" + std::to_string(i) + "]." + field, 5, bytes.data() + 4 + i, 1);
+        }
+        Sha256 sha;
+        sha256_init(&sha);
+        sha256_update(&sha, stream.data(), stream.size());
+        char expected[65], actual[65];
+        sha256_final_text(&sha, expected);
+        ASSERT_EQ(state_hash_of_snapshot(&small, bytes.data(), actual), 1);
+        EXPECT_STREQ(actual, expected) << path_length;
+    }
+}
+
 }  // namespace
