@@ -1,9 +1,12 @@
 #include "gfx/window.h"
 
 #include <SDL3/SDL_events.h>
+#include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_log.h>
+#include <SDL3/SDL_render.h>
 #include <SDL3/SDL_stdinc.h>
+#include <SDL3/SDL_video.h>
 
 #include <cstdio>
 #include <cstring>
@@ -183,6 +186,13 @@ int32_t gfx_asset_watch_wanted(const char* watch_assets, const char* dev) {
     return dev != nullptr && dev[0] == '1';
 }
 
+int32_t gfx_software_renderer_first(const char* hint) {
+    if (hint == nullptr) return 0;
+    const char* const comma = strchr(hint, ',');
+    const size_t n = comma != nullptr ? static_cast<size_t>(comma - hint) : strlen(hint);
+    return n == strlen(SDL_SOFTWARE_RENDERER) && SDL_strncasecmp(hint, SDL_SOFTWARE_RENDERER, n) == 0 ? 1 : 0;
+}
+
 int32_t gfx_init(int32_t width, int32_t height, const char* title) {
     GfxState* g = gfx_state();
     SDL_SetLogOutputFunction(log_output_stderr, nullptr);
@@ -241,6 +251,16 @@ int32_t gfx_init(int32_t width, int32_t height, const char* title) {
     if (!recording) SDL_SetWindowPosition(g->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     if (env_not_zero("KAVRIN_WINDOW_START_MINIMIZED")) SDL_MinimizeWindow(g->window);
 
+    // The software renderer shows its picture through the window surface,
+    // which SDL builds under X11 on a hidden OpenGL renderer unless told
+    // otherwise. Without a GPU that is a second CPU rasteriser copying
+    // every frame; the X server's own surface shows the same pixels for a
+    // fraction of the cost. A choice made in the environment stands.
+    const char* const video = SDL_GetCurrentVideoDriver();
+    if (video != nullptr && strcmp(video, "x11") == 0 && SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr &&
+        gfx_software_renderer_first(SDL_GetHint(SDL_HINT_RENDER_DRIVER))) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     g->renderer = SDL_CreateRenderer(g->window, nullptr);
     if (g->renderer == nullptr) {
         log_info("SDL_CreateRenderer failed: %s", SDL_GetError());

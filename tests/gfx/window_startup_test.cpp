@@ -295,4 +295,19 @@ TEST(WindowSwitchTest, ParsingRules) {
     }
 }
 
+// Only a first choice of the software renderer changes how the window
+// surface is presented; a later entry of the list is a fallback.
+TEST(WindowSwitchTest, SoftwareRendererFirstChoice) {
+    const struct {
+        const char* hint;
+        int32_t first;
+    } cases[] = {
+        {"software", 1}, {"SOFTWARE", 1}, {"software,opengl", 1}, {"opengl,software", 0},
+        {"softwarex", 0}, {"soft", 0},    {"", 0},                {nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gfx_software_renderer_first(c.hint), c.first) << (c.hint ? c.hint : "(unset)");
+    }
+}
+
 }  // namespace
