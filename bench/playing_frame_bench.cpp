@@ -26,6 +26,7 @@
 #include "gfx/frame_validate.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
+#include "gfx/text_targets.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
 #include "host/runtime.h"
@@ -97,13 +98,22 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
         stop_runtime();
         return;
     }
+    // Two frames first, as a screen that holds still has drawn: its texts
+    // have settled into their targets.
+    for (int32_t f = 0; f < 2; ++f) {
+        entries.render();
+        gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
+    }
     const uint64_t allocs_before = bench_alloc_count();
+    const uint64_t copies_before = gfx_text_target_stats().copies;
     for (auto _ : state) {
         entries.render();
         gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(bench_alloc_count() - allocs_before) / frames;
+    state.counters["text_copies_per_frame"] =
+        static_cast<double>(gfx_text_target_stats().copies - copies_before) / frames;
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     state.counters["sprite_instances"] = gfx_cmd_i32[GFX_HDR_INSTANCE_COUNT];
     state.counters["sheep_drawn"] = app_render_sheep_drawn;

@@ -309,6 +309,23 @@ uint8_t gfx_colour_byte(float c, bool* ok) {
     return static_cast<uint8_t>(m);
 }
 
+bool gfx_whole_unit(float v) { return v > -16777216.0f && v < 16777216.0f && std::floor(v) == v; }
+
+bool gfx_unit_is_pixel(SDL_Renderer* renderer) {
+    float sx = 0.0f;
+    float sy = 0.0f;
+    int lw = 0;
+    int lh = 0;
+    SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
+    SDL_FRect fit{};
+    if (!SDL_GetRenderScale(renderer, &sx, &sy) || sx != 1.0f || sy != 1.0f) return false;
+    if (!SDL_GetRenderLogicalPresentation(renderer, &lw, &lh, &mode)) return false;
+    if (mode == SDL_LOGICAL_PRESENTATION_DISABLED) return true;
+    return lw > 0 && lh > 0 && SDL_GetRenderLogicalPresentationRect(renderer, &fit) &&
+           fit.w == static_cast<float>(lw) && fit.h == static_cast<float>(lh) && gfx_whole_unit(fit.x) &&
+           gfx_whole_unit(fit.y);
+}
+
 GfxFrameStats* gfx_frame_stats() { return &g_draw.stats; }
 uint64_t gfx_frame_start() { return g_draw.frame_start; }
 void gfx_set_frame_start(uint64_t start) { g_draw.frame_start = start; }

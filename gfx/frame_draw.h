@@ -7,6 +7,8 @@
 // queue and the clip stack are fixed arrays.
 #pragma once
 
+#include <SDL3/SDL_render.h>
+
 #include <cstdint>
 
 #include "gfx/frame_validate.h"
@@ -73,6 +75,14 @@ void gfx_draw_fixed_order(const int32_t* cmd_i32, const float* cmd_f32, const ui
 // A draw-colour byte: c x 255 truncated, low 8 bits. 0 with ok = false for
 // a value that is not finite (the caller then skips the command).
 uint8_t gfx_colour_byte(float c, bool* ok);
+
+// A whole number of logical units (and far inside the float's integers).
+bool gfx_whole_unit(float v);
+// The renderer draws one logical unit to a pixel on the pixel grid: no render
+// scale, and a logical presentation (if any) of the logical size itself at a
+// whole-pixel offset. Only there does a whole logical coordinate name a
+// pixel edge.
+bool gfx_unit_is_pixel(SDL_Renderer* renderer);
 
 // Host state shared with the present and the timing overlay.
 GfxFrameStats* gfx_frame_stats();

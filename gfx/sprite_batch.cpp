@@ -105,27 +105,11 @@ void rect_quad(const float* cmd_f32, int32_t j, int32_t slot, int32_t page) {
 // pixels as a filled rectangle only where every edge lies on the pixel grid:
 // so the rectangle must be whole logical units on a picture drawn one unit
 // to a pixel.
-bool whole(float v) { return v > -16777216.0f && v < 16777216.0f && std::floor(v) == v; }
-
-bool unit_to_pixel(SDL_Renderer* renderer) {
-    float sx = 0.0f;
-    float sy = 0.0f;
-    int lw = 0;
-    int lh = 0;
-    SDL_RendererLogicalPresentation mode = SDL_LOGICAL_PRESENTATION_DISABLED;
-    SDL_FRect fit{};
-    if (!SDL_GetRenderScale(renderer, &sx, &sy) || sx != 1.0f || sy != 1.0f) return false;
-    if (!SDL_GetRenderLogicalPresentation(renderer, &lw, &lh, &mode)) return false;
-    if (mode == SDL_LOGICAL_PRESENTATION_DISABLED) return true;
-    return lw > 0 && lh > 0 && SDL_GetRenderLogicalPresentationRect(renderer, &fit) &&
-           fit.w == static_cast<float>(lw) && fit.h == static_cast<float>(lh) && whole(fit.x) && whole(fit.y);
-}
-
 bool fills_opaque(const float* f) {
     const auto unit = [](float c) { return c >= 0.0f && c <= 1.0f; };
     return f[GFX_POOL_A] == 1.0f && unit(f[GFX_POOL_R]) && unit(f[GFX_POOL_G]) && unit(f[GFX_POOL_B]) &&
-           whole(f[GFX_RECT_X]) && whole(f[GFX_RECT_Y]) && whole(f[GFX_RECT_W]) && whole(f[GFX_RECT_H]) &&
-           f[GFX_RECT_W] > 0.0f && f[GFX_RECT_H] > 0.0f;
+           gfx_whole_unit(f[GFX_RECT_X]) && gfx_whole_unit(f[GFX_RECT_Y]) && gfx_whole_unit(f[GFX_RECT_W]) &&
+           gfx_whole_unit(f[GFX_RECT_H]) && f[GFX_RECT_W] > 0.0f && f[GFX_RECT_H] > 0.0f;
 }
 
 void fill_opaque(const float* f) {
@@ -269,7 +253,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     int32_t n = 0;
     int32_t page = -1;
     SDL_Renderer* const renderer = gfx_renderer();
-    const bool grid = renderer != nullptr && unit_to_pixel(renderer);
+    const bool grid = renderer != nullptr && gfx_unit_is_pixel(renderer);
     for (; i < order_count; ++i) {
         const int32_t e = cmd_i32[gfx_order_i32(i)];
         if (e < 0) break;

@@ -9,6 +9,7 @@
 #include "gfx/fonts.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
+#include "gfx/text_targets.h"
 
 namespace {
 
@@ -53,16 +54,12 @@ uint8_t gfx_text_colour_byte(float c) {
     return static_cast<uint8_t>(clamped * 255.0f);
 }
 
-void gfx_draw_text_immediate(int32_t font, const char* text, int32_t length, float x, float y,
-                             float r, float g, float b, float a) {
-    if (text == nullptr || !gfx_font_ready(font)) return;
-    const FontSlot* f = gfx_font_slot(gfx_font_from_handle(font));
-    SDL_Renderer* renderer = gfx_renderer();
-    if (f->atlas == nullptr || renderer == nullptr) return;
-    SDL_SetTextureBlendMode(f->atlas, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(f->atlas, gfx_text_colour_byte(r), gfx_text_colour_byte(g), gfx_text_colour_byte(b));
-    SDL_SetTextureAlphaMod(f->atlas, gfx_text_colour_byte(a));
+namespace {
 
+// Calls glyph(dst, src) for every glyph of a byte span in font slot f drawn
+// at (x, y): its destination in logical units and its atlas texels.
+template <typename Glyph>
+void walk_span(const FontSlot* f, const char* text, int32_t length, float x, float y, Glyph glyph) {
     const float ratio = f->raster_ratio;
     const float side = static_cast<float>(f->atlas_side);
     const float line_advance = static_cast<float>(f->ascent - f->descent + f->line_gap) * f->pixel_scale;
@@ -83,10 +80,39 @@ void gfx_draw_text_immediate(int32_t font, const char* text, int32_t length, flo
         const SDL_FRect dst{x0, y0, q.x1 / ratio - x0, q.y1 / ratio - y0};
         const SDL_FRect src{std::trunc(side * q.s0), std::trunc(side * q.t0), std::trunc((q.s1 - q.s0) * side),
                             std::trunc((q.t1 - q.t0) * side)};
-        if (dst.w > 0.0f && dst.h > 0.0f && src.w > 0.0f && src.h > 0.0f) {
-            SDL_RenderTexture(renderer, f->atlas, &src, &dst);
-        }
+        if (dst.w > 0.0f && dst.h > 0.0f && src.w > 0.0f && src.h > 0.0f) glyph(dst, src);
     }
+}
+
+}  // namespace
+
+void gfx_draw_text_immediate(int32_t font, const char* text, int32_t length, float x, float y,
+                             float r, float g, float b, float a) {
+    if (text == nullptr || !gfx_font_ready(font)) return;
+    const FontSlot* f = gfx_font_slot(gfx_font_from_handle(font));
+    SDL_Renderer* renderer = gfx_renderer();
+    if (f->atlas == nullptr || renderer == nullptr) return;
+    SDL_SetTextureBlendMode(f->atlas, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(f->atlas, gfx_text_colour_byte(r), gfx_text_colour_byte(g), gfx_text_colour_byte(b));
+    SDL_SetTextureAlphaMod(f->atlas, gfx_text_colour_byte(a));
+    walk_span(f, text, length, x, y,
+              [&](const SDL_FRect& dst, const SDL_FRect& src) { SDL_RenderTexture(renderer, f->atlas, &src, &dst); });
+}
+
+int32_t gfx_text_span_box(int32_t slot, const char* text, int32_t length, float x, float y, SDL_FRect* box) {
+    const FontSlot* f = gfx_font_slot(slot);
+    if (f == nullptr || text == nullptr || f->atlas_side <= 0) return 0;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    int32_t glyphs = 0;
+    walk_span(f, text, length, x, y, [&](const SDL_FRect& dst, const SDL_FRect&) {
+        if (glyphs == 0 || dst.x < x0) x0 = dst.x;
+        if (glyphs == 0 || dst.y < y0) y0 = dst.y;
+        if (glyphs == 0 || dst.x + dst.w > x1) x1 = dst.x + dst.w;
+        if (glyphs == 0 || dst.y + dst.h > y1) y1 = dst.y + dst.h;
+        glyphs += 1;
+    });
+    *box = SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+    return glyphs > 0 ? 1 : 0;
 }
 
 void gfx_draw_cached_text(int32_t entry, int32_t slot, float x, float y, uint8_t r, uint8_t g, uint8_t b,
@@ -149,8 +175,11 @@ void gfx_draw_text_entry(const int32_t* cmd_i32, const float* cmd_f32, const uin
         const FontSlot* f = gfx_font_slot(slot);
         if (f->atlas == nullptr || gfx_renderer() == nullptr) return;
         SDL_SetTextureBlendMode(f->atlas, SDL_BLENDMODE_BLEND);
-        gfx_draw_cached_text(e, slot, x, y, gfx_text_colour_byte(v[GFX_TEXT_R]), gfx_text_colour_byte(v[GFX_TEXT_G]),
-                             gfx_text_colour_byte(v[GFX_TEXT_B]), gfx_text_colour_byte(v[GFX_TEXT_A]));
+        const uint8_t r = gfx_text_colour_byte(v[GFX_TEXT_R]);
+        const uint8_t g = gfx_text_colour_byte(v[GFX_TEXT_G]);
+        const uint8_t b = gfx_text_colour_byte(v[GFX_TEXT_B]);
+        const uint8_t a = gfx_text_colour_byte(v[GFX_TEXT_A]);
+        if (!gfx_text_target_run(e, slot, x, y, r, g, b, a)) gfx_draw_cached_text(e, slot, x, y, r, g, b, a);
         return;
     }
 
@@ -158,6 +187,12 @@ void gfx_draw_text_entry(const int32_t* cmd_i32, const float* cmd_f32, const uin
     if (bytes < 0) bytes = 0;
     if (bytes > GFX_MAX_TEXT_BYTES) bytes = GFX_MAX_TEXT_BYTES;
     if (cmd_u8 == nullptr || bytes == 0 || length < 0 || offset >= bytes || length >= bytes - offset) return;
-    gfx_draw_text_immediate(font, reinterpret_cast<const char*>(cmd_u8 + offset), length, x, y, v[GFX_TEXT_R],
-                            v[GFX_TEXT_G], v[GFX_TEXT_B], v[GFX_TEXT_A]);
+    const char* const text = reinterpret_cast<const char*>(cmd_u8 + offset);
+    if (gfx_font_ready(font) &&
+        gfx_text_target_span(font, text, length, x, y, gfx_text_colour_byte(v[GFX_TEXT_R]),
+                             gfx_text_colour_byte(v[GFX_TEXT_G]), gfx_text_colour_byte(v[GFX_TEXT_B]),
+                             gfx_text_colour_byte(v[GFX_TEXT_A]))) {
+        return;
+    }
+    gfx_draw_text_immediate(font, text, length, x, y, v[GFX_TEXT_R], v[GFX_TEXT_G], v[GFX_TEXT_B], v[GFX_TEXT_A]);
 }

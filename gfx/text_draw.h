@@ -4,6 +4,8 @@
 // first baseline lies an ascent below it. Main thread only.
 #pragma once
 
+#include <SDL3/SDL_rect.h>
+
 #include <cstdint>
 
 constexpr int32_t kTextDrawBatchQuads = 256;
@@ -17,6 +19,10 @@ uint8_t gfx_text_colour_byte(float c);
 // font is ready and has an atlas.
 void gfx_draw_text_immediate(int32_t font, const char* text, int32_t length, float x, float y,
                              float r, float g, float b, float a);
+
+// The box (logical units) of the glyphs of a byte span in font slot `slot`
+// drawn at (x, y): 1, or 0 when the span has no glyph to draw.
+int32_t gfx_text_span_box(int32_t slot, const char* text, int32_t length, float x, float y, SDL_FRect* box);
 
 // Draws cached run `entry` with its origin at (x, y) in the atlas of font
 // slot `slot`, in batches of 256 quads with one static index list. Its

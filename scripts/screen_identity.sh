@@ -10,8 +10,11 @@
 #       build's art and fonts (BUILD-DIR/app); and the software renderer
 #       with the fonts alone, so that every sprite is drawn by its fallback,
 #       into OUT-DIR/fallback
-#   scripts/screen_identity.sh compare BEFORE-DIR AFTER-DIR
-#       exit 0 when every picture of BEFORE has an identical one in AFTER
+#   scripts/screen_identity.sh compare BEFORE-DIR AFTER-DIR [DIFF-DIR]
+#       exit 0 when every picture of BEFORE has an identical one in AFTER;
+#       for each that differs, the number of differing pixels and the
+#       largest difference of one colour channel, and with DIFF-DIR a
+#       picture of where they differ (white on black) to look at
 set -euo pipefail
 
 shoot() {
@@ -38,7 +41,7 @@ shoot() {
 }
 
 compare() {
-    python3 - "$1" "$2" <<'PY'
+    python3 - "$1" "$2" "${3:-}" <<'PY'
 import os, struct, sys
 
 def pixels(path):
@@ -47,7 +50,17 @@ def pixels(path):
     width, height = struct.unpack_from("<ii", data, 18)
     return width, height, data[offset:]
 
-before, after = sys.argv[1], sys.argv[2]
+def write_mask(path, width, height, p1, p2):
+    # a top-down 32-bit BMP: white where the pictures differ
+    rows = bytearray()
+    for i in range(0, len(p1), 4):
+        rows += b"\xff\xff\xff\xff" if p1[i:i + 4] != p2[i:i + 4] else b"\x00\x00\x00\xff"
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(rows), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, -height, 1, 32, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + rows)
+
+before, after, masks = sys.argv[1], sys.argv[2], sys.argv[3]
 names = sorted(os.path.relpath(os.path.join(d, f), before)
                for d, _, files in os.walk(before) for f in files if f.endswith(".bmp"))
 if not names:
@@ -60,14 +73,26 @@ for name in names:
         bad += 1
         continue
     w1, h1, p1 = pixels(os.path.join(before, name))
+    h1 = abs(h1)
     w2, h2, p2 = pixels(other)
+    h2 = abs(h2)
     if (w1, h1) != (w2, h2):
         print("size      %s %dx%d -> %dx%d" % (name, w1, h1, w2, h2))
         bad += 1
         continue
-    differing = sum(1 for i in range(0, len(p1), 4) if p1[i:i + 4] != p2[i:i + 4]) if p1 != p2 else 0
+    differing = 0
+    largest = 0
+    if p1 != p2:
+        for i in range(0, len(p1), 4):
+            if p1[i:i + 4] != p2[i:i + 4]:
+                differing += 1
+                largest = max(largest, abs(p1[i] - p2[i]), abs(p1[i + 1] - p2[i + 1]), abs(p1[i + 2] - p2[i + 2]))
+        if masks:
+            os.makedirs(os.path.dirname(os.path.join(masks, name)), exist_ok=True)
+            write_mask(os.path.join(masks, name), w1, h1, p1, p2)
     print("%-9s %s %dx%d%s" % ("identical" if differing == 0 else "DIFFERS", name, w1, h1,
-                               "" if differing == 0 else " (%d pixels)" % differing))
+                               "" if differing == 0 else " (%d pixels, largest channel difference %d)"
+                               % (differing, largest)))
     bad += differing != 0
 print("%d of %d pictures identical" % (len(names) - bad, len(names)))
 sys.exit(1 if bad else 0)
@@ -76,6 +101,6 @@ PY
 
 case ${1:-} in
     shoot) shoot "$2" "$3" ;;
-    compare) compare "$2" "$3" ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    compare) compare "$2" "$3" "${4:-}" ;;
+    *) sed -n '2,18p' "$0"; exit 2 ;;
 esac

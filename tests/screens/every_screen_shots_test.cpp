@@ -1,5 +1,5 @@
 // Pictures of every screen as the game draws it (loading, menu, courses,
-// settings, courses 0, 7, 13 and 29 in play, paused and results), at three
+// settings, courses 0, 7, 13 and 29 in play, paused and results), at four
 // window sizes, for comparing the renderer's output pixel for pixel before
 // and after a change to it. Skipped unless WOLDRUN_SCREEN_SHOTS names a
 // folder; scripts/screen_identity.sh runs it and compares two such folders.
@@ -22,9 +22,15 @@
 namespace {
 
 // The render entry's frame, submitted with a screenshot of it requested.
+// It is drawn twice before, as a screen that holds still is: the picture
+// then shows whatever the renderer keeps from one frame to the next.
 void shoot(const EntryTable& entries, const std::string& path) {
-    entries.render();
     GfxState* const g = gfx_state();
+    for (int32_t held = 0; held < 2; ++held) {
+        entries.render();
+        gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
+    }
+    entries.render();
     snprintf(g->screenshot.path, sizeof g->screenshot.path, "%s", path.c_str());
     g->screenshot.frame = static_cast<int32_t>(g->presented_frames + 1);
     g->screenshot.taken = 0;
@@ -43,10 +49,11 @@ void play(int32_t course) {
     }
 }
 
-TEST(EveryScreenShots, AtThreeWindowSizes) {
+TEST(EveryScreenShots, AtFourWindowSizes) {
     const char* const dir = getenv("WOLDRUN_SCREEN_SHOTS");
     if (dir == nullptr || dir[0] == '\0') GTEST_SKIP() << "set WOLDRUN_SCREEN_SHOTS to a folder for the pictures";
-    const int32_t sizes[][2] = {{1600, 720}, {1280, 720}, {1920, 1080}};
+    // 1600 x 900 is the 1600 x 720 view letterboxed one unit to a pixel.
+    const int32_t sizes[][2] = {{1600, 720}, {1280, 720}, {1920, 1080}, {1600, 900}};
     for (const auto& size : sizes) {
         const std::string prefix =
             std::string(dir) + "/" + std::to_string(size[0]) + "x" + std::to_string(size[1]) + "-";
