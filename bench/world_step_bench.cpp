@@ -1,5 +1,6 @@
-// One world tick under scripted play: the largest course mid-play, and a
-// flock at the full 500-sheep capacity in one open field.
+// One world tick under scripted play: the largest course mid-play, a flock
+// at the full 500-sheep capacity in one open field, and flocks of 25 to 500
+// in the same field, for what a tick costs beside what it costs per sheep.
 #include <benchmark/benchmark.h>
 
 #include "game/courses/course_table.h"
@@ -49,5 +50,17 @@ void BM_WorldStep500Sheep(benchmark::State& state) {
     step_loop(state, script);
 }
 BENCHMARK(BM_WorldStep500Sheep)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The largest field (2600 by 1400) with a flock of the given size, the 300
+// ticks after the first 300 of being driven.
+void BM_WorldStepFlock(benchmark::State& state) {
+    state_globals_reset();
+    init_course_table();
+    start_open_field(static_cast<int32_t>(state.range(0)));
+    HerdingScript script;
+    play(script, 300);
+    step_loop(state, script);
+}
+BENCHMARK(BM_WorldStepFlock)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
