@@ -10,13 +10,19 @@
 //
 // The buckets are packed one after another in row-major order, each with its
 // slots ascending and their positions beside them: the buckets of one row
-// from column a to column b are the single span start[a + row * columns] ..
-// start[b + 1 + row * columns], scanned without chasing links.
+// from column a to column b are a single span (flock_grid_span), scanned
+// without chasing links.
+//
+// Only the box of buckets from the members' first to last column and row
+// has its starts counted and summed; every bucket outside it is empty, so
+// its start follows from the box's edge. Building the grid thus costs what
+// the flock and the ground it covers cost, not what the field does.
 #pragma once
 
 #include <cstdint>
 
 #include "game/world/world_model.h"
+#include "guest_runtime/maths.h"
 
 // Beyond this magnitude (or for NaN and infinities) the rounding of a
 // coordinate divided by the cell size is no longer negligible against the
@@ -30,20 +36,36 @@ struct FlockGrid {
     float cell = 1.0f;
     int32_t columns = 1;
     int32_t rows = 1;
-    int32_t start[kMaxColumns * kMaxRows + 1];  // first packed entry of each bucket; the last is the total
+    // The box that holds every member: its first column and row and its
+    // size in buckets (0 by 0 when there are no members).
+    int32_t box_column = 0;
+    int32_t box_row = 0;
+    int32_t box_columns = 0;
+    int32_t box_rows = 0;
+    int32_t total = 0;                          // packed entries
+    int32_t start[kMaxColumns * kMaxRows + 1];  // first packed entry of each bucket of the box, row-major; the last is the total
     int32_t slot[kSheepCapacity];               // packed entries: the sheep's slot
     float x[kSheepCapacity];                    // and its position, copied bit for bit
     float y[kSheepCapacity];
+};
+
+// The packed entries of one row's buckets from column x0 to x1: first .. end.
+struct FlockGridSpan {
+    int32_t first;
+    int32_t end;
 };
 
 // True when x is a finite value of safe magnitude.
 bool flock_grid_safe(float x);
 
 // Buckets every slot s below `count` for which `member(s)` holds, at (xs[s],
-// ys[s]). Within a bucket the slots are listed in ascending order. False
+// ys[s]). Within a bucket the slots are listed in ascending order. The box
+// reaches `margin` buckets beyond the members' on every side (within the
+// grid), so that a search that far around a member stays inside it. False
 // (and nothing usable) when a member's position is not safe.
 template <typename Member>
-bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count, Member member);
+bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* xs, const float* ys, int32_t count,
+                      Member member);
 
 // Bucket column and row of a position.
 int32_t flock_grid_column(const FlockGrid& grid, float x);
@@ -52,25 +74,95 @@ int32_t flock_grid_row(const FlockGrid& grid, float y);
 // Sets the grid's size for the current field.
 void flock_grid_size(FlockGrid& grid, float cell);
 
+// The packed entries before bucket (column, row) in row-major order; column
+// may be `columns`, the end of the row. Rows above the box hold nothing
+// before them, rows below it everything; within the box's rows, columns
+// left of it start where its first does and columns right of it where the
+// next row does, which is where the box's row stride leads.
+inline int32_t flock_grid_before(const FlockGrid& grid, int32_t column, int32_t row) {
+    if (row < grid.box_row) return 0;
+    if (row >= grid.box_row + grid.box_rows) return grid.total;
+    const int32_t c = clamp_i32(column - grid.box_column, 0, grid.box_columns);
+    return grid.start[(row - grid.box_row) * grid.box_columns + c];
+}
+
+inline FlockGridSpan flock_grid_span(const FlockGrid& grid, int32_t row, int32_t x0, int32_t x1) {
+    return FlockGridSpan{flock_grid_before(grid, x0, row), flock_grid_before(grid, x1 + 1, row)};
+}
+
+// True when the buckets from (x0, y0) to (x1, y1), cut to the grid, all lie
+// in the box.
+inline bool flock_grid_box_holds(const FlockGrid& grid, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return max_i32(x0, 0) >= grid.box_column && max_i32(y0, 0) >= grid.box_row &&
+           min_i32(x1, grid.columns - 1) < grid.box_column + grid.box_columns &&
+           min_i32(y1, grid.rows - 1) < grid.box_row + grid.box_rows;
+}
+
+// flock_grid_span for a row and columns inside the box, without the tests,
+// in two steps so that a search reads the row's place once: starts[base + c]
+// is the start of bucket c of the row, and the start after its column x1 is
+// the next one in the box's row-major order, the first of the next row when
+// x1 is the box's last column.
+inline int32_t flock_grid_row_base(const FlockGrid& grid, int32_t row) {
+    return (row - grid.box_row) * grid.box_columns - grid.box_column;
+}
+
+inline FlockGridSpan flock_grid_span_at(const FlockGrid& grid, int32_t row_base, int32_t x0, int32_t x1) {
+    return FlockGridSpan{grid.start[row_base + x0], grid.start[row_base + x1 + 1]};
+}
+
 template <typename Member>
-bool flock_grid_build(FlockGrid& grid, float cell, const float* xs, const float* ys, int32_t count, Member member) {
+bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* xs, const float* ys, int32_t count,
+                      Member member) {
     flock_grid_size(grid, cell);
-    const int32_t buckets = grid.columns * grid.rows;
+    // Each member's column and row, and then its bucket's index in the box;
+    // bucket -1 for a slot that is no member.
+    int32_t column[kSheepCapacity];
+    int32_t row[kSheepCapacity];
     int32_t bucket[kSheepCapacity];
-    int32_t cursor[FlockGrid::kMaxColumns * FlockGrid::kMaxRows];
-    for (int32_t b = 0; b <= buckets; ++b) grid.start[b] = 0;
-    // Counted into the entry after each bucket's, then summed into starts.
+    int32_t c0 = grid.columns;
+    int32_t c1 = -1;
+    int32_t r0 = grid.rows;
+    int32_t r1 = -1;
     for (int32_t s = 0; s < count; ++s) {
         bucket[s] = -1;
         if (!member(s)) continue;
         if (!flock_grid_safe(xs[s]) || !flock_grid_safe(ys[s])) return false;
-        bucket[s] = flock_grid_column(grid, xs[s]) + flock_grid_row(grid, ys[s]) * grid.columns;
+        bucket[s] = 0;
+        column[s] = flock_grid_column(grid, xs[s]);
+        row[s] = flock_grid_row(grid, ys[s]);
+        c0 = min_i32(c0, column[s]);
+        c1 = max_i32(c1, column[s]);
+        r0 = min_i32(r0, row[s]);
+        r1 = max_i32(r1, row[s]);
+    }
+    if (c1 < 0) {
+        c0 = 0;
+        r0 = 0;
+    } else {
+        c0 = max_i32(c0 - margin, 0);
+        r0 = max_i32(r0 - margin, 0);
+        c1 = min_i32(c1 + margin, grid.columns - 1);
+        r1 = min_i32(r1 + margin, grid.rows - 1);
+    }
+    grid.box_column = c0;
+    grid.box_row = r0;
+    grid.box_columns = c1 - c0 + 1;  // 0 by 0 without members
+    grid.box_rows = r1 - r0 + 1;
+    const int32_t buckets = grid.box_columns * grid.box_rows;
+    int32_t cursor[FlockGrid::kMaxColumns * FlockGrid::kMaxRows];
+    for (int32_t b = 0; b <= buckets; ++b) grid.start[b] = 0;
+    // Counted into the entry after each bucket's, then summed into starts.
+    for (int32_t s = 0; s < count; ++s) {
+        if (bucket[s] < 0) continue;
+        bucket[s] = (column[s] - grid.box_column) + (row[s] - grid.box_row) * grid.box_columns;
         grid.start[bucket[s] + 1] = grid.start[bucket[s] + 1] + 1;
     }
     for (int32_t b = 0; b < buckets; ++b) {
         grid.start[b + 1] = grid.start[b + 1] + grid.start[b];
         cursor[b] = grid.start[b];
     }
+    grid.total = grid.start[buckets];
     // Ascending slots, each at its bucket's end: every bucket lists ascending.
     for (int32_t s = 0; s < count; ++s) {
         if (bucket[s] < 0) continue;

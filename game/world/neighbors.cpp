@@ -101,10 +101,10 @@ inline void consider_free(NeighborList& list, float xj, float yj, int32_t k, flo
     insert_neighbor(list, k, d);
 }
 
-// The packed entries first .. end of the grid.
+// The packed entries of one span of the grid.
 inline void consider_span(const FlockGrid& grid, NeighborList& list, int32_t j, float xj, float yj,
-                          int32_t first, int32_t end) {
-    for (int32_t p = first; p < end; ++p) {
+                          FlockGridSpan span) {
+    for (int32_t p = span.first; p < span.end; ++p) {
         const int32_t k = grid.slot[p];
         if (k != j) consider_free(list, xj, yj, k, grid.x[p], grid.y[p]);
     }
@@ -130,6 +130,10 @@ void store_list(int32_t j, const NeighborList& list) {
 // full list's last entry, or the list's bound, is nearer than that (with a
 // pixel to spare for rounding), nothing in that ring or beyond can enter the
 // list, not even on a tie.
+//
+// InBox: the whole block lies in the grid's box (always so around a member),
+// and its spans are read without the tests for buckets outside the box.
+template <bool InBox>
 void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
@@ -143,19 +147,20 @@ void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t 
         const int32_t x1 = min_i32(cx + ring, grid.columns - 1);
         for (int32_t by = cy - ring; by <= cy + ring; ++by) {
             if (by < 0 || by >= grid.rows) continue;
-            const int32_t row = by * grid.columns;
+            const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
+            const auto row_span = [&grid, by, base](int32_t x0, int32_t x1) {
+                return InBox ? flock_grid_span_at(grid, base, x0, x1) : flock_grid_span(grid, by, x0, x1);
+            };
             if (by == cy - ring || by == cy + ring) {
                 // The ring's whole edge row is one span.
-                consider_span(grid, list, j, xj, yj, grid.start[row + x0], grid.start[row + x1 + 1]);
+                consider_span(grid, list, j, xj, yj, row_span(x0, x1));
                 continue;
             }
             // Inner rows: the ring's left and right buckets only.
             const int32_t left = cx - ring;
             const int32_t right = cx + ring;
-            if (left >= 0) consider_span(grid, list, j, xj, yj, grid.start[row + left], grid.start[row + left + 1]);
-            if (right < grid.columns) {
-                consider_span(grid, list, j, xj, yj, grid.start[row + right], grid.start[row + right + 1]);
-            }
+            if (left >= 0) consider_span(grid, list, j, xj, yj, row_span(left, left));
+            if (right < grid.columns) consider_span(grid, list, j, xj, yj, row_span(right, right));
         }
     }
 }
@@ -202,8 +207,8 @@ void build_neighbor_lists_every_pair() {
 void build_neighbor_lists() {
     const int32_t flock = world_sheep_limit();
     FlockGrid search;
-    const bool bucketed = flock_grid_build(search, kSearchCell, app_world_sheep_x, app_world_sheep_y, flock,
-                                                  [](int32_t s) { return !app_world_sheep_settled[s]; });
+    const bool bucketed = flock_grid_build(search, kSearchCell, kSearchReach, app_world_sheep_x, app_world_sheep_y,
+                                           flock, [](int32_t s) { return !app_world_sheep_settled[s]; });
     if (!bucketed) {
         build_neighbor_lists_every_pair();
         return;
@@ -216,8 +221,14 @@ void build_neighbor_lists() {
     for (int32_t j = 0; j < flock; ++j) {
         NeighborList list;
         list.bound = bounds[j];
-        search_block(search, list, j, flock_grid_column(search, app_world_sheep_x[j]),
-                     flock_grid_row(search, app_world_sheep_y[j]));
+        const int32_t cx = flock_grid_column(search, app_world_sheep_x[j]);
+        const int32_t cy = flock_grid_row(search, app_world_sheep_y[j]);
+        // A settled sheep may stand beyond the free flock's box.
+        if (flock_grid_box_holds(search, cx - kSearchReach, cy - kSearchReach, cx + kSearchReach, cy + kSearchReach)) {
+            search_block<true>(search, list, j, cx, cy);
+        } else {
+            search_block<false>(search, list, j, cx, cy);
+        }
         store_list(j, list);
     }
 }

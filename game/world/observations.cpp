@@ -139,13 +139,13 @@ constexpr float kSpacingExactBelow = 47.0f * 47.0f;
 
 float smallest_square(int32_t flock, bool& nan_seen) {
     FlockGrid grid;
-    if (!flock_grid_build(grid, kSpacingCell, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+    if (!flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
         return smallest_square_every_pair(flock, nan_seen);
     }
     // The least is the same whatever order the pairs come in: the squares are
     // never -0, and NaN ones never win a comparison.
     float best = kInfinity;
-    for (int32_t p = 0; p < grid.start[grid.columns * grid.rows]; ++p) {
+    for (int32_t p = 0; p < grid.total; ++p) {
         const int32_t l = grid.slot[p];
         const float xl = grid.x[p];
         const float yl = grid.y[p];
@@ -154,8 +154,8 @@ float smallest_square(int32_t flock, bool& nan_seen) {
         const int32_t x0 = max_i32(cx - 1, 0);
         const int32_t x1 = min_i32(cx + 1, grid.columns - 1);
         for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {
-            const int32_t row = by * grid.columns;
-            for (int32_t q = grid.start[row + x0]; q < grid.start[row + x1 + 1]; ++q) {
+            const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
+            for (int32_t q = span.first; q < span.end; ++q) {
                 if (grid.slot[q] <= l) continue;
                 const float dx = xl - grid.x[q];
                 const float dy = yl - grid.y[q];

@@ -164,8 +164,8 @@ struct PairSearch {
 };
 
 bool bucket_pairs(PairSearch& search, int32_t flock) {
-    search.bucketed = flock_grid_build(search.grid, kPairCell, app_world_intents_x, app_world_intents_y,
-                                              flock, takes_part);
+    search.bucketed =
+        flock_grid_build(search.grid, kPairCell, 0, app_world_intents_x, app_world_intents_y, flock, takes_part);
     search.stale = false;
     search.pool_used = 0;
     if (!search.bucketed) return false;
@@ -188,8 +188,8 @@ int32_t gather_candidates(PairSearch& search, int32_t i, int32_t from) {
     const int32_t y1 = min_i32(search.row[i] + 1, grid.rows - 1);
     int32_t top = -1;
     for (int32_t by = y0; by <= y1; ++by) {
-        const int32_t row = by * grid.columns;
-        for (int32_t p = grid.start[row + x0]; p < grid.start[row + x1 + 1]; ++p) {
+        const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
+        for (int32_t p = span.first; p < span.end; ++p) {
             const int32_t k = grid.slot[p];
             if (k < from) continue;
             search.mark[k >> 6] |= uint64_t{1} << (k & 63);

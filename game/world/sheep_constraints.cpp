@@ -1,5 +1,7 @@
 #include "game/world/sheep_constraints.h"
 
+#include <cstring>
+
 #include "game/world/latches.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
@@ -177,9 +179,11 @@ void mark_region(ConstraintMap& map, float x0, float x1, float y0, float y1) {
     const float right = max_f32(x0, x1) + kMapSpare;
     const float top = min_f32(y0, y1) - kMapSpare;
     const float bottom = max_f32(y0, y1) + kMapSpare;
-    for (int32_t r = map_row(map, top); r <= map_row(map, bottom); ++r) {
-        for (int32_t c = map_column(map, left); c <= map_column(map, right); ++c) map.marked[c + r * map.columns] = 1;
-    }
+    const int32_t r0 = map_row(map, top);
+    const int32_t r1 = map_row(map, bottom);
+    const int32_t c0 = map_column(map, left);
+    const int32_t c1 = map_column(map, right);
+    for (int32_t r = r0; r <= r1; ++r) memset(map.marked + c0 + r * map.columns, 1, static_cast<size_t>(c1 - c0 + 1));
 }
 
 }  // namespace
@@ -188,7 +192,7 @@ void constraint_map_build(ConstraintMap& map) {
     map.everywhere = false;
     map.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / kMapCell), 0, ConstraintMap::kMaxColumns - 1) + 1;
     map.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / kMapCell), 0, ConstraintMap::kMaxRows - 1) + 1;
-    for (int32_t b = 0; b < map.columns * map.rows; ++b) map.marked[b] = 0;
+    memset(map.marked, 0, static_cast<size_t>(map.columns * map.rows));
 
     const int32_t obstacles = world_obstacle_limit();
     for (int32_t o = 0; o < obstacles; ++o) {

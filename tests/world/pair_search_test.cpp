@@ -150,6 +150,53 @@ TEST_F(PairSearchTest, FullFlockInOneFieldMatches) {
     run_checked(400, 0, "500 sheep");
 }
 
+// Small flocks cover a corner of the field's buckets: the searches read
+// only the buckets around the free sheep, out to the field's edges and
+// beyond them, and settled sheep elsewhere still get their lists.
+TEST_F(PairSearchTest, SmallFlocksInCornersAndApartMatch) {
+    struct Placement {
+        const char* what;
+        float x0, y0;       // the free sheep, in a row 30 px apart from here
+        int32_t free;       // how many of the 12 are free
+        float settled_x, settled_y;  // the others, settled in a cluster here
+    };
+    const Placement cases[] = {
+        {"top left", 30.0f, 124.0f, 5, 2500.0f, 1300.0f},
+        {"bottom right", 2440.0f, 1362.0f, 5, 40.0f, 130.0f},
+        {"beyond the field", -900.0f, 60000.0f, 4, 1300.0f, 700.0f},
+        {"one free sheep", 1300.0f, 700.0f, 1, 1330.0f, 720.0f},
+        {"none free", 0.0f, 0.0f, 0, 1300.0f, 700.0f},
+        {"all free", 2000.0f, 400.0f, 12, 0.0f, 0.0f},
+    };
+    for (const Placement& c : cases) {
+        SetUp();
+        start_open_field(12);
+        for (int32_t s = 0; s < 12; ++s) {
+            const bool free = s < c.free;
+            app_world_sheep_settled[s] = free ? 0 : 1;
+            app_world_sheep_x[s] = free ? c.x0 + 30.0f * static_cast<float>(s) : c.settled_x + 9.0f * static_cast<float>(s % 4);
+            app_world_sheep_y[s] = free ? c.y0 + 7.0f * static_cast<float>(s % 2) : c.settled_y + 11.0f * static_cast<float>(s / 4);
+        }
+        EXPECT_TRUE(lists_agree()) << c.what;
+        compute_sheep_intents();
+        EXPECT_TRUE(separation_agrees()) << c.what;
+        record_observation();
+        EXPECT_TRUE(spacing_agrees()) << c.what;
+    }
+    // Two free clusters at opposite corners, then a small flock driven.
+    SetUp();
+    start_open_field(25);
+    for (int32_t s = 0; s < 25; ++s) {
+        const bool left = s % 2 == 0;
+        app_world_sheep_x[s] = (left ? 40.0f : 2500.0f) + 20.0f * static_cast<float>(s % 5);
+        app_world_sheep_y[s] = (left ? 130.0f : 1300.0f) + 5.0f * static_cast<float>(s % 3);
+    }
+    EXPECT_TRUE(lists_agree());
+    SetUp();
+    start_open_field(25);
+    run_checked(600, 0, "25 sheep");
+}
+
 // Every sheep on one spot: every pair overlaps, pushes exceed the drift
 // budget again and again, and the pass falls back to the every-pair loop.
 TEST_F(PairSearchTest, PiledUpFlockMatches) {
