@@ -9,9 +9,10 @@
 # Inside the host, host/ drives gfx/ and never the reverse: a gfx/ file may
 # include of host/ only the log (a leaf), the plain input record that
 # graphics updates (host/input_state.h), the constants of the game's
-# presentation requests, and two pure leaves the cached text shares with the
-# host: the UTF-8 rules and the FNV-1a name hash; the frame pump reaches
-# graphics as a hook the host installs.
+# presentation requests, and three pure leaves it shares with the host: the
+# UTF-8 rules and the FNV-1a name hash (the cached text) and the temporary
+# files that a replacing write goes through (the image writers); the frame
+# pump reaches graphics as a hook the host installs.
 
 function(woldrun_check_door side)
     set(sources ${ARGN})
@@ -30,7 +31,7 @@ function(woldrun_check_door side)
                     set(ok TRUE)
                 endif()
                 if(src MATCHES "/gfx/[^/]+$" AND inc MATCHES "^host/" AND
-                   NOT inc MATCHES "^host/(log|input_state|utf8|guest_api/host_requests|guest_api/name_key)\\.h$")
+                   NOT inc MATCHES "^host/(log|input_state|utf8|temp_file|guest_api/host_requests|guest_api/name_key)\\.h$")
                     set(ok FALSE)
                 endif()
             endif()

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "gfx/checksums.h"
 #include "host/log.h"
+#include "host/temp_file.h"
 
 namespace {
 
@@ -17,8 +17,6 @@ constexpr uint64_t kMaxU32 = 0xFFFFFFFFull;
 constexpr uint32_t kStoredBlockMax = 65535;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int32_t kBmpHeaderBytes = 54;
-// A target path of up to 1,023 bytes and the temporary file's suffix.
-constexpr size_t kImageTempPathMax = 1024 + 32;
 
 void put_be32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
@@ -47,15 +45,12 @@ uint64_t stored_blocks(uint64_t raw_size) {
 
 // A picture is written into a new file beside its target and moved over
 // the target only once it is whole, so a failed write (a full disk, a
-// device that refuses bytes) never truncates or deletes what the path
-// names. The temporary name carries the process id and a counter; the
-// file is created exclusively and never through a symbolic link.
+// device that refuses bytes, a file-size limit) never truncates or deletes
+// what the path names.
 struct ImageFile {
     FILE* file;
-    char temp_path[kImageTempPathMax];
+    char temp_path[kTempFilePathMax];
 };
-
-uint32_t g_temp_counter = 0;
 
 bool open_image_file(const char* path, ImageFile* out) {
     struct stat st;
@@ -63,21 +58,12 @@ bool open_image_file(const char* path, ImageFile* out) {
         log_info("Kavrin screenshot target is not a regular file: %s", path);
         return false;
     }
-    for (int32_t attempt = 0; attempt < 16; ++attempt) {
-        const int n = snprintf(out->temp_path, sizeof out->temp_path, "%s.%ld-%u.tmp", path,
-                               static_cast<long>(getpid()), g_temp_counter++);
-        if (n < 0 || n >= static_cast<int>(sizeof out->temp_path)) return false;
-        const int fd = open(out->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        out->file = fdopen(fd, "wb");
-        if (out->file != nullptr) return true;
-        close(fd);
-        unlink(out->temp_path);
-        return false;
-    }
+    const int fd = temp_file_create(path, out->temp_path, sizeof out->temp_path);
+    if (fd < 0) return false;
+    out->file = fdopen(fd, "wb");
+    if (out->file != nullptr) return true;
+    close(fd);
+    unlink(out->temp_path);
     return false;
 }
 

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include "host/temp_file.h"
+
 namespace {
 
 constexpr const char* kPrefOrganisation = "KavrinLang";
@@ -109,16 +111,18 @@ FILE* open_for_reading(const char* path) {
 #endif
 }
 
-// Creates the temporary file afresh. A stale one (an earlier crash, or
-// anything planted there) is removed first without following it, and the
-// new one is created exclusively and never through a symbolic link, so
-// the write can only ever reach a file this call made.
-FILE* create_temp_file(const char* temp_path) {
+// Creates this write's own temporary file beside the target. Its name is
+// never another write's, so a second process writing the same key can
+// neither remove this file nor have its bytes renamed into place by this
+// write. Temporaries that crashed writes left behind go first.
+FILE* create_temp_file(const PrefPath& target, char* temp_path, size_t capacity) {
 #ifdef _WIN32
+    const int n = snprintf(temp_path, capacity, "%s.tmp", target.path);
+    if (n < 0 || static_cast<size_t>(n) >= capacity) return nullptr;
     return fopen(temp_path, "wb");
 #else
-    unlink(temp_path);
-    const int fd = open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    temp_file_remove_stale(target.path);
+    const int fd = temp_file_create(target.path, temp_path, capacity);
     if (fd < 0) return nullptr;
     FILE* const f = fdopen(fd, "wb");
     if (f == nullptr) {
@@ -168,11 +172,8 @@ bool sync_file(FILE* f) {
 // it; on any failure the temporary file is removed and the final file is
 // left as it was.
 int32_t write_through_temp(const PrefPath& target, const uint8_t* bytes, size_t length) {
-    char temp_path[kPrefTempPathMaxLength + 1];
-    const int n = snprintf(temp_path, sizeof temp_path, "%s.tmp", target.path);
-    if (n < 0 || n > kPrefTempPathMaxLength) return 0;
-
-    FILE* f = create_temp_file(temp_path);
+    char temp_path[kTempFilePathMax];
+    FILE* f = create_temp_file(target, temp_path, sizeof temp_path);
     if (f == nullptr) return 0;
     write_step(1);
     if (length > 0 && fwrite(bytes, 1, length, f) != length) {

@@ -224,6 +224,24 @@ TEST_F(ImageWriteTest, OnlyARegularFileIsReplaced) {
     if (reader >= 0) close(reader);
 }
 
+// Every name the file system takes can be written: the temporary file's
+// suffix must not push a long name past the 255 bytes one name may have.
+TEST_F(ImageWriteTest, NamesUpToTheFileSystemLimitAreWritten) {
+    const uint8_t px[4] = {1, 2, 3, 4};
+    for (const size_t length : {size_t(200), size_t(230), size_t(245), size_t(250), size_t(255)}) {
+        for (const auto& w : kWriters) {
+            const std::string name = std::string(length - 4, 'n') + "." + w.name;
+            SCOPED_TRACE(std::string(w.name) + " name of " + std::to_string(length) + " bytes");
+            const std::string target = path(name.c_str());
+            EXPECT_EQ(w.write(target.c_str(), 1, 1, px), 1);
+            // A second write replaces the first.
+            EXPECT_EQ(w.write(target.c_str(), 1, 1, px), 1);
+            EXPECT_EQ(entries(dir_), std::vector<std::string>{name});
+            std::filesystem::remove(target);
+        }
+    }
+}
+
 // Runs in a child process: a 64 KiB file system of its own (a tmpfs in a
 // private mount namespace) where the machine allows, else a 64 KiB file
 // size limit. Returns what went wrong, empty when nothing did.

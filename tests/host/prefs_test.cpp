@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,10 +183,84 @@ TEST_F(PrefsTest, FailedReplacementRemovesTheTemporaryFile) {
     EXPECT_TRUE(std::filesystem::is_directory(prefs.file("blocked.i32") + "/inside"));
     EXPECT_FALSE(prefs.has_temp_file());
 
-    // So does a temporary path that cannot be created.
+    // A folder where earlier builds put their temporary file is not a
+    // temporary file of this write's: it neither blocks the write nor is
+    // touched.
     std::filesystem::create_directories(prefs.file("t2.ascii.tmp") + "/inside");
-    EXPECT_EQ(pref_write_text("woldrun", "t2", bytes("x"), 1), 0);
-    EXPECT_FALSE(prefs.exists("t2.ascii"));
+    EXPECT_EQ(pref_write_text("woldrun", "t2", bytes("x"), 1), 1);
+    EXPECT_EQ(prefs.read("t2.ascii"), "x");
+    EXPECT_TRUE(std::filesystem::is_directory(prefs.file("t2.ascii.tmp") + "/inside"));
+}
+
+// Runs in a child process: with no descriptor left, no temporary file can
+// be created, and the write fails without touching the final file.
+int temp_file_cannot_be_created() {
+    const int lowest_free = dup(0);
+    if (lowest_free < 0) return 2;
+    close(lowest_free);
+    const rlimit limit{rlim_t(lowest_free), rlim_t(lowest_free)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    const uint8_t x = 'x';
+    if (pref_write_text("woldrun", "t3", &x, 1) != 0) return 4;
+    if (pref_write_int("woldrun", "kept", 5) != 0) return 5;
+    return 0;
+}
+
+TEST_F(PrefsTest, ATemporaryFileThatCannotBeCreatedFailsTheWrite) {
+    ASSERT_EQ(pref_write_int("woldrun", "kept", 4), 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(temp_file_cannot_be_created());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(prefs.exists("t3.ascii"));
+    EXPECT_EQ(prefs.read("kept.i32"), "4\n");
+    EXPECT_FALSE(prefs.has_temp_file());
+}
+
+// A second writer of the same key (another game process on the same
+// preference folder) runs between this write's steps. Each write goes
+// through a temporary file of its own, so each rename moves only the bytes
+// that its own write wrote: both succeed, and the later rename's bytes are
+// the file.
+int32_t g_interrupt_at_step = 0;
+
+void write_other_bytes_at_step(int32_t step) {
+    if (step != g_interrupt_at_step) return;
+    pref_set_write_step_hook(nullptr);
+    const std::string other = "bytes of the other writer";
+    EXPECT_EQ(pref_write_text("woldrun", "slot", reinterpret_cast<const uint8_t*>(other.data()),
+                              static_cast<int32_t>(other.size())),
+              1);
+}
+
+TEST_F(PrefsTest, ConcurrentWritersNeverTakeEachOthersTemporaryFile) {
+    const std::string mine = "bytes of this writer";
+    for (int32_t step = 1; step <= 5; ++step) {
+        SCOPED_TRACE("the other write runs at step " + std::to_string(step));
+        g_interrupt_at_step = step;
+        pref_set_write_step_hook(write_other_bytes_at_step);
+        EXPECT_EQ(pref_write_text("woldrun", "slot", bytes(mine), static_cast<int32_t>(mine.size())), 1);
+        pref_set_write_step_hook(nullptr);
+        EXPECT_EQ(prefs.read("slot.ascii"), mine);
+        EXPECT_FALSE(prefs.has_temp_file());
+    }
+
+    // What a writer that is still running has made stays; what a writer
+    // that is gone left behind is removed by the next write.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string running = "slot.ascii." + std::to_string(getppid()) + "-7.tmp";
+    const std::string left = "slot.ascii." + std::to_string(gone) + "-3.tmp";
+    prefs.write(running, "in progress");
+    prefs.write(left, "left by a crash");
+    EXPECT_EQ(pref_write_text("woldrun", "slot", bytes(mine), static_cast<int32_t>(mine.size())), 1);
+    EXPECT_EQ(prefs.read(running), "in progress");
+    EXPECT_FALSE(prefs.exists(left));
 }
 
 TEST_F(PrefsTest, PathsThatDoNotFitAreRefused) {
