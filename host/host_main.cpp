@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,10 @@ int32_t configure_asset_root() {
 }
 
 int32_t host_main(int argc, char** argv) {
+    // A write past the process's file-size limit must fail as a write, so
+    // that the writer keeps the old file, removes its temporary and reports
+    // it; the default action of the signal would end the game on the spot.
+    signal(SIGXFSZ, SIG_IGN);
     uint8_t* replay = nullptr;
     uint64_t replay_len = 0;
     const char* message = nullptr;
