@@ -2,6 +2,9 @@
 // where the asset files came from, for whoever reads the log.
 #include "gfx/provenance.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,8 +30,15 @@ void gfx_log_provenance() {
     const int written = snprintf(path, sizeof path, "%s%s%s", root, has_separator ? "" : "/",
                                  "kavrin_provenance.json");
     if (written < 0 || written >= kManifestPathMax) return;
-    FILE* const file = fopen(path, "rb");
-    if (file == nullptr) return;
+    // Opened without waiting: a FIFO at the manifest's name reads as empty
+    // instead of holding start-up until some writer comes.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    FILE* const file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
+        return;
+    }
     char* const bytes = static_cast<char*>(malloc(GFX_PROVENANCE_MAX_BYTES));
     if (bytes == nullptr) {
         log_info("Kavrin package provenance is invalid: allocation failed path=%s", path);

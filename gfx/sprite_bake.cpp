@@ -8,7 +8,6 @@
 
 #include <SDL3/SDL_log.h>
 #include <SDL3_image/SDL_image.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "gfx/asset_file.h"
 #include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
 #include "gfx/gfx_state.h"
@@ -51,19 +51,69 @@ bool is_svg_path(const char* path) {
     return n >= 4 && strcasecmp(path + n - 4, ".svg") == 0;
 }
 
-// The file's size by opening it and seeking to its end; 0 when it cannot
-// be read.
-uint64_t file_size_by_seek(const char* path) {
-    if (path == nullptr) return 0;
-    FILE* const f = fopen(path, "rb");
-    if (f == nullptr) return 0;
+// The file's current size; 0 when it cannot be read (or is no regular
+// file, which is never opened in a way that could wait).
+uint64_t current_file_size(const char* path) {
     uint64_t size = 0;
-    if (fseeko(f, 0, SEEK_END) == 0) {
-        const off_t end = ftello(f);
-        if (end > 0) size = static_cast<uint64_t>(end);
+    return gfx_asset_file_size(path, &size) == ASSET_FILE_OK ? size : 0;
+}
+
+// A source is decoded whole before it is scaled to its raster, so what a
+// file's header declares is bounded before any decoding: by the sprite
+// limits, but never below their defaults, since a source larger than its
+// raster is scaled down and lowered raster limits must not refuse the
+// sources that always loaded.
+constexpr int64_t kDecodeDimensionFloor = 16384;
+constexpr int64_t kDecodePixelsFloor = 16777216;
+
+bool declared_size_fits(double width, double height) {
+    const SpriteLimits& l = limits();
+    const int64_t dimension = l.dimension > kDecodeDimensionFloor ? l.dimension : kDecodeDimensionFloor;
+    const int64_t pixels = l.pixels > kDecodePixelsFloor ? l.pixels : kDecodePixelsFloor;
+    // Sizes as the decoders round them; anything past 32 bits is reported
+    // at its largest.
+    auto extent = [](double v) -> int64_t {
+        if (!(v > 0.0)) return 0;
+        return v < 2147483647.0 ? static_cast<int64_t>(std::ceil(v)) : 2147483647;
+    };
+    const int64_t w = extent(width);
+    const int64_t h = extent(height);
+    if (w > dimension || h > dimension) {
+        log_info("gfx_load_sprite: sprite_dimensions_exceeded requested=%dx%d limit=%d", static_cast<int>(w),
+                 static_cast<int>(h), static_cast<int>(dimension));
+        return false;
     }
-    fclose(f);
-    return size;
+    const uint64_t count = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    if (count > static_cast<uint64_t>(pixels)) {
+        log_info("gfx_load_sprite: sprite_pixels_exceeded requested=%llu limit=%d",
+                 static_cast<unsigned long long>(count), static_cast<int>(pixels));
+        return false;
+    }
+    return true;
+}
+
+uint32_t read_be32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// The picture size a raster file declares, for the formats whose decode
+// could be made to take far more memory than the file: PNG (its IHDR) and
+// SVG text, which SDL_image draws at its own declared size. 1 with the
+// size; 0 for other formats and for headers the decoder will refuse
+// itself; -1 for an SVG whose size cannot be read.
+int32_t declared_size(const uint8_t* bytes, uint64_t size, double* width, double* height) {
+    static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 24 && memcmp(bytes, kPng, 8) == 0 && memcmp(bytes + 12, "IHDR", 4) == 0) {
+        *width = read_be32(bytes + 16);
+        *height = read_be32(bytes + 20);
+        return 1;
+    }
+    SDL_IOStream* const io = SDL_IOFromConstMem(bytes, static_cast<size_t>(size));
+    const bool svg = io != nullptr && IMG_isSVG(io);
+    if (io != nullptr) SDL_CloseIO(io);
+    if (!svg) return 0;
+    return svg_picture_size(bytes, size, width, height) ? 1 : -1;
 }
 
 double usable_multiplier(double m) { return std::isfinite(m) && m >= 1.0 ? m : 1.0; }
@@ -105,14 +155,14 @@ int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height)
                  static_cast<unsigned long long>(pixels), static_cast<int>(l.pixels));
         return 0;
     }
-    struct stat st;
-    if (stat(path, &st) != 0 || st.st_size < 0) {
+    uint64_t file_size = 0;
+    if (gfx_asset_file_size(path, &file_size) != ASSET_FILE_OK) {
         log_info("gfx_load_sprite: sprite_file_unreadable path=%s", path);
         return 0;
     }
-    if (static_cast<uint64_t>(st.st_size) > static_cast<uint64_t>(l.file_bytes)) {
+    if (file_size > static_cast<uint64_t>(l.file_bytes)) {
         log_info("gfx_load_sprite: sprite_file_too_large bytes=%llu limit=%d",
-                 static_cast<unsigned long long>(st.st_size), static_cast<int>(l.file_bytes));
+                 static_cast<unsigned long long>(file_size), static_cast<int>(l.file_bytes));
         return 0;
     }
     return 1;
@@ -143,7 +193,29 @@ void unpremultiply_rgba(uint8_t* pixels, uint64_t count) {
 
 uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t height, SpriteSource* source) {
     *source = SpriteSource{};
-    SDL_Surface* const loaded = IMG_Load(path);
+    uint8_t* file = nullptr;
+    uint64_t size = 0;
+    const AssetFileStatus read = gfx_read_asset_file(path, static_cast<uint64_t>(limits().file_bytes), &file, &size);
+    if (read != ASSET_FILE_OK) {
+        fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path,
+                read == ASSET_FILE_TOO_LARGE ? "the file is larger than the sprite file limit"
+                                             : "not a readable regular file");
+        return nullptr;
+    }
+    double declared_width = 0.0;
+    double declared_height = 0.0;
+    const int32_t declared = declared_size(file, size, &declared_width, &declared_height);
+    if (declared < 0 || (declared > 0 && !declared_size_fits(declared_width, declared_height))) {
+        if (declared < 0) {
+            fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path,
+                    "the SVG picture declares no size");
+        }
+        free(file);
+        return nullptr;
+    }
+    SDL_IOStream* const io = SDL_IOFromConstMem(file, static_cast<size_t>(size));
+    SDL_Surface* const loaded = io != nullptr ? IMG_Load_IO(io, true) : nullptr;
+    free(file);
     if (loaded == nullptr) {
         fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path, SDL_GetError());
         return nullptr;
@@ -324,7 +396,7 @@ void gfx_log_sprite_preparation(const SpriteRecord* record, const char* path, in
              index >= 0 ? gfx_sprite_handle(index) : 0, path != nullptr ? path : "<unknown>",
              record->logical_width, record->logical_height, record->required_width, record->required_height,
              record->raster_width, record->raster_height, record->source_width, record->source_height,
-             static_cast<unsigned long long>(file_size_by_seek(path)),
+             static_cast<unsigned long long>(current_file_size(path)),
              static_cast<unsigned long long>(record->decoded_bytes),
              static_cast<unsigned long long>(record->prepared_bytes), gfx_state()->density_generation);
 }
@@ -357,7 +429,12 @@ int32_t gfx_bake_sprite(SpriteRecord* record, const char* path, int32_t logical_
     if (is_svg_path(path)) {
         int32_t w = 0;
         int32_t h = 0;
-        if (svg_rasterize_file(path, width, height, &pixels, &w, &h)) {
+        uint8_t* bytes = nullptr;
+        uint64_t size = 0;
+        gfx_read_asset_file(path, static_cast<uint64_t>(limits().file_bytes), &bytes, &size);
+        const int32_t drawn = svg_rasterize_data(bytes, size, width, height, &pixels, &w, &h);
+        free(bytes);
+        if (drawn) {
             premultiply_rgba(pixels, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
         } else {
             fprintf(stderr, "bake_svg_to_rgba_sized: failed to parse %s\n", path);

@@ -3,6 +3,11 @@
 // only on the picture's size and the requested size. cairo draws
 // premultiplied native-endian ARGB; the result is handed out as straight
 // RGBA bytes, which the sprite bake premultiplies in its own rounding.
+//
+// The picture is parsed from its bytes, without a base file: librsvg then
+// loads no file the picture names (an <image> or a <use> of another file;
+// data: URLs still work), so a picture can neither reach outside the asset
+// root nor wait on a FIFO it names.
 #include "gfx/svg_raster.h"
 
 #include <cairo.h>
@@ -12,6 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "gfx/asset_file.h"
 
 namespace {
 
@@ -71,12 +78,19 @@ void to_straight_rgba(uint8_t* pixels, size_t count) {
     }
 }
 
-int32_t rasterize_locked(const char* path, int32_t width, int32_t height, uint8_t** pixels) {
+RsvgHandle* parse(const uint8_t* bytes, uint64_t size) {
+    if (bytes == nullptr || size == 0) return nullptr;
+    GError* error = nullptr;
+    RsvgHandle* const handle = rsvg_handle_new_from_data(bytes, static_cast<gsize>(size), &error);
+    if (error != nullptr) g_error_free(error);
+    return handle;
+}
+
+int32_t rasterize_locked(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels) {
     if (!ensure_vector_engine()) return 0;
     if (width < 1 || height < 1) return 0;
     GError* error = nullptr;
-    RsvgHandle* const handle = rsvg_handle_new_from_file(path, &error);
-    if (error != nullptr) g_error_free(error);
+    RsvgHandle* const handle = parse(bytes, size);
     if (handle == nullptr) return 0;
     double pw = 0.0;
     double ph = 0.0;
@@ -85,13 +99,13 @@ int32_t rasterize_locked(const char* path, int32_t width, int32_t height, uint8_
         g_object_unref(handle);
         return 0;
     }
-    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    const uint64_t buffer_bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    if (bytes > SIZE_MAX || stride != width * 4) {
+    if (buffer_bytes > SIZE_MAX || stride != width * 4) {
         g_object_unref(handle);
         return 0;
     }
-    uint8_t* const buffer = static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes), 1));
+    uint8_t* const buffer = static_cast<uint8_t*>(calloc(static_cast<size_t>(buffer_bytes), 1));
     if (buffer == nullptr) {
         g_object_unref(handle);
         return 0;
@@ -149,19 +163,29 @@ void release_vector_engine() {
     // Nothing of librsvg's to shut down; the engine's state simply ends.
 }
 
-int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uint8_t** pixels,
-                            int32_t* out_width, int32_t* out_height) {
+int32_t svg_rasterize_data(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
+                           int32_t* out_width, int32_t* out_height) {
     if (pixels != nullptr) *pixels = nullptr;
     if (out_width != nullptr) *out_width = 0;
     if (out_height != nullptr) *out_height = 0;
-    if (path == nullptr || pixels == nullptr) return 0;
+    if (bytes == nullptr || pixels == nullptr) return 0;
     pthread_mutex_lock(&g_raster_lock);
-    const int32_t ok = rasterize_locked(path, width, height, pixels);
+    const int32_t ok = rasterize_locked(bytes, size, width, height, pixels);
     pthread_mutex_unlock(&g_raster_lock);
     if (!ok) return 0;
     if (out_width != nullptr) *out_width = width;
     if (out_height != nullptr) *out_height = height;
     return 1;
+}
+
+int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uint8_t** pixels,
+                            int32_t* out_width, int32_t* out_height) {
+    uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    if (path != nullptr) gfx_read_asset_file(path, kSvgFileMaxBytes, &bytes, &size);
+    const int32_t ok = svg_rasterize_data(bytes, size, width, height, pixels, out_width, out_height);
+    free(bytes);
+    return ok;
 }
 
 int32_t svg_rasterize_file(const char* path, int32_t width, int32_t height, uint8_t** pixels,
@@ -173,4 +197,20 @@ int32_t svg_rasterize_file(const char* path, int32_t width, int32_t height, uint
         return 0;
     }
     return svg_rasterize_sized(path, width, height, pixels, out_width, out_height);
+}
+
+int32_t svg_picture_size(const uint8_t* bytes, uint64_t size, double* width, double* height) {
+    *width = 0.0;
+    *height = 0.0;
+    pthread_mutex_lock(&g_raster_lock);
+    RsvgHandle* const handle = parse(bytes, size);
+    double w = 0.0;
+    double h = 0.0;
+    const bool known = handle != nullptr && picture_size(handle, &w, &h) && std::isfinite(w) && std::isfinite(h);
+    if (handle != nullptr) g_object_unref(handle);
+    pthread_mutex_unlock(&g_raster_lock);
+    if (!known) return 0;
+    *width = w;
+    *height = h;
+    return 1;
 }

@@ -5,13 +5,26 @@
 
 #include <cstdint>
 
+// The most bytes an SVG file is read with by path (the sprite bake's
+// default bound on a sprite file).
+constexpr uint64_t kSvgFileMaxBytes = 67108864;
+
 // 1 with *pixels (malloc'd, width x height x 4 bytes R, G, B, A, straight
 // alpha, owned by the caller), *out_width and *out_height; 0 when the file
-// does not load or draw. A null or empty path fails at once.
+// does not load or draw. A null or empty path fails at once; a file that is
+// not a regular file fails without waiting.
 int32_t svg_rasterize_file(const char* path, int32_t width, int32_t height, uint8_t** pixels,
                            int32_t* out_width, int32_t* out_height);
 int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uint8_t** pixels,
                             int32_t* out_width, int32_t* out_height);
+// The same from the file's bytes.
+int32_t svg_rasterize_data(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
+                           int32_t* out_width, int32_t* out_height);
+
+// The picture's own size in pixels (its width and height, else its
+// viewBox), read without drawing it: 1, or 0 when the bytes do not parse
+// or give no size.
+int32_t svg_picture_size(const uint8_t* bytes, uint64_t size, double* width, double* height);
 
 // Starts the vector engine once per process; later calls return what the
 // first one found.

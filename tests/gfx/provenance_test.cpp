@@ -1,6 +1,7 @@
 #include "gfx/provenance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,15 @@ TEST_F(ProvenanceTest, SizeLimitAndEmbeddedNul) {
     gfx_log_provenance();
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0], "Kavrin package provenance is invalid: manifest contains an embedded NUL path=" + path());
+}
+
+// A FIFO at the manifest's name (no writer will come) reads as an empty
+// manifest at once instead of holding start-up.
+TEST_F(ProvenanceTest, AFifoManifestDoesNotWait) {
+    ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
+    gfx_log_provenance();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0], "Kavrin package provenance: path=" + path() + " manifest=");
 }
 
 TEST_F(ProvenanceTest, RootEndingInASeparatorGetsNoSecond) {

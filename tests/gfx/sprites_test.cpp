@@ -1,10 +1,12 @@
 #include "gfx/sprites.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "gfx/sprite_bake.h"
@@ -160,6 +162,96 @@ TEST_F(SpriteTableTest, RefusalsAndTheirLines) {
     }
     EXPECT_EQ(log.count_starting("gfx_load_sprite: failed path=/assets/refuse/broken.png resolved="), 1);
     EXPECT_EQ(gfx_sprite_live_count(), 0);
+}
+
+// A FIFO (no writer will ever come), a folder or a device named as a
+// sprite is refused at once for what it is; the game never waits on it.
+TEST_F(SpriteTableTest, OnlyRegularFilesAreRead) {
+    std::filesystem::create_directories(asset_file("odd"));
+    ASSERT_EQ(mkfifo(asset_file("odd/fifo.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(asset_file("odd/fifo.svg").c_str(), 0600), 0);
+    std::filesystem::create_directories(asset_file("odd/folder.png"));
+    std::filesystem::create_symlink("/dev/zero", asset_file("odd/zero.svg"));
+    LogCapture log;
+    for (const char* path : {"/assets/odd/fifo.png", "/assets/odd/fifo.svg", "/assets/odd/folder.png",
+                             "/assets/odd/zero.svg"}) {
+        log.lines.clear();
+        EXPECT_EQ(gfx_load_sprite(path, 10, 10), 0) << path;
+        EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_file_unreadable path=" + test_asset_root() + path), 1)
+            << path;
+    }
+    // A picture that names a FIFO draws without it: a picture loads no file
+    // it names.
+    write_text_file(asset_file("odd/names.svg"),
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                    "width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\" fill=\"#00ff00\"/>"
+                    "<image width=\"8\" height=\"8\" xlink:href=\"fifo.png\"/></svg>");
+    EXPECT_GT(gfx_load_sprite("/assets/odd/names.svg", 8, 8), 0);
+    EXPECT_EQ(gfx_sprite_live_count(), 1);
+}
+
+// The size a file declares is bounded before it is decoded: a small file
+// must not make the decoder take gigabytes. The bound follows the sprite
+// limits, never below their defaults.
+TEST_F(SpriteTableTest, DeclaredPictureSizesAreBoundedBeforeDecoding) {
+    // A PNG of its signature, header and end only: nothing to decode, so
+    // any failure past the size check is the decoder's own.
+    auto png_header = [](uint32_t w, uint32_t h) {
+        std::string b = "\x89PNG\r\n\x1a\n";
+        b += std::string("\0\0\0\x0dIHDR", 8);
+        for (const uint32_t v : {w, h}) {
+            for (int32_t shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<char>((v >> shift) & 0xFF));
+        }
+        b += std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+        b += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+        return b;
+    };
+    write_text_file(asset_file("declared/huge.png"), png_header(16000, 16000));
+    write_text_file(asset_file("declared/wide.png"), png_header(20000, 1));
+    write_text_file(asset_file("declared/edge.png"), png_header(16384, 1024));
+    write_text_file(asset_file("declared/svg.png"),
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\"><rect width=\"1\" "
+                    "height=\"1\"/></svg>");
+    write_solid_png(asset_file("declared/real.png"), 16, 16, Rgba{9, 8, 7, 255});
+    struct Case {
+        const char* pixels_limit;  // KAVRIN_GFX_MAX_SPRITE_PIXELS; null: unset
+        const char* path;
+        const char* line;  // the refusal; null: the size passes
+        bool loads;
+    };
+    const Case cases[] = {
+        {nullptr, "/assets/declared/huge.png", "gfx_load_sprite: sprite_pixels_exceeded requested=256000000 limit=16777216",
+         false},
+        {nullptr, "/assets/declared/wide.png", "gfx_load_sprite: sprite_dimensions_exceeded requested=20000x1 limit=16384",
+         false},
+        {nullptr, "/assets/declared/svg.png",
+         "gfx_load_sprite: sprite_dimensions_exceeded requested=20000x20000 limit=16384", false},
+        {nullptr, "/assets/declared/edge.png", nullptr, false},
+        {nullptr, "/assets/declared/real.png", nullptr, true},
+        // Lowered raster limits still let a source larger than its raster in.
+        {"100", "/assets/declared/real.png", nullptr, true},
+        // Raised ones raise the bound with them.
+        {"300000000", "/assets/declared/huge.png", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " with pixel limit " + (c.pixels_limit ? c.pixels_limit : "unset"));
+        if (c.pixels_limit != nullptr) {
+            setenv("KAVRIN_GFX_MAX_SPRITE_PIXELS", c.pixels_limit, 1);
+        } else {
+            unsetenv("KAVRIN_GFX_MAX_SPRITE_PIXELS");
+        }
+        gfx_sprite_limits_forget();
+        LogCapture log;
+        const int32_t h = gfx_load_sprite(c.path, 8, 8);
+        EXPECT_EQ(h > 0, c.loads);
+        EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_dimensions_exceeded") +
+                      log.count_starting("gfx_load_sprite: sprite_pixels_exceeded"),
+                  c.line != nullptr ? 1 : 0);
+        if (c.line != nullptr) {
+            EXPECT_EQ(log.count_starting(c.line), 1);
+        }
+        if (h > 0) gfx_release_sprite(h);
+    }
 }
 
 TEST_F(SpriteTableTest, DimensionAndTableLimitsFromTheEnvironment) {

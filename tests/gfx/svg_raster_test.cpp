@@ -1,6 +1,7 @@
 #include "gfx/svg_raster.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -78,7 +79,10 @@ TEST(SvgRaster, FilesThatAreNotSvgFail) {
     write_solid_png(png, 4, 4, Rgba{1, 2, 3, 255});
     const std::string sizeless = asset_file("svg/sizeless.svg");
     write_text_file(sizeless, "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"4\" height=\"4\"/></svg>");
-    for (const std::string& file : {text, png, asset_file("svg/missing.svg"), sizeless}) {
+    // A FIFO fails at once: no writer will ever come.
+    const std::string fifo = asset_file("svg/fifo.svg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {text, png, asset_file("svg/missing.svg"), sizeless, fifo}) {
         uint8_t* pixels = reinterpret_cast<uint8_t*>(1);
         int32_t w = -1;
         int32_t h = -1;
