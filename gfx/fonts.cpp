@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/asset_file.h"
 #include "gfx/cached_text.h"
+#include "gfx/font_check.h"
 #include "gfx/gfx_state.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
@@ -37,55 +39,39 @@ void clear_slot(FontSlot* f) {
     f->retired = retired;
 }
 
-// The whole file at path, or null after logging why.
+// Font files are read whole and kept; stb_truetype addresses them with
+// int offsets, so nothing past 2 GiB can be a font it reads.
+constexpr uint64_t kFontFileMaxBytes = 2147483647;
+
+// The whole file at path, or null after logging why. A FIFO, a device or a
+// folder is refused at once (it never opens in a way that waits), and the
+// size is the open file's own.
 uint8_t* read_font_file(const char* path, int64_t* size_out) {
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
+    uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+    switch (gfx_read_asset_file(path, kFontFileMaxBytes, &bytes, &size)) {
+    case ASSET_FILE_OK:
+        break;
+    case ASSET_FILE_UNREADABLE:
         log_info("kavrin_load_font: failed to open %s", path);
         return nullptr;
-    }
-    long size = -1;
-    if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-    if (size <= 0) {
-        fclose(file);
-        log_info("kavrin_load_font: empty font %s", path);
+    case ASSET_FILE_TOO_LARGE:
+        log_info("kavrin_load_font: font too large %s", path);
         return nullptr;
-    }
-    uint8_t* bytes = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
-    if (bytes == nullptr) {
-        fclose(file);
+    case ASSET_FILE_NO_MEMORY:
         log_info("kavrin_load_font: malloc failed");
         return nullptr;
-    }
-    const bool read = fseek(file, 0, SEEK_SET) == 0 &&
-                      fread(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-    fclose(file);
-    if (!read) {
-        free(bytes);
+    case ASSET_FILE_SHORT_READ:
         log_info("kavrin_load_font: short read for %s", path);
         return nullptr;
     }
-    *size_out = size;
-    return bytes;
-}
-
-uint32_t be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-// stb_truetype trusts the file's table directory and reads wherever it
-// points; a truncated or foreign file must not send it past the buffer, so
-// the directory and every table it lists have to lie within the file.
-bool table_directory_fits(const uint8_t* bytes, int64_t size) {
-    if (size < 12) return false;
-    const int64_t tables = (static_cast<int64_t>(bytes[4]) << 8) | bytes[5];
-    if (12 + 16 * tables > size) return false;
-    for (int64_t t = 0; t < tables; ++t) {
-        const uint8_t* record = bytes + 12 + 16 * t;
-        if (static_cast<int64_t>(be32(record + 8)) + be32(record + 12) > size) return false;
+    if (size == 0) {
+        free(bytes);
+        log_info("kavrin_load_font: empty font %s", path);
+        return nullptr;
     }
-    return true;
+    *size_out = static_cast<int64_t>(size);
+    return bytes;
 }
 
 // The first slot in use that holds the same file at the same size.
@@ -272,7 +258,7 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
     }
     FontSlot* f = &g_slots[s];
     clear_slot(f);
-    if (!table_directory_fits(bytes, file_size) || !stbtt_InitFont(&f->info, bytes, 0)) {
+    if (!gfx_font_file_is_sound(bytes, file_size) || !stbtt_InitFont(&f->info, bytes, 0)) {
         free(bytes);
         clear_slot(f);
         log_info("kavrin_load_font: stbtt_InitFont failed for %s", resolved);

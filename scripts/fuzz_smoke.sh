@@ -22,7 +22,8 @@ targets=()
 for src in fuzz/*_fuzz.cpp; do
     targets+=("$(basename "$src" .cpp)")
 done
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+# The asset root too: the font target's seeds are the shipped fonts.
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]}" woldrun_assets
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -33,8 +34,16 @@ for target in "${targets[@]}"; do
     # A target's committed seeds (fuzz/corpus/<target>/) are read, never written.
     seeds=()
     [[ -d "fuzz/corpus/$target" ]] && seeds=("fuzz/corpus/$target")
+    max_len=4096
+    if [[ "$target" == font_load_fuzz ]]; then
+        # Whole font files, the shipped ones as the seeds.
+        max_len=1048576
+        mkdir -p build-fuzz/seeds/font_load_fuzz
+        cp build-fuzz/app/assets/*.ttf build-fuzz/seeds/font_load_fuzz/
+        seeds+=(build-fuzz/seeds/font_load_fuzz)
+    fi
     echo "fuzz_smoke: $target for ${seconds}s"
     # -timeout: any single input running for 10 s counts as a hang.
     "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -max_len=4096 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 25
+        -max_len="$max_len" -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 25
 done

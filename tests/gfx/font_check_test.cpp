@@ -1,0 +1,137 @@
+// Font files whose table directory is sound but whose insides are not: the
+// checks before stb_truetype refuse them (the loader logs its InitFont
+// line), and fonts as they are shipped and installed still pass.
+#include "gfx/font_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gfx/asset_paths.h"
+#include "tests/gfx/font_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kCinzel = std::string(WOLDRUN_BINARY_DIR) + "/app/assets/cinzel.ttf";
+const std::string kBody = std::string(WOLDRUN_BINARY_DIR) + "/app/assets/woldrun_font.ttf";
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t get(const Bytes& b, size_t at, int32_t n) {
+    uint32_t v = 0;
+    for (int32_t i = 0; i < n; ++i) v = v << 8 | b[at + i];
+    return v;
+}
+
+void put(Bytes& b, size_t at, int32_t n, uint32_t v) {
+    for (int32_t i = n - 1; i >= 0; --i, v >>= 8) b[at + i] = static_cast<uint8_t>(v);
+}
+
+struct Table {
+    size_t offset, length;
+};
+
+std::map<std::string, Table> tables_of(const Bytes& b) {
+    std::map<std::string, Table> out;
+    for (uint32_t t = 0; t < get(b, 4, 2); ++t) {
+        const size_t record = 12 + 16 * t;
+        out.emplace(std::string(b.begin() + record, b.begin() + record + 4),
+                    Table{get(b, record + 8, 4), get(b, record + 12, 4)});
+    }
+    return out;
+}
+
+bool sound(const Bytes& b) { return gfx_font_file_is_sound(b.data(), static_cast<int64_t>(b.size())) == 1; }
+
+TEST(FontCheck, ShippedAndInstalledFontsPass) {
+    for (const std::string& file : {kCinzel, kBody, dejavu_file(kSans), dejavu_file(kSerif)}) {
+        const Bytes b = read_bytes(file);
+        ASSERT_FALSE(b.empty()) << file;
+        EXPECT_TRUE(sound(b)) << file;
+    }
+}
+
+// The faults stb_truetype would follow into a crash, a wild read or a
+// division by zero, each planted in an otherwise whole copy of Cinzel.
+struct Fault {
+    const char* what;
+    std::function<void(Bytes&, const std::map<std::string, Table>&)> plant;
+};
+
+const Fault kFaults[] = {
+    {"every cmap subtable offset far past the file",
+     [](Bytes& b, const auto& t) {
+         const size_t cmap = t.at("cmap").offset;
+         for (uint32_t i = 0; i < get(b, cmap + 2, 2); ++i) put(b, cmap + 4 + 8 * i + 4, 4, 0x7ff00000);
+     }},
+    {"alternate loca entries past the file's end",
+     [](Bytes& b, const auto& t) {
+         const Table loca = t.at("loca");
+         const int32_t entry = get(b, t.at("head").offset + 50, 2) == 0 ? 2 : 4;
+         for (size_t i = 1; i < loca.length / entry; i += 2) put(b, loca.offset + i * entry, entry, 0xFFFFFFFFu);
+     }},
+    {"hhea ascent, descent and line gap all 0",
+     [](Bytes& b, const auto& t) { put(b, t.at("hhea").offset + 4, 6, 0); }},
+    {"no long horizontal metrics", [](Bytes& b, const auto& t) { put(b, t.at("hhea").offset + 34, 2, 0); }},
+    {"a loca format that does not exist", [](Bytes& b, const auto& t) { put(b, t.at("head").offset + 50, 2, 2); }},
+    {"no glyphs", [](Bytes& b, const auto& t) { put(b, t.at("maxp").offset + 4, 2, 0); }},
+    {"CFF outlines", [](Bytes& b, const auto&) { put(b, 0, 4, 0x4F54544Fu); }},  // 'OTTO'
+    // Single bytes inside loca that sent the baker into a wild read and a
+    // heap overrun.
+    {"byte 1689 set to 0x80", [](Bytes& b, const auto&) { b[1689] = 0x80; }},
+    {"byte 1586 set to 0x7f", [](Bytes& b, const auto&) { b[1586] = 0x7f; }},
+    {"the second half cut off", [](Bytes& b, const auto&) { b.resize(b.size() / 2); }},
+};
+
+TEST_F(FontTest, FaultsInsideTheTablesAreRefusedBeforeStbTruetype) {
+    const Bytes cinzel = read_bytes(kCinzel);
+    ASSERT_FALSE(cinzel.empty());
+    const auto tables = tables_of(cinzel);
+    const TempDir tmp("woldrun-font-faults");
+    setenv("KAVRIN_ASSET_ROOT", tmp.path().c_str(), 1);
+    int32_t n = 0;
+    for (const Fault& f : kFaults) {
+        SCOPED_TRACE(f.what);
+        Bytes b = cinzel;
+        f.plant(b, tables);
+        EXPECT_FALSE(sound(b));
+        const std::string name = "fault-" + std::to_string(n++) + ".ttf";
+        FILE* const out = fopen(tmp.file(name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(fwrite(b.data(), 1, b.size(), out), b.size());
+        fclose(out);
+        char path[kFontPathMax];
+        ASSERT_EQ(gfx_resolve_asset_path(name.c_str(), path, kFontPathMax), 1);
+        std::string log;
+        EXPECT_EQ(load(name.c_str(), 24, &log), 0);
+        EXPECT_EQ(log, "kavrin_load_font: stbtt_InitFont failed for " + std::string(path) + "\n");
+    }
+}
+
+// What is no regular file is refused at once by its open descriptor: a
+// FIFO would block every size's load, and a folder's "size" asked malloc
+// for the largest allocation there is.
+TEST_F(FontTest, OnlyRegularFilesAreRead) {
+    const TempDir tmp("woldrun-font-kinds");
+    setenv("KAVRIN_ASSET_ROOT", tmp.path().c_str(), 1);
+    ASSERT_EQ(mkfifo(tmp.file("fifo.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(tmp.file("folder.ttf").c_str(), 0700), 0);
+    for (const char* name : {"fifo.ttf", "folder.ttf"}) {
+        char path[kFontPathMax];
+        ASSERT_EQ(gfx_resolve_asset_path(name, path, kFontPathMax), 1);
+        for (const int32_t size : {24, 60}) {
+            std::string log;
+            EXPECT_EQ(load(name, size, &log), 0) << name;
+            EXPECT_EQ(log, "kavrin_load_font: failed to open " + std::string(path) + "\n") << name;
+        }
+    }
+}
+
+}  // namespace
