@@ -50,10 +50,9 @@ struct RecordStage {
 
     explicit RecordStage(Sha256* digest) : sha(digest) {}
 
-    // Room for n more bytes (feeding what is gathered first when needed),
-    // or null when a record of n bytes is larger than the stage itself.
+    // Room for n more bytes, n at most kBytes (feeding what is gathered
+    // first when needed).
     uint8_t* reserve(size_t n) {
-        if (n > kBytes) return nullptr;
         if (used + n > kBytes) flush();
         return bytes + used;
     }
@@ -75,6 +74,58 @@ void feed_text(Sha256* sha, const char* text) {
 
 }  // namespace
 
+namespace {
+
+// One element's record fed piece by piece, for names too long to gather.
+void feed_record(Sha256* sha, const StateDescriptorEntry& entry, bool collection, const DecimalCounter& index,
+                 size_t name_length, uint8_t tag, const uint8_t* bytes) {
+    uint8_t length[8];
+    put_u64(length, name_length);
+    sha256_update(sha, length, 8);
+    sha256_update(sha, entry.path, strlen(entry.path));
+    if (collection) {
+        sha256_update(sha, "[", 1);
+        sha256_update(sha, index.digits, index.length);
+        sha256_update(sha, "].", 2);
+        sha256_update(sha, entry.field, strlen(entry.field));
+    }
+    sha256_update(sha, &tag, 1);
+    sha256_update(sha, bytes, entry.width);
+}
+
+// The parts of an entry's records that every element shares: the text
+// before the index ("path[", or the scalar's path) and after it ("].field"
+// and the tag), each padded to a fixed size so that it is copied with one
+// fixed-size move and only its own length counted.
+struct RecordParts {
+    static constexpr size_t kPart = 64;
+    static constexpr size_t kDigits = sizeof DecimalCounter{}.digits;
+    uint8_t head[kPart] = {};
+    uint8_t tail[kPart] = {};
+    size_t head_length = 0;
+    size_t tail_length = 0;
+    bool fits = false;  // both parts are within kPart
+
+    RecordParts(const StateDescriptorEntry& entry, bool collection, uint8_t tag) {
+        const size_t path_length = strlen(entry.path);
+        const size_t field_length = strlen(entry.field);
+        head_length = path_length + (collection ? 1 : 0);
+        tail_length = (collection ? 2 + field_length : 0) + 1;
+        fits = head_length <= kPart && tail_length <= kPart;
+        if (!fits) return;
+        memcpy(head, entry.path, path_length);
+        if (collection) {
+            head[path_length] = '[';
+            tail[0] = ']';
+            tail[1] = '.';
+            memcpy(tail + 2, entry.field, field_length);
+        }
+        tail[tail_length - 1] = tag;
+    }
+};
+
+}  // namespace
+
 int32_t state_hash_of_snapshot(const StateDescriptor* descriptor, const uint8_t* snapshot, char out[65]) {
     static const char kDomain[] = "kavrin.simulation-state.v1";
     Sha256 sha;
@@ -85,50 +136,32 @@ int32_t state_hash_of_snapshot(const StateDescriptor* descriptor, const uint8_t*
         const StateDescriptorEntry& entry = descriptor->entries[e];
         const bool collection = strcmp(entry.kind, "collection") == 0;
         const bool is_bool = strcmp(entry.type, "bool") == 0;
-        const uint8_t tag = type_tag(entry.type);
-        const size_t path_length = strlen(entry.path);
-        const size_t field_length = strlen(entry.field);
         const size_t width = entry.width;
-        // Path, "[", index, "].", field.
-        const size_t name_most = path_length + (collection ? 1 + 20 + 2 + field_length : 0);
+        const RecordParts parts(entry, collection, type_tag(entry.type));
+        // The name's length without the index digits: the parts less the tag.
+        const size_t name_base = parts.head_length + parts.tail_length - 1;
+        // Room for a record with every part copied at its fixed size.
+        const size_t room = 8 + RecordParts::kPart + RecordParts::kDigits + RecordParts::kPart + width;
         DecimalCounter index;
         for (uint64_t i = 0; i < entry.count; ++i, index.increment()) {
             const uint8_t* bytes = snapshot + entry.offset + i * width;
             if (is_bool && bytes[0] > 1) return 0;
-            const size_t name_length = collection ? path_length + 1 + index.length + 2 + field_length : path_length;
-            uint8_t* record = stage.reserve(8 + name_most + 1 + width);
-            if (record == nullptr) {
-                // A name longer than the stage: fed piece by piece.
+            const size_t digits = collection ? index.length : 0;
+            if (!parts.fits) {
                 stage.flush();
-                uint8_t length[8];
-                put_u64(length, name_length);
-                sha256_update(&sha, length, 8);
-                sha256_update(&sha, entry.path, path_length);
-                if (collection) {
-                    sha256_update(&sha, "[", 1);
-                    sha256_update(&sha, index.digits, index.length);
-                    sha256_update(&sha, "].", 2);
-                    sha256_update(&sha, entry.field, field_length);
-                }
-                sha256_update(&sha, &tag, 1);
-                sha256_update(&sha, bytes, width);
+                feed_record(&sha, entry, collection, index, name_base + digits, type_tag(entry.type), bytes);
                 continue;
             }
+            uint8_t* const record = stage.reserve(room);
             uint8_t* at = record;
-            put_u64(at, name_length);
+            put_u64(at, name_base + digits);
             at += 8;
-            memcpy(at, entry.path, path_length);
-            at += path_length;
-            if (collection) {
-                *at++ = '[';
-                memcpy(at, index.digits, index.length);
-                at += index.length;
-                *at++ = ']';
-                *at++ = '.';
-                memcpy(at, entry.field, field_length);
-                at += field_length;
-            }
-            *at++ = tag;
+            memcpy(at, parts.head, RecordParts::kPart);
+            at += parts.head_length;
+            memcpy(at, index.digits, RecordParts::kDigits);
+            at += digits;
+            memcpy(at, parts.tail, RecordParts::kPart);
+            at += parts.tail_length;
             memcpy(at, bytes, width);
             at += width;
             stage.used += static_cast<size_t>(at - record);

@@ -282,10 +282,13 @@ TEST_F(SnapshotTest, StateHashOfFullImagesIsFixed) {
     sha256_select_engine(chosen);
 }
 
-// Element names of any length, past the size in which records are gathered
-// too, give the stream element by element; indices cross a digit boundary.
+// Element names of any length, short ones and ones too long to be gathered
+// with their parts at a fixed size, give the stream element by element;
+// indices cross digit boundaries.
 TEST_F(SnapshotTest, StateHashStreamForLongNamesAndManyIndices) {
-    for (const size_t path_length : {size_t{3}, size_t{9000}, size_t{20000}}) {
+    // 63 and 64: the head around its fixed size; 122 and 124 the tail
+    // (the field is half the path).
+    for (const size_t path_length : {3, 63, 64, 122, 124, 9000, 20000}) {
         const std::string path(path_length, 'p');
         const std::string field(path_length / 2, 'f');
         const uint64_t count = path_length == 3 ? 1001 : 12;
@@ -296,7 +299,8 @@ TEST_F(SnapshotTest, StateHashStreamForLongNamesAndManyIndices) {
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
         std::string stream("kavrin.simulation-state.v1", 27);
         const auto element = [&](const std::string& name, uint8_t tag, const uint8_t* value, size_t width) {
-            for (int i = 0; i < 8; ++i) stream.push_back(static_cast<char>(static_cast<uint64_t>(name.size()) >> (8 * i)));
+            const uint64_t length = name.size();
+            for (int i = 0; i < 8; ++i) stream.push_back(static_cast<char>(length >> (8 * i)));
             stream += name;
             stream.push_back(static_cast<char>(tag));
             stream.append(reinterpret_cast<const char*>(value), width);
