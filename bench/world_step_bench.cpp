@@ -61,6 +61,9 @@ void BM_WorldStepFlock(benchmark::State& state) {
     play(script, 300);
     step_loop(state, script);
 }
-BENCHMARK(BM_WorldStepFlock)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_WorldStepFlock)
+    ->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Arg(500)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 }  // namespace

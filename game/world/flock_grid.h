@@ -43,7 +43,9 @@ struct FlockGrid {
     int32_t box_columns = 0;
     int32_t box_rows = 0;
     int32_t total = 0;                          // packed entries
-    int32_t start[kMaxColumns * kMaxRows + 1];  // first packed entry of each bucket of the box, row-major; the last is the total
+    // First packed entry of each bucket of the box, row-major; the last is
+    // the total.
+    int32_t start[kMaxColumns * kMaxRows + 1];
     int32_t slot[kSheepCapacity];               // packed entries: the sheep's slot
     float x[kSheepCapacity];                    // and its position, copied bit for bit
     float y[kSheepCapacity];

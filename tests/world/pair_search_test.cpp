@@ -174,8 +174,12 @@ TEST_F(PairSearchTest, SmallFlocksInCornersAndApartMatch) {
         for (int32_t s = 0; s < 12; ++s) {
             const bool free = s < c.free;
             app_world_sheep_settled[s] = free ? 0 : 1;
-            app_world_sheep_x[s] = free ? c.x0 + 30.0f * static_cast<float>(s) : c.settled_x + 9.0f * static_cast<float>(s % 4);
-            app_world_sheep_y[s] = free ? c.y0 + 7.0f * static_cast<float>(s % 2) : c.settled_y + 11.0f * static_cast<float>(s / 4);
+            const float along = static_cast<float>(s);
+            const float column = static_cast<float>(s % 4);
+            const float row = static_cast<float>(s / 4);
+            const float zigzag = static_cast<float>(s % 2);
+            app_world_sheep_x[s] = free ? c.x0 + 30.0f * along : c.settled_x + 9.0f * column;
+            app_world_sheep_y[s] = free ? c.y0 + 7.0f * zigzag : c.settled_y + 11.0f * row;
         }
         EXPECT_TRUE(lists_agree()) << c.what;
         compute_sheep_intents();
