@@ -82,7 +82,14 @@ const Fault kFaults[] = {
     {"no long horizontal metrics", [](Bytes& b, const auto& t) { put(b, t.at("hhea").offset + 34, 2, 0); }},
     {"a loca format that does not exist", [](Bytes& b, const auto& t) { put(b, t.at("head").offset + 50, 2, 2); }},
     {"no glyphs", [](Bytes& b, const auto& t) { put(b, t.at("maxp").offset + 4, 2, 0); }},
-    {"CFF outlines", [](Bytes& b, const auto&) { put(b, 0, 4, 0x4F54544Fu); }},  // 'OTTO'
+    // An OpenType font with CFF outlines: the 'OTTO' tag and no glyf table.
+    {"CFF outlines",
+     [](Bytes& b, const auto&) {
+         put(b, 0, 4, 0x4F54544Fu);
+         for (uint32_t t = 0; t < get(b, 4, 2); ++t) {
+             if (get(b, 12 + 16 * t, 4) == 0x676C7966u) put(b, 12 + 16 * t, 4, 0x43464620u);  // 'glyf' -> 'CFF '
+         }
+     }},
     // Single bytes inside loca that sent the baker into a wild read and a
     // heap overrun.
     {"byte 1689 set to 0x80", [](Bytes& b, const auto&) { b[1689] = 0x80; }},
