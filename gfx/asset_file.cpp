@@ -10,10 +10,11 @@
 
 namespace {
 
-// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+// writer; O_NOCTTY: a terminal named as an asset never becomes ours.
 int open_regular(const char* path, uint64_t* size) {
     if (path == nullptr || path[0] == '\0') return -1;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
@@ -42,6 +43,7 @@ AssetFileStatus gfx_read_asset_file(const char* path, uint64_t max_bytes, uint8_
     if (fd < 0) return ASSET_FILE_UNREADABLE;
     if (length > max_bytes || length > SIZE_MAX - 1) {
         close(fd);
+        *size = length;
         return ASSET_FILE_TOO_LARGE;
     }
     uint8_t* const buffer = static_cast<uint8_t*>(malloc(static_cast<size_t>(length) + 1));

@@ -21,5 +21,6 @@ AssetFileStatus gfx_asset_file_size(const char* path, uint64_t* size);
 
 // The whole regular file at path, of at most max_bytes bytes: `bytes`
 // (malloc'd, owned by the caller, never null on success even for an empty
-// file) and `size`. On failure both are cleared.
+// file) and `size`. On failure `bytes` is null and `size` 0, except that a
+// file past the bound leaves its size there for the caller's message.
 AssetFileStatus gfx_read_asset_file(const char* path, uint64_t max_bytes, uint8_t** bytes, uint64_t* size);

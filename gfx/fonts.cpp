@@ -39,9 +39,11 @@ void clear_slot(FontSlot* f) {
     f->retired = retired;
 }
 
-// Font files are read whole and kept; stb_truetype addresses them with
-// int offsets, so nothing past 2 GiB can be a font it reads.
-constexpr uint64_t kFontFileMaxBytes = 2147483647;
+// Font files are read whole, once per load, and kept. The bound is far
+// above any font this game uses (the largest is well under 1 MiB, whole
+// CJK families are a few tens of MiB) and keeps a planted file (a sparse
+// 100 GB one) from being read into memory.
+constexpr uint64_t kFontFileMaxBytes = 67108864;
 
 // The whole file at path, or null after logging why. A FIFO, a device or a
 // folder is refused at once (it never opens in a way that waits), and the
@@ -56,7 +58,8 @@ uint8_t* read_font_file(const char* path, int64_t* size_out) {
         log_info("kavrin_load_font: failed to open %s", path);
         return nullptr;
     case ASSET_FILE_TOO_LARGE:
-        log_info("kavrin_load_font: font too large %s", path);
+        log_info("kavrin_load_font: font too large %s bytes=%llu limit=%llu", path,
+                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(kFontFileMaxBytes));
         return nullptr;
     case ASSET_FILE_NO_MEMORY:
         log_info("kavrin_load_font: malloc failed");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -138,6 +139,23 @@ TEST_F(FontTest, OnlyRegularFilesAreRead) {
             EXPECT_EQ(load(name, size, &log), 0) << name;
             EXPECT_EQ(log, "kavrin_load_font: failed to open " + std::string(path) + "\n") << name;
         }
+    }
+    // A file far larger than any font (sparse: it takes no room) is refused
+    // by its size before a byte is read; one at the bound is read.
+    for (const auto& [bytes, refused] : {std::pair(100000000000LL, true), std::pair(67108865LL, true),
+                                         std::pair(67108864LL, false)}) {
+        SCOPED_TRACE(std::to_string(bytes) + " bytes");
+        FILE* const f = fopen(tmp.file("sparse.ttf").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        ASSERT_EQ(truncate(tmp.file("sparse.ttf").c_str(), bytes), 0);
+        char path[kFontPathMax];
+        ASSERT_EQ(gfx_resolve_asset_path("sparse.ttf", path, kFontPathMax), 1);
+        std::string log;
+        EXPECT_EQ(load("sparse.ttf", 24, &log), 0);
+        EXPECT_EQ(log, refused ? "kavrin_load_font: font too large " + std::string(path) + " bytes=" +
+                                     std::to_string(bytes) + " limit=67108864\n"
+                               : "kavrin_load_font: stbtt_InitFont failed for " + std::string(path) + "\n");
     }
 }
 
