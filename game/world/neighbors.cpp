@@ -124,6 +124,17 @@ void store_list(int32_t j, const NeighborList& list) {
     for (int32_t p = 0; p < list.count; ++p) app_world_neighbor_ids[j * kNeighborSlots + p] = list.slot[p];
 }
 
+// The buckets x0 .. x1 of a row, whose place in the box is `base` when
+// InBox.
+template <bool InBox>
+FlockGridSpan row_span(const FlockGrid& grid, int32_t row, int32_t base, int32_t x0, int32_t x1) {
+    if constexpr (InBox) {
+        return flock_grid_span_at(grid, base, x0, x1);
+    } else {
+        return flock_grid_span(grid, row, x0, x1);
+    }
+}
+
 // The block around (cx, cy) ring by ring, nearest buckets first, so that the
 // list fills with near sheep early and most later ones fail at its end. A
 // sheep in ring r is more than (r - 1) x 24 - 1 px away on one axis; once a
@@ -148,19 +159,18 @@ void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t 
         for (int32_t by = cy - ring; by <= cy + ring; ++by) {
             if (by < 0 || by >= grid.rows) continue;
             const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
-            const auto row_span = [&grid, by, base](int32_t x0, int32_t x1) {
-                return InBox ? flock_grid_span_at(grid, base, x0, x1) : flock_grid_span(grid, by, x0, x1);
-            };
             if (by == cy - ring || by == cy + ring) {
                 // The ring's whole edge row is one span.
-                consider_span(grid, list, j, xj, yj, row_span(x0, x1));
+                consider_span(grid, list, j, xj, yj, row_span<InBox>(grid, by, base, x0, x1));
                 continue;
             }
             // Inner rows: the ring's left and right buckets only.
             const int32_t left = cx - ring;
             const int32_t right = cx + ring;
-            if (left >= 0) consider_span(grid, list, j, xj, yj, row_span(left, left));
-            if (right < grid.columns) consider_span(grid, list, j, xj, yj, row_span(right, right));
+            if (left >= 0) consider_span(grid, list, j, xj, yj, row_span<InBox>(grid, by, base, left, left));
+            if (right < grid.columns) {
+                consider_span(grid, list, j, xj, yj, row_span<InBox>(grid, by, base, right, right));
+            }
         }
     }
 }
