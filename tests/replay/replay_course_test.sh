@@ -44,7 +44,12 @@ if ! "$bin/woldrun_replay_record" "$bin/woldrun.replay-identity.json" "$src/test
     echo "0 passed, 1 failed"
     exit 1
 fi
-mv "$mine.tmp" "$mine"  # whole, for the other build's test to read
+# Whole, for the other build's test to read, with the identity it was made
+# for beside it: the other build may have been rebuilt since this recording
+# was made, and then its identity no longer says what this file holds.
+cp "$bin/woldrun.replay-identity.json" "$mine.identity.tmp"
+mv "$mine.tmp" "$mine"
+mv "$mine.identity.tmp" "$mine.identity"
 # The recording ends on the results screen (screen 6).
 if grep -q "screen 6$" "$work/record.log"; then passes=$((passes + 1)); else
     echo "FAIL the recording did not reach the results: $(cat "$work/record.log")"; failures=$((failures + 1)); fi
@@ -56,6 +61,10 @@ for other in "$src/build" "$src/build-asan"; do
     [[ -x "$other/woldrun" && -f "$other/replays/course1.json" ]] || continue
     if ! cmp -s "$other/woldrun.replay-identity.json" "$bin/woldrun.replay-identity.json"; then
         echo "note: $other was built from other sources; no cross-check"
+        continue
+    fi
+    if ! cmp -s "$other/replays/course1.json.identity" "$bin/woldrun.replay-identity.json"; then
+        echo "note: the recording in $other was made before its last build; no cross-check"
         continue
     fi
     cp "$other/replays/course1.json" "$work/theirs.json"
