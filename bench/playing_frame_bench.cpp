@@ -18,6 +18,7 @@
 
 #include "bench/alloc_counter.h"
 #include "bench/bench_fonts.h"
+#include "bench/overdraw.h"
 #include "game/courses/course_start.h"
 #include "game/screens/app.h"
 #include "game/world/world_step.h"
@@ -26,6 +27,7 @@
 #include "gfx/frame_validate.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
+#include "gfx/sprite_targets.h"
 #include "gfx/text_targets.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
@@ -106,6 +108,7 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     }
     const uint64_t allocs_before = bench_alloc_count();
     const uint64_t copies_before = gfx_text_target_stats().copies;
+    const uint64_t sprite_copies_before = gfx_sprite_target_stats().copies;
     for (auto _ : state) {
         entries.render();
         gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
@@ -114,6 +117,8 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(bench_alloc_count() - allocs_before) / frames;
     state.counters["text_copies_per_frame"] =
         static_cast<double>(gfx_text_target_stats().copies - copies_before) / frames;
+    state.counters["sprite_copies_per_frame"] =
+        static_cast<double>(gfx_sprite_target_stats().copies - sprite_copies_before) / frames;
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     state.counters["sprite_instances"] = gfx_cmd_i32[GFX_HDR_INSTANCE_COUNT];
     state.counters["sheep_drawn"] = app_render_sheep_drawn;
@@ -121,6 +126,28 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     stop_runtime();
 }
 BENCHMARK(BM_PlayingFrameCourse29)->Unit(benchmark::kMillisecond);
+
+// How many times each pixel of that frame is written, and how many of the
+// writes a later opaque one covers (bench/overdraw.h); the time is that of
+// the count, not of any drawing.
+void BM_PlayingFrameOverdrawCourse29(benchmark::State& state) {
+    const EntryTable entries = guest_entry_table();
+    if (!start_course_29(entries)) {
+        state.SkipWithError("runtime did not start");
+        stop_runtime();
+        return;
+    }
+    entries.render();
+    FrameOverdraw o{};
+    for (auto _ : state) o = frame_overdraw(gfx_cmd_i32, gfx_cmd_f32, 1600, 720);
+    state.counters["writes_per_pixel"] = o.writes_per_pixel;
+    state.counters["most_writes"] = o.most;
+    state.counters["hidden_share"] = o.hidden_share;
+    state.counters["hidden_commands"] = o.hidden_commands;
+    state.counters["hidden_command_pixels"] = static_cast<double>(o.hidden_pixels);
+    stop_runtime();
+}
+BENCHMARK(BM_PlayingFrameOverdrawCourse29)->Unit(benchmark::kMillisecond);
 
 // The same frame's rectangles alone, in their order, drawn and flushed to
 // the target: the part of the frame that fills the most pixels.

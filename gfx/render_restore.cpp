@@ -5,7 +5,6 @@
 #include "gfx/gfx_state.h"
 #include "gfx/loading_screen.h"
 #include "gfx/sprites.h"
-#include "gfx/text_targets.h"
 #include "host/log.h"
 
 namespace {
@@ -70,7 +69,6 @@ void gfx_restore_render_reset(int32_t reason) {
 void gfx_invalidate_resources() {
     gfx_sprites_invalidate();
     gfx_fonts_invalidate();
-    gfx_text_targets_release();
     gfx_state()->drawing_allowed = 0;
 }
 

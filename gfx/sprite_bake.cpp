@@ -281,6 +281,19 @@ uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t heig
     return canvas;
 }
 
+namespace {
+
+// Every pixel's alpha is 255: drawing the image over anything writes its
+// colours as they are.
+int32_t every_pixel_opaque(const uint8_t* pixels, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        if (pixels[i * 4 + 3] != 255) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logical_width,
                           int32_t logical_height, uint8_t* pixels, int32_t width, int32_t height,
                           int32_t required_width, int32_t required_height, const SpriteSource* source) {
@@ -323,6 +336,7 @@ int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logica
         free(pixels);
         return 0;
     }
+    const int32_t opaque = every_pixel_opaque(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
     free(pixels);
     // The old allocation is given back only while it is still this record's:
     // after a reset its page index may name another page.
@@ -358,6 +372,7 @@ int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logica
     record->uv_right = static_cast<float>(x + width) / pw;
     record->uv_bottom = static_cast<float>(y + height) / ph;
     record->texture = p->texture;
+    record->opaque = opaque;
     record->source_time = gfx_asset_mtime(path);
     record->dirty = 0;
     record->rebake_failed_frame = 0;

@@ -12,6 +12,8 @@
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
+#include "gfx/sprite_targets.h"
+#include "gfx/text_targets.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
 
@@ -292,7 +294,20 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                     if (sprite == nullptr) continue;
                     if (page >= 0 && sprite->page != page) flush(page, &n);
                     page = sprite->page;
-                    if (gfx_sprite_quad(cmd_i32, cmd_f32, k, n, sprite)) n += 1;
+                    if (!gfx_sprite_quad(cmd_i32, cmd_f32, k, n, sprite)) continue;
+                    const SDL_Vertex* const quad = &g_batch.vertices[n * 4];
+                    const SpriteTarget* const kept = grid ? gfx_sprite_target_for(sprite, page_texture(page), quad)
+                                                          : nullptr;
+                    if (kept != nullptr) {
+                        // In its place in the painter's order: after the
+                        // quads before it, before those after it.
+                        SDL_Vertex copy[4];
+                        memcpy(copy, quad, sizeof copy);
+                        flush(page, &n);
+                        gfx_sprite_target_copy(kept, copy);
+                        continue;
+                    }
+                    n += 1;
                     if (n == GFX_BATCH_QUADS) flush(page, &n);
                 }
                 if (clip != -1) {
@@ -389,6 +404,10 @@ void gfx_draw_sprite_immediate(int32_t handle, float x, float y, float w, float 
 }
 
 void gfx_draw_state_clear() {
+    // Targets are textures of the renderer: gone with it, or emptied by a
+    // reset.
+    gfx_sprite_targets_release();
+    gfx_text_targets_release();
     memset(g_batch.vertices, 0, sizeof g_batch.vertices);
     gfx_fallback_sprite_reset();
 }

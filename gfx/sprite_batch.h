@@ -62,6 +62,7 @@ struct GfxBatchStats {
 };
 GfxBatchStats* gfx_batch_stats();
 
-// Graphics shutdown and render resets: the batch storage and the fallback
-// record cleared. Declared for start-up in gfx/startup_hooks.h as well.
+// Graphics shutdown and render resets: the batch storage, the fallback
+// record and the sprite and text targets cleared. Declared for start-up in
+// gfx/startup_hooks.h as well.
 void gfx_draw_state_clear();

@@ -21,7 +21,6 @@
 #include "gfx/loading_screen.h"
 #include "gfx/perf_timing.h"
 #include "gfx/presentation.h"
-#include "gfx/text_targets.h"
 #include "gfx/startup_hooks.h"
 #include "host/input_state.h"
 #include "host/log.h"
@@ -318,7 +317,6 @@ void gfx_shutdown() {
     gfx_sprites_release_all();
     gfx_atlas_release_all();
     gfx_draw_state_clear();
-    gfx_text_targets_release();
     gfx_fonts_release_all();
     gfx_clear_text_cache();
     if (g->renderer != nullptr) SDL_DestroyRenderer(g->renderer);

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gfx/frame_submit.h"
+#include "gfx/sprite_targets.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 
@@ -332,6 +334,85 @@ TEST_F(SpriteBatchTest, InvalidateAndRestore) {
     LogCapture log;
     EXPECT_EQ(gfx_sprites_restore("targets_reset"), 0);
     EXPECT_EQ(log.count_starting("Kavrin renderer restore failed: stage=sprite handle=" + std::to_string(h)), 1);
+}
+
+// On a 640 x 400 view: room for quads large enough to be kept at their
+// drawn size.
+class SpriteTargetTest : public SpriteBatchTest {
+protected:
+    SpriteTargetTest() {
+        width_ = 640;
+        height_ = 400;
+    }
+    // A 600 x 300 picture whose colours change from texel to texel, so that
+    // any other stretch shows; alpha from alpha(x, y).
+    int32_t load_gradient(const std::string& name, uint8_t alpha = 255) {
+        write_png(asset_file("targets/" + name), 600, 300, [alpha](int32_t x, int32_t y) {
+            return Rgba{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y), alpha};
+        });
+        const int32_t handle = gfx_load_sprite(("/assets/targets/" + name).c_str(), 600, 300);
+        EXPECT_GT(handle, 0) << name;
+        return handle;
+    }
+    // One frame: the instance drawn over black, what a present counts, and
+    // the surface's pixels.
+    std::vector<uint8_t> frame_of(const Instance& in) {
+        gfx_state()->presented_frames += 1;
+        TestFrame f;
+        add_instance(f, in);
+        f.run(0, 1);
+        clear_black();
+        draw(f);
+        SDL_FlushRenderer(gfx_state()->renderer);
+        const uint8_t* const p = static_cast<const uint8_t*>(surface_->pixels);
+        std::vector<uint8_t> out;
+        for (int32_t y = 0; y < surface_->h; ++y) out.insert(out.end(), p + y * surface_->pitch, p + y * surface_->pitch + surface_->w * 4);
+        return out;
+    }
+};
+
+// A large opaque quad drawn at one size frame after frame is copied from
+// its target from the second frame on: the same pixels as the stretch it
+// replaces, bit for bit.
+TEST_F(SpriteTargetTest, SettledOpaqueQuadIsCopiedAsItsStretchDraws) {
+    const int32_t tile = load_gradient("tile.png");
+    const Instance in{tile, 20.5f, 30.25f, 500.0f, 260.0f};
+    const GfxSpriteTargetStats start = gfx_sprite_target_stats();
+    const std::vector<uint8_t> stretched = frame_of(in);
+    EXPECT_EQ(gfx_sprite_target_stats().made, start.made);
+    for (int32_t f = 0; f < 3; ++f) EXPECT_TRUE(frame_of(in) == stretched) << "frame " << f;
+    EXPECT_EQ(gfx_sprite_target_stats().made, start.made + 1);
+    EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies + 3);
+    // A move keeps the target: its size is what it holds.
+    Instance moved = in;
+    moved.x = 60.75f;
+    frame_of(moved);
+    EXPECT_EQ(gfx_sprite_target_stats().made, start.made + 1);
+    EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies + 4);
+}
+
+// What the copy cannot show as the batch draws it stays in the batch:
+// rotation, mirroring, a tint, transparent pixels, a small quad, and a size
+// that changes every frame.
+TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
+    const int32_t tile = load_gradient("opaque.png");
+    const int32_t glass = load_gradient("glass.png", 200);
+    Instance rotated{tile, 100.0f, 50.0f, 400.0f, 200.0f};
+    rotated.rotation = 10.0f;
+    Instance mirrored{tile, 100.0f, 50.0f, 400.0f, 200.0f};
+    mirrored.scale_x = -1.0f;
+    mirrored.origin_x = 200.0f;
+    Instance tinted{tile, 100.0f, 50.0f, 400.0f, 200.0f};
+    tinted.colour = static_cast<int32_t>(0xFF8080FFu);
+    const Instance cases[] = {rotated, mirrored, tinted, {glass, 100.0f, 50.0f, 400.0f, 200.0f},
+                              {tile, 100.0f, 50.0f, 200.0f, 100.0f}};
+    const GfxSpriteTargetStats start = gfx_sprite_target_stats();
+    for (const Instance& c : cases) {
+        for (int32_t f = 0; f < 3; ++f) frame_of(c);
+    }
+    for (int32_t f = 0; f < 4; ++f) frame_of(Instance{tile, 10.0f, 10.0f, 400.0f + static_cast<float>(f), 200.0f});
+    EXPECT_EQ(gfx_sprite_target_stats().made, start.made);
+    EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies);
 }
 
 }  // namespace

@@ -83,28 +83,31 @@ inline std::string solid_svg(int32_t w, int32_t h, const char* fill) {
 }
 
 // A hidden window (sprites load only with one) and the software renderer
-// over a kW x kH surface, logical size equal to the surface, sprite raster
+// over a kW x kH surface (or the size a derived fixture sets in its
+// constructor), logical size equal to the surface, sprite raster
 // ratio 1/1 unless a test sets another.
 class SpriteRendererTest : public ::testing::Test {
 protected:
     static constexpr int32_t kW = 96;
     static constexpr int32_t kH = 64;
+    int32_t width_ = kW;
+    int32_t height_ = kH;
 
     void SetUp() override {
         test_asset_root();
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
         *gfx_state() = GfxState{};
         GfxState* const g = gfx_state();
-        g->window = SDL_CreateWindow("sprites", kW, kH, SDL_WINDOW_HIDDEN);
+        g->window = SDL_CreateWindow("sprites", width_, height_, SDL_WINDOW_HIDDEN);
         ASSERT_NE(g->window, nullptr) << SDL_GetError();
-        surface_ = SDL_CreateSurface(kW, kH, SDL_PIXELFORMAT_ARGB8888);
+        surface_ = SDL_CreateSurface(width_, height_, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(surface_, nullptr);
         g->renderer = SDL_CreateSoftwareRenderer(surface_);
         ASSERT_NE(g->renderer, nullptr);
-        g->presentation.logical_width = kW;
-        g->presentation.logical_height = kH;
-        g->metrics.logical_width = kW;
-        g->metrics.logical_height = kH;
+        g->presentation.logical_width = width_;
+        g->presentation.logical_height = height_;
+        g->metrics.logical_width = width_;
+        g->metrics.logical_height = height_;
         g->sprite_raster_ratio = GfxRatio{1, 1};
         g->restore_state = RESTORE_READY;
         g->surface_generation = 1;

@@ -1,0 +1,171 @@
+#include "gfx/sprite_targets.h"
+
+#include <cstring>
+
+#include "gfx/frame_draw.h"
+#include "gfx/gfx_state.h"
+
+struct SpriteTarget {
+    int32_t in_use;
+    const SDL_Texture* page;  // the page the quad samples
+    SDL_FRect source;         // its texels, as the software renderer reads the quad's coordinates
+    int32_t width;            // the drawn size, pixels
+    int32_t height;
+    uint32_t surface_generation;
+    uint32_t renderer_generation;
+    uint64_t frame;           // the last frame that drew it
+    SDL_Texture* texture;     // owned; null while seen in one frame only
+    int32_t failed;           // 1: no target could be made; the quad is batched
+};
+
+namespace {
+
+struct TargetTable {
+    SpriteTarget targets[kSpriteTargets];
+    GfxSpriteTargetStats stats;
+};
+
+TargetTable g_targets;
+
+bool software(SDL_Renderer* renderer) {
+    const char* const name = SDL_GetRendererName(renderer);
+    return name != nullptr && strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
+}
+
+bool white(const SDL_FColor& c) { return c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f; }
+
+// An unrotated, unmirrored, untinted quad (top-left, top-right,
+// bottom-right, bottom-left).
+bool plain_quad(const SDL_Vertex q[4]) {
+    const bool upright = q[0].position.y == q[1].position.y && q[1].position.x == q[2].position.x &&
+                         q[2].position.y == q[3].position.y && q[3].position.x == q[0].position.x &&
+                         q[0].position.x < q[1].position.x && q[0].position.y < q[3].position.y;
+    const bool sampled = q[0].tex_coord.y == q[1].tex_coord.y && q[1].tex_coord.x == q[2].tex_coord.x &&
+                         q[2].tex_coord.y == q[3].tex_coord.y && q[3].tex_coord.x == q[0].tex_coord.x &&
+                         q[0].tex_coord.x < q[1].tex_coord.x && q[0].tex_coord.y < q[3].tex_coord.y;
+    return upright && sampled && white(q[0].color) && white(q[1].color) && white(q[2].color) && white(q[3].color);
+}
+
+void drop(SpriteTarget* t) {
+    if (t->texture != nullptr) {
+        SDL_DestroyTexture(t->texture);
+        g_targets.stats.live -= 1;
+    }
+    *t = SpriteTarget{};
+}
+
+SpriteTarget* take() {
+    SpriteTarget* oldest = &g_targets.targets[0];
+    for (SpriteTarget& t : g_targets.targets) {
+        if (!t.in_use) return &t;
+        if (t.frame < oldest->frame) oldest = &t;
+    }
+    drop(oldest);
+    return oldest;
+}
+
+// The page's texels stretched to the drawn size, as the software renderer
+// stretches them for a copy (the same source rectangle and size).
+bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
+    SDL_Texture* const texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t->width, t->height);
+    if (texture == nullptr) return false;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
+    bool ok = SDL_SetRenderTarget(renderer, texture);
+    if (ok) {
+        SDL_SetTextureColorMod(page, 255, 255, 255);
+        SDL_SetTextureAlphaMod(page, 255);
+        SDL_SetTextureBlendMode(page, SDL_BLENDMODE_NONE);
+        const SDL_FRect whole{0.0f, 0.0f, static_cast<float>(t->width), static_cast<float>(t->height)};
+        ok = SDL_RenderTexture(renderer, page, &t->source, &whole);
+        SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
+        ok = SDL_SetRenderTarget(renderer, previous) && ok;
+    }
+    if (!ok) {
+        SDL_DestroyTexture(texture);
+        return false;
+    }
+    t->texture = texture;
+    g_targets.stats.made += 1;
+    g_targets.stats.live += 1;
+    return true;
+}
+
+}  // namespace
+
+const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Texture* page, const SDL_Vertex quad[4]) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr || page == nullptr || sprite == nullptr || !sprite->opaque || !plain_quad(quad)) {
+        return nullptr;
+    }
+    // The software renderer's copy: its size is the quad's extent cut to an
+    // integer, its source the texture coordinates times the page's size.
+    const float w = quad[2].position.x - quad[0].position.x;
+    const float h = quad[2].position.y - quad[0].position.y;
+    if (!(w >= 1.0f && h >= 1.0f && w <= kSpriteTargetSide && h <= kSpriteTargetSide)) return nullptr;
+    const int32_t width = static_cast<int32_t>(w);
+    const int32_t height = static_cast<int32_t>(h);
+    if (static_cast<int64_t>(width) * height < kSpriteTargetArea) return nullptr;
+    if (!software(renderer) || !gfx_unit_is_pixel(renderer)) return nullptr;
+    float page_w = 0.0f;
+    float page_h = 0.0f;
+    if (!SDL_GetTextureSize(page, &page_w, &page_h)) return nullptr;
+    const float sx = quad[0].tex_coord.x * page_w;
+    const float sy = quad[0].tex_coord.y * page_h;
+    const SDL_FRect source{sx, sy, quad[2].tex_coord.x * page_w - sx, quad[2].tex_coord.y * page_h - sy};
+
+    const GfxState* const g = gfx_state();
+    const uint64_t frame = g->presented_frames;
+    SpriteTarget* t = nullptr;
+    for (SpriteTarget& c : g_targets.targets) {
+        if (c.in_use && c.page == page && memcmp(&c.source, &source, sizeof source) == 0 && c.width == width &&
+            c.height == height && c.surface_generation == g->surface_generation &&
+            c.renderer_generation == g->renderer_generation) {
+            t = &c;
+            break;
+        }
+    }
+    if (t == nullptr) {
+        t = take();
+        t->in_use = 1;
+        t->page = page;
+        t->source = source;
+        t->width = width;
+        t->height = height;
+        t->surface_generation = g->surface_generation;
+        t->renderer_generation = g->renderer_generation;
+        t->frame = frame;
+        return nullptr;
+    }
+    const uint64_t seen = t->frame;
+    t->frame = frame;
+    if (t->failed) return nullptr;
+    if (t->texture == nullptr) {
+        // Drawn before in this frame only: the size has not held yet.
+        if (seen == frame) return nullptr;
+        if (!make(t, renderer, page)) {
+            t->failed = 1;
+            return nullptr;
+        }
+    }
+    return t;
+}
+
+void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr || t == nullptr || t->texture == nullptr) return;
+    const SDL_FRect source{0.0f, 0.0f, static_cast<float>(t->width), static_cast<float>(t->height)};
+    // The quad's own corner and extent: the renderer cuts them to integers
+    // as it would for the stretched copy, so the copy lands where that did.
+    const SDL_FRect dst{quad[0].position.x, quad[0].position.y, quad[2].position.x - quad[0].position.x,
+                        quad[2].position.y - quad[0].position.y};
+    SDL_RenderTexture(renderer, t->texture, &source, &dst);
+    g_targets.stats.copies += 1;
+}
+
+void gfx_sprite_targets_release() {
+    for (SpriteTarget& t : g_targets.targets) drop(&t);
+}
+
+GfxSpriteTargetStats gfx_sprite_target_stats() { return g_targets.stats; }
