@@ -22,6 +22,7 @@
 #include "game/courses/course_start.h"
 #include "game/screens/app.h"
 #include "game/world/world_step.h"
+#include "gfx/fill_targets.h"
 #include "gfx/frame_draw.h"
 #include "gfx/frame_submit.h"
 #include "gfx/frame_validate.h"
@@ -109,6 +110,7 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     const uint64_t allocs_before = bench_alloc_count();
     const uint64_t copies_before = gfx_text_target_stats().copies;
     const uint64_t sprite_copies_before = gfx_sprite_target_stats().copies;
+    const uint64_t fill_copies_before = gfx_fill_target_stats().copies;
     for (auto _ : state) {
         entries.render();
         gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
@@ -119,6 +121,8 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
         static_cast<double>(gfx_text_target_stats().copies - copies_before) / frames;
     state.counters["sprite_copies_per_frame"] =
         static_cast<double>(gfx_sprite_target_stats().copies - sprite_copies_before) / frames;
+    state.counters["fill_copies_per_frame"] =
+        static_cast<double>(gfx_fill_target_stats().copies - fill_copies_before) / frames;
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     state.counters["sprite_instances"] = gfx_cmd_i32[GFX_HDR_INSTANCE_COUNT];
     state.counters["sheep_drawn"] = app_render_sheep_drawn;

@@ -326,6 +326,11 @@ bool gfx_unit_is_pixel(SDL_Renderer* renderer) {
            gfx_whole_unit(fit.y);
 }
 
+bool gfx_renderer_is_software(SDL_Renderer* renderer) {
+    const char* const name = renderer != nullptr ? SDL_GetRendererName(renderer) : nullptr;
+    return name != nullptr && strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
+}
+
 GfxFrameStats* gfx_frame_stats() { return &g_draw.stats; }
 uint64_t gfx_frame_start() { return g_draw.frame_start; }
 void gfx_set_frame_start(uint64_t start) { g_draw.frame_start = start; }

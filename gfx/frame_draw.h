@@ -83,6 +83,9 @@ bool gfx_whole_unit(float v);
 // whole-pixel offset. Only there does a whole logical coordinate name a
 // pixel edge.
 bool gfx_unit_is_pixel(SDL_Renderer* renderer);
+// SDL's software renderer, which draws every pixel on the CPU with its own
+// blitters.
+bool gfx_renderer_is_software(SDL_Renderer* renderer);
 
 // Host state shared with the present and the timing overlay.
 GfxFrameStats* gfx_frame_stats();

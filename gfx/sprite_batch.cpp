@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gfx/atlas.h"
+#include "gfx/fill_targets.h"
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
@@ -122,6 +123,18 @@ void fill_opaque(const float* f) {
     const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H]};
     SDL_RenderFillRect(renderer, &rect);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+// A large translucent rectangle drawn from a fill target, after the quads
+// pending before it; false when it is to be batched.
+bool fills_from_target(const float* f, int32_t page, int32_t* n) {
+    const float x = f[GFX_RECT_X];
+    const float y = f[GFX_RECT_Y];
+    const float w = f[GFX_RECT_W];
+    const float h = f[GFX_RECT_H];
+    if (!(static_cast<double>(w) * h >= kFillTargetArea)) return false;
+    if (*n > 0 && page >= 0) flush(page, n);
+    return gfx_fill_target_draw(x, y, w, h, f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]) != 0;
 }
 
 // The page a rectangle with no current page joins: that of the next run's
@@ -272,6 +285,8 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                     if (n > 0 && page >= 0) flush(page, &n);
                     page = target;
                     fill_opaque(&cmd_f32[gfx_rect_f32(index)]);
+                } else if (grid && fills_from_target(&cmd_f32[gfx_rect_f32(index)], page, &n)) {
+                    page = target;
                 } else {
                     page = target;
                     rect_quad(cmd_f32, index, n, page);
@@ -408,6 +423,7 @@ void gfx_draw_state_clear() {
     // reset.
     gfx_sprite_targets_release();
     gfx_text_targets_release();
+    gfx_fill_targets_release();
     memset(g_batch.vertices, 0, sizeof g_batch.vertices);
     gfx_fallback_sprite_reset();
 }

@@ -4,6 +4,7 @@
 
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
+#include "gfx/target_slots.h"
 
 struct SpriteTarget {
     int32_t in_use;
@@ -27,11 +28,6 @@ struct TargetTable {
 
 TargetTable g_targets;
 
-bool software(SDL_Renderer* renderer) {
-    const char* const name = SDL_GetRendererName(renderer);
-    return name != nullptr && strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
-}
-
 bool white(const SDL_FColor& c) { return c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f; }
 
 // An unrotated, unmirrored, untinted quad (top-left, top-right,
@@ -44,24 +40,6 @@ bool plain_quad(const SDL_Vertex q[4]) {
                          q[2].tex_coord.y == q[3].tex_coord.y && q[3].tex_coord.x == q[0].tex_coord.x &&
                          q[0].tex_coord.x < q[1].tex_coord.x && q[0].tex_coord.y < q[3].tex_coord.y;
     return upright && sampled && white(q[0].color) && white(q[1].color) && white(q[2].color) && white(q[3].color);
-}
-
-void drop(SpriteTarget* t) {
-    if (t->texture != nullptr) {
-        SDL_DestroyTexture(t->texture);
-        g_targets.stats.live -= 1;
-    }
-    *t = SpriteTarget{};
-}
-
-SpriteTarget* take() {
-    SpriteTarget* oldest = &g_targets.targets[0];
-    for (SpriteTarget& t : g_targets.targets) {
-        if (!t.in_use) return &t;
-        if (t.frame < oldest->frame) oldest = &t;
-    }
-    drop(oldest);
-    return oldest;
 }
 
 // The page's texels stretched to the drawn size, as the software renderer
@@ -107,7 +85,7 @@ const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Textur
     const int32_t width = static_cast<int32_t>(w);
     const int32_t height = static_cast<int32_t>(h);
     if (static_cast<int64_t>(width) * height < kSpriteTargetArea) return nullptr;
-    if (!software(renderer) || !gfx_unit_is_pixel(renderer)) return nullptr;
+    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer)) return nullptr;
     float page_w = 0.0f;
     float page_h = 0.0f;
     if (!SDL_GetTextureSize(page, &page_w, &page_h)) return nullptr;
@@ -127,7 +105,7 @@ const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Textur
         }
     }
     if (t == nullptr) {
-        t = take();
+        t = gfx_target_take(g_targets.targets, &g_targets.stats.live);
         t->in_use = 1;
         t->page = page;
         t->source = source;
@@ -165,7 +143,7 @@ void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
 }
 
 void gfx_sprite_targets_release() {
-    for (SpriteTarget& t : g_targets.targets) drop(&t);
+    for (SpriteTarget& t : g_targets.targets) gfx_target_drop(&t, &g_targets.stats.live);
 }
 
 GfxSpriteTargetStats gfx_sprite_target_stats() { return g_targets.stats; }

@@ -9,6 +9,7 @@
 #include "gfx/fonts.h"
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
+#include "gfx/target_slots.h"
 #include "gfx/text_draw.h"
 
 namespace {
@@ -63,30 +64,11 @@ bool same_key(const TextKey& a, const TextKey& b) {
            a.display_generation == b.display_generation;
 }
 
-void drop(TextTarget* t) {
-    if (t->texture != nullptr) {
-        SDL_DestroyTexture(t->texture);
-        g_targets.stats.live -= 1;
-    }
-    *t = TextTarget{};
-}
-
 TextTarget* find(const TextKey& key) {
     for (TextTarget& t : g_targets.targets) {
         if (t.in_use && same_key(t.key, key)) return &t;
     }
     return nullptr;
-}
-
-// A free entry, else the one drawn longest ago, emptied.
-TextTarget* take() {
-    TextTarget* oldest = &g_targets.targets[0];
-    for (TextTarget& t : g_targets.targets) {
-        if (!t.in_use) return &t;
-        if (t.frame < oldest->frame) oldest = &t;
-    }
-    drop(oldest);
-    return oldest;
 }
 
 uint64_t current_frame() { return gfx_state()->presented_frames; }
@@ -175,7 +157,7 @@ int32_t draw_through(const TextKey& key, SDL_Renderer* renderer, uint8_t r, uint
     const uint64_t frame = current_frame();
     TextTarget* t = find(key);
     if (t == nullptr) {
-        t = take();
+        t = gfx_target_take(g_targets.targets, &g_targets.stats.live);
         t->in_use = 1;
         t->key = key;
         t->frame = frame;
@@ -250,7 +232,7 @@ int32_t gfx_text_target_run(int32_t entry, int32_t slot, float x, float y, uint8
 }
 
 void gfx_text_targets_release() {
-    for (TextTarget& t : g_targets.targets) drop(&t);
+    for (TextTarget& t : g_targets.targets) gfx_target_drop(&t, &g_targets.stats.live);
 }
 
 GfxTextTargetStats gfx_text_target_stats() { return g_targets.stats; }

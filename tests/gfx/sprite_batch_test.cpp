@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gfx/frame_submit.h"
+#include "gfx/fill_targets.h"
+#include "gfx/frame_draw.h"
 #include "gfx/sprite_targets.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
@@ -413,6 +417,61 @@ TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
     for (int32_t f = 0; f < 4; ++f) frame_of(Instance{tile, 10.0f, 10.0f, 400.0f + static_cast<float>(f), 200.0f});
     EXPECT_EQ(gfx_sprite_target_stats().made, start.made);
     EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies);
+}
+
+// A large translucent rectangle is copied from a target of its colour: the
+// pixels the fill covers, each within one step of a channel of the fill's
+// blend. Small, opaque or partly outside the view, it is filled as before.
+TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
+    load_gradient("page.png");  // a page for the batch
+    const auto grey = [] {
+        SDL_Renderer* const r = gfx_state()->renderer;
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 90, 140, 200, 255);
+        SDL_RenderClear(r);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    };
+    const auto pixels = [this] {
+        SDL_FlushRenderer(gfx_state()->renderer);
+        const uint8_t* const p = static_cast<const uint8_t*>(surface_->pixels);
+        std::vector<uint8_t> out;
+        for (int32_t y = 0; y < surface_->h; ++y) {
+            out.insert(out.end(), p + y * surface_->pitch, p + y * surface_->pitch + surface_->w * 4);
+        }
+        return out;
+    };
+    grey();
+    const std::vector<uint8_t> background = pixels();
+    const struct {
+        float x, y, w, h, a;
+        bool copied;
+    } cases[] = {
+        {20.0f, 30.5f, 400.0f, 200.25f, 0.22f, true},
+        {0.0f, 0.0f, 640.0f, 400.0f, 0.44f, true},
+        {10.0f, 10.0f, 100.0f, 100.0f, 0.44f, false},  // small
+        {-5.0f, 10.0f, 400.0f, 300.0f, 0.44f, false},  // partly outside the view
+    };
+    for (const auto& c : cases) {
+        const uint64_t copies = gfx_fill_target_stats().copies;
+        gfx_state()->presented_frames += 1;
+        TestFrame f;
+        f.rect(c.x, c.y, c.w, c.h, 0.04f, 0.1f, 0.07f, c.a);
+        grey();
+        draw(f);
+        const std::vector<uint8_t> batched = pixels();
+        grey();
+        gfx_fill_rect(c.x, c.y, c.w, c.h, 0.04f, 0.1f, 0.07f, c.a);
+        const std::vector<uint8_t> filled = pixels();
+        EXPECT_EQ(gfx_fill_target_stats().copies, copies + (c.copied ? 1 : 0)) << c.x << "," << c.y;
+        int32_t largest = 0;
+        for (size_t i = 0; i < filled.size(); i += 4) {
+            // The same pixels covered, and each near the fill's colour.
+            EXPECT_EQ(batched[i + 1] != background[i + 1], filled[i + 1] != background[i + 1]) << i / 4;
+            for (size_t k = 0; k < 3; ++k) largest = std::max(largest, std::abs(batched[i + k] - filled[i + k]));
+        }
+        EXPECT_LE(largest, 1) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(gfx_fill_target_stats().live, 2);  // one per colour
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "gfx/fill_targets.h"
+
+#include <SDL3/SDL_render.h>
+
+#include "gfx/frame_draw.h"
+#include "gfx/gfx_state.h"
+#include "gfx/target_slots.h"
+
+namespace {
+
+struct FillTarget {
+    int32_t in_use;
+    float colour[4];           // the rectangle's channels, as given
+    int32_t width;             // the view's size when made, pixels
+    int32_t height;
+    uint32_t surface_generation;
+    uint32_t renderer_generation;
+    uint64_t frame;            // the last frame that drew from it
+    SDL_Texture* texture;      // owned
+    int32_t failed;            // 1: no target could be made; the rectangle is filled
+};
+
+struct TargetTable {
+    FillTarget targets[kFillTargets];
+    GfxFillTargetStats stats;
+};
+
+TargetTable g_targets;
+
+bool unit(float c) { return c >= 0.0f && c <= 1.0f; }
+
+// A texture of the view's size holding the colour itself: the software
+// renderer's clear writes the channels as the fill would blend them.
+bool make(FillTarget* t, SDL_Renderer* renderer) {
+    SDL_Texture* const texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t->width, t->height);
+    if (texture == nullptr) return false;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
+    SDL_FColor draw{};
+    SDL_GetRenderDrawColorFloat(renderer, &draw.r, &draw.g, &draw.b, &draw.a);
+    bool ok = SDL_SetRenderTarget(renderer, texture);
+    if (ok) {
+        SDL_SetRenderDrawColorFloat(renderer, t->colour[0], t->colour[1], t->colour[2], t->colour[3]);
+        ok = SDL_RenderClear(renderer);
+        ok = SDL_SetRenderTarget(renderer, previous) && ok;
+    }
+    SDL_SetRenderDrawColorFloat(renderer, draw.r, draw.g, draw.b, draw.a);
+    if (!ok) {
+        SDL_DestroyTexture(texture);
+        return false;
+    }
+    t->texture = texture;
+    g_targets.stats.made += 1;
+    g_targets.stats.live += 1;
+    return true;
+}
+
+}  // namespace
+
+int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float g, float b, float a) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr || !(a > 0.0f && a < 1.0f) || !unit(r) || !unit(g) || !unit(b)) return 0;
+    if (!(w >= 1.0f && h >= 1.0f) || static_cast<double>(w) * h < kFillTargetArea) return 0;
+    const PresentationState* const p = gfx_presentation();
+    const float view_w = static_cast<float>(p->logical_width);
+    const float view_h = static_cast<float>(p->logical_height);
+    if (!(x >= 0.0f && y >= 0.0f && x + w <= view_w && y + h <= view_h)) return 0;
+    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer)) return 0;
+
+    const GfxState* const s = gfx_state();
+    FillTarget* t = nullptr;
+    for (FillTarget& c : g_targets.targets) {
+        if (c.in_use && c.colour[0] == r && c.colour[1] == g && c.colour[2] == b && c.colour[3] == a &&
+            c.width == p->logical_width && c.height == p->logical_height &&
+            c.surface_generation == s->surface_generation && c.renderer_generation == s->renderer_generation) {
+            t = &c;
+            break;
+        }
+    }
+    if (t == nullptr) {
+        t = gfx_target_take(g_targets.targets, &g_targets.stats.live);
+        *t = FillTarget{1, {r, g, b, a}, p->logical_width, p->logical_height, s->surface_generation,
+                        s->renderer_generation, 0, nullptr, 0};
+        if (!make(t, renderer)) t->failed = 1;
+    }
+    t->frame = s->presented_frames;
+    if (t->failed) return 0;
+    // The same corner and extent as the fill: the renderer cuts both to
+    // integers the same way for a fill and for a copy.
+    const SDL_FRect source{0.0f, 0.0f, w, h};
+    const SDL_FRect dst{x, y, w, h};
+    SDL_RenderTexture(renderer, t->texture, &source, &dst);
+    g_targets.stats.copies += 1;
+    return 1;
+}
+
+void gfx_fill_targets_release() {
+    for (FillTarget& t : g_targets.targets) gfx_target_drop(&t, &g_targets.stats.live);
+}
+
+GfxFillTargetStats gfx_fill_target_stats() { return g_targets.stats; }
