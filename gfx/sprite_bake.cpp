@@ -283,6 +283,8 @@ uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t heig
 
 namespace {
 
+uint32_t g_bake_serial = 0;
+
 // Every pixel's alpha is 255: drawing the image over anything writes its
 // colours as they are.
 int32_t every_pixel_opaque(const uint8_t* pixels, uint64_t count) {
@@ -373,6 +375,8 @@ int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logica
     record->uv_bottom = static_cast<float>(y + height) / ph;
     record->texture = p->texture;
     record->opaque = opaque;
+    g_bake_serial += 1;
+    record->bake_serial = g_bake_serial;
     record->source_time = gfx_asset_mtime(path);
     record->dirty = 0;
     record->rebake_failed_frame = 0;

@@ -9,6 +9,7 @@
 struct SpriteTarget {
     int32_t in_use;
     const SDL_Texture* page;  // the page the quad samples
+    uint32_t bake_serial;     // the sprite's bake: a bake in place (its file changed) makes another
     SDL_FRect source;         // its texels, as the software renderer reads the quad's coordinates
     int32_t width;            // the drawn size, pixels
     int32_t height;
@@ -97,7 +98,7 @@ const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Textur
     const uint64_t frame = g->presented_frames;
     SpriteTarget* t = nullptr;
     for (SpriteTarget& c : g_targets.targets) {
-        if (c.in_use && c.page == page && memcmp(&c.source, &source, sizeof source) == 0 && c.width == width &&
+        if (c.in_use && c.page == page && c.bake_serial == sprite->bake_serial && memcmp(&c.source, &source, sizeof source) == 0 && c.width == width &&
             c.height == height && c.surface_generation == g->surface_generation &&
             c.renderer_generation == g->renderer_generation) {
             t = &c;
@@ -108,6 +109,7 @@ const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Textur
         t = gfx_target_take(g_targets.targets, &g_targets.stats.live);
         t->in_use = 1;
         t->page = page;
+        t->bake_serial = sprite->bake_serial;
         t->source = source;
         t->width = width;
         t->height = height;

@@ -47,6 +47,8 @@ struct SpriteRecord {
     int64_t source_time;        // file modification time (s) at the bake
     SDL_Texture* texture;       // the page's texture at bake time (not owned)
     int32_t opaque;             // 1: every pixel of the baked image has alpha 255
+    uint32_t bake_serial;       // names the last bake among all bakes of the process: the pixels
+                                // at the same page and place may be new
     int32_t in_use;             // 1: holds a loaded sprite
     int32_t ref_count;          // loads not yet released
     int32_t dirty;              // 1: to be baked again before it is drawn

@@ -474,4 +474,23 @@ TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
     EXPECT_EQ(gfx_fill_target_stats().live, 2);  // one per colour
 }
 
+// A sprite baked again in place (its file changed while the game runs)
+// is drawn with its new pixels, not from the target of the old ones.
+TEST_F(SpriteTargetTest, ABakeInPlaceMakesANewTarget) {
+    const int32_t tile = load_gradient("redrawn.png");
+    const Instance in{tile, 20.0f, 30.0f, 500.0f, 260.0f};
+    for (int32_t f = 0; f < 3; ++f) frame_of(in);
+    ASSERT_EQ(gfx_sprite_target_stats().live, 1);
+    write_solid_png(asset_file("targets/redrawn.png"), 600, 300, kBlue);
+    SpriteRecord* const r = gfx_sprite_from_handle(tile);
+    ASSERT_NE(r, nullptr);
+    const int32_t page = r->page;
+    ASSERT_NE(gfx_bake_sprite(r, r->path, r->logical_width, r->logical_height), 0);
+    ASSERT_EQ(r->page, page);
+    for (int32_t f = 0; f < 3; ++f) {
+        frame_of(in);
+        EXPECT_EQ(at(200, 150), kBlue) << f;
+    }
+}
+
 }  // namespace
