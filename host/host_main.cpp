@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
 #include "host/frame_loop.h"
 #include "host/log.h"
 #include "host/runtime.h"
+#include "replay/asset_manifest.h"
 
 namespace {
 
@@ -198,7 +200,9 @@ int32_t host_main(int argc, char** argv) {
     config.replay_data = replay;
     config.replay_len = replay_len;
     if (replay != nullptr) {
-        config.identity = replay_identity();
+        // The asset digest of the files this run will read, so a recording
+        // made with other sprites or fonts is refused at load.
+        config.identity = replay_packaged_identity(gfx_asset_root());
         config.state_descriptor = replay_state_descriptor();
         config.snapshot = snapshot_ops();
     }
