@@ -164,3 +164,55 @@ void BM_VerifyTenMinuteReplay(benchmark::State& state) {
 BENCHMARK(BM_VerifyTenMinuteReplay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
+
+// ---- The largest recordings the format admits -------------------------------
+// A million ticks, five lane changes on every tick (about 200 MB of JSON),
+// loaded and verified against a build of those five lanes: the parse, the
+// strict checks, every input tick and every checkpoint. Peak resident memory
+// is the process's, the file's text included.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "replay/json_budget.h"
+#include "tests/replay/dense_replay.h"
+
+namespace {
+
+void BM_VerifyMillionTickDenseReplay(benchmark::State& state) {
+    const std::string text = dense::replay(1000000);
+    const ReplayIdentity& identity = dense::build().identity;
+    double load_seconds = 0;
+    for (auto _ : state) {
+        ReplayContext c;
+        replay_init(&c);
+        const auto start = std::chrono::steady_clock::now();
+        int32_t status = replay_load(&c, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &identity,
+                                     &tiny::build().descriptor);
+        load_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const SnapshotOps ops = tiny::ops();
+        if (status == 0) status = replay_apply_initial_state(&c, &ops);
+        int32_t i32[8];
+        float f32[4];
+        for (uint64_t t = 1; status == 0; ++t) {
+            status = replay_input_for_tick(&c, t, i32, 8, f32, 4);
+            if (status == 0) status = replay_verify_tick(&c, t);
+        }
+        const bool complete = status == 1 && c.receipt.completed && c.receipt.tick == 1000000;
+        if (!complete) state.SkipWithError(c.receipt.diagnostic);
+        replay_destroy(&c);
+        if (!complete) return;
+    }
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const ReplayJsonParse parsed = replay_json_parse(text.data(), text.size());
+    replay_json_release(parsed.arena);
+    state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["load_s"] = load_seconds;
+    state.counters["parse_bytes_per_file_byte"] = static_cast<double>(parsed.held) / static_cast<double>(text.size());
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1e3;
+}
+BENCHMARK(BM_VerifyMillionTickDenseReplay)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

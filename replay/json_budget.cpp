@@ -2,61 +2,119 @@
 
 #include <cstdlib>
 
+struct ReplayJsonArena {
+    ReplayJsonArena* next;  // the block before this one
+    size_t size;            // usable bytes after the header
+    size_t used;
+};
+
 namespace {
 
-// Each block carries its size in front, so a free can give it back to the
-// count. The hooks are installed only around a parse and a delete of a
-// replay's tree, so other users of cJSON keep the plain allocator.
-constexpr size_t kHeader = 16;
+// cJSON's nodes hold pointers, ints and doubles: 8-byte alignment serves
+// every allocation it makes.
+constexpr size_t kAlign = 8;
+constexpr size_t kHeader = (sizeof(ReplayJsonArena) + 15) / 16 * 16;
+static_assert(alignof(cJSON) <= kAlign);
+// Blocks double from the first size to the last, so a small file takes
+// little and a large one few blocks; what a block leaves unused is not
+// touched and so costs no resident memory.
+constexpr size_t kFirstBlock = size_t{64} << 10;
+constexpr size_t kLastBlock = size_t{64} << 20;
 
-uint64_t g_budget = kReplayJsonBudgetBytes;
-uint64_t g_in_use;   // bytes held by cJSON's live blocks
-uint64_t g_limit = UINT64_MAX;  // in-use bound; only a parse sets it
-bool g_exceeded;
+uint64_t g_cap = UINT64_MAX;
 
-void* budget_malloc(size_t n) {
-    if (n > g_limit || g_in_use > g_limit - n) {
-        g_exceeded = true;
+// The parse in progress (the hooks are installed only around it, so other
+// users of cJSON keep the plain allocator).
+struct Parse {
+    ReplayJsonArena* top;  // the block being filled
+    void* last;            // the latest allocation, while it is live
+    size_t last_size;
+    uint64_t held;
+    uint64_t limit;
+    bool exceeded;
+    bool refused;          // malloc failed
+};
+Parse g_parse;
+
+void* arena_malloc(size_t n) {
+    Parse& p = g_parse;
+    const size_t need = (n + kAlign - 1) / kAlign * kAlign;
+    if (need < n || need > p.limit - p.held) {
+        p.exceeded = true;
         return nullptr;
     }
-    auto* block = static_cast<unsigned char*>(malloc(n + kHeader));
-    if (block == nullptr) return nullptr;
-    *reinterpret_cast<size_t*>(block) = n;
-    g_in_use += n;
-    return block + kHeader;
+    ReplayJsonArena* top = p.top;
+    if (top == nullptr || top->size - top->used < need) {
+        size_t size = top == nullptr ? kFirstBlock : (top->size < kLastBlock ? top->size * 2 : kLastBlock);
+        if (size < need) size = need;
+        auto* block = static_cast<ReplayJsonArena*>(malloc(kHeader + size));
+        if (block == nullptr) {
+            p.refused = true;
+            return nullptr;
+        }
+        *block = ReplayJsonArena{top, size, 0};
+        p.top = top = block;
+    }
+    void* out = reinterpret_cast<unsigned char*>(top) + kHeader + top->used;
+    top->used += need;
+    p.held += need;
+    p.last = out;
+    p.last_size = need;
+    return out;
 }
 
-void budget_free(void* p) {
-    if (p == nullptr) return;
-    unsigned char* block = static_cast<unsigned char*>(p) - kHeader;
-    g_in_use -= *reinterpret_cast<size_t*>(block);
-    free(block);
+// cJSON frees two things while parsing: the text of each number, copied
+// out and freed right after it is read (taken back here, as the latest
+// allocation), and the partial tree of a failed parse, which goes with
+// the whole arena.
+void arena_free(void* ptr) {
+    Parse& p = g_parse;
+    if (ptr == nullptr || ptr != p.last) return;
+    p.top->used -= p.last_size;
+    p.held -= p.last_size;
+    p.last = nullptr;
 }
 
 }  // namespace
 
-cJSON* replay_json_parse(const char* text, size_t length, const char** end, bool* exceeded) {
-    cJSON_Hooks hooks{budget_malloc, budget_free};
-    cJSON_InitHooks(&hooks);
-    g_limit = g_in_use + g_budget;
-    g_exceeded = false;
-    cJSON* root = cJSON_ParseWithLengthOpts(text, length, end, 0);
-    g_limit = UINT64_MAX;
-    cJSON_InitHooks(nullptr);
-    *exceeded = g_exceeded;
-    return root;
+uint64_t replay_json_bound(uint64_t length) {
+    const uint64_t most = (UINT64_MAX - kReplayJsonBytesFixed) / kReplayJsonBytesPerTextByte;
+    const uint64_t bound = length > most ? UINT64_MAX : length * kReplayJsonBytesPerTextByte + kReplayJsonBytesFixed;
+    return bound < g_cap ? bound : g_cap;
 }
 
-void replay_json_delete(cJSON* root) {
-    if (root == nullptr) return;
-    cJSON_Hooks hooks{budget_malloc, budget_free};
+ReplayJsonParse replay_json_parse(const char* text, size_t length) {
+    ReplayJsonParse out{};
+    out.bound = replay_json_bound(length);
+    g_parse = Parse{nullptr, nullptr, 0, 0, out.bound, false, false};
+    cJSON_Hooks hooks{arena_malloc, arena_free};
     cJSON_InitHooks(&hooks);
-    cJSON_Delete(root);
+    out.root = cJSON_ParseWithLengthOpts(text, length, &out.end, 0);
     cJSON_InitHooks(nullptr);
+    out.held = g_parse.held;
+    if (out.root != nullptr && out.end != nullptr) {
+        out.arena = g_parse.top;
+    } else {
+        out.root = nullptr;
+        out.failure = g_parse.exceeded  ? ReplayJsonFailure::bound
+                      : g_parse.refused ? ReplayJsonFailure::memory
+                                        : ReplayJsonFailure::syntax;
+        replay_json_release(g_parse.top);
+    }
+    g_parse = Parse{};
+    return out;
+}
+
+void replay_json_release(ReplayJsonArena* arena) {
+    while (arena != nullptr) {
+        ReplayJsonArena* next = arena->next;
+        free(arena);
+        arena = next;
+    }
 }
 
 uint64_t replay_json_set_budget(uint64_t bytes) {
-    const uint64_t previous = g_budget;
-    g_budget = bytes;
+    const uint64_t previous = g_cap;
+    g_cap = bytes;
     return previous;
 }

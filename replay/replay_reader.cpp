@@ -488,25 +488,29 @@ int32_t check_checkpoints(ReplayContext* c, const cJSON* checkpoints, const cJSO
 // file is held once and read in one pass.
 int32_t parse(ReplayContext* c, const uint8_t* data, uint64_t length) {
     const char* text = reinterpret_cast<const char*>(data);
-    const char* end = nullptr;
-    bool exceeded = false;
-    c->root = replay_json_parse(text, length, &end, &exceeded);
-    int32_t status = 0;
-    if (c->root == nullptr && exceeded) {
-        status = replay_fail(c, kReplayBound, "allocation_failed",
-                             "replay JSON needs more than its parse bound of %llu bytes",
-                             static_cast<unsigned long long>(kReplayJsonBudgetBytes));
-    } else if (c->root == nullptr || end == nullptr) {
-        status = replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON could not be parsed");
-    } else {
-        for (const char* p = end; p < text + length; ++p) {
-            if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
-                status = replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON contains trailing data");
-                break;
-            }
+    const ReplayJsonParse parsed = replay_json_parse(text, length);
+    switch (parsed.failure) {
+        case ReplayJsonFailure::none:
+            break;
+        case ReplayJsonFailure::bound:
+            return replay_fail(c, kReplayBound, "allocation_failed",
+                               "replay JSON needs more than its parse bound of %llu bytes",
+                               static_cast<unsigned long long>(parsed.bound));
+        case ReplayJsonFailure::memory:
+            return replay_fail(c, kReplayBound, "allocation_failed",
+                               "replay JSON parse could not allocate beyond %llu bytes",
+                               static_cast<unsigned long long>(parsed.held));
+        case ReplayJsonFailure::syntax:
+            return replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON could not be parsed");
+    }
+    c->root = parsed.root;
+    c->json_arena = parsed.arena;
+    for (const char* p = parsed.end; p < text + length; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
+            return replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON contains trailing data");
         }
     }
-    return status;
+    return 0;
 }
 
 int32_t load(ReplayContext* c, const uint8_t* data, uint64_t length) {
@@ -562,7 +566,7 @@ int32_t replay_load(ReplayContext* context, const uint8_t* data, uint64_t length
 
 void replay_destroy(ReplayContext* context) {
     if (context == nullptr) return;
-    replay_json_delete(context->root);
+    replay_json_release(context->json_arena);  // the tree with it
     free(context->i32_lanes);
     free(context->f32_lanes);
     memset(context, 0, sizeof *context);

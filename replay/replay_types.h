@@ -8,6 +8,7 @@
 #include "replay/state_descriptor.h"
 
 struct cJSON;
+struct ReplayJsonArena;
 
 // Outcome of the replay so far.
 struct ReplayReceipt {
@@ -31,6 +32,7 @@ struct SnapshotOps {
 // The one loaded replay of the process; all zero when unused.
 struct ReplayContext {
     cJSON* root;                // the whole parsed file (owned)
+    ReplayJsonArena* json_arena;  // the memory root lives in (owned)
     const cJSON* segments;      // borrowed from root
     const cJSON* checkpoints;
     const cJSON* initial_state;

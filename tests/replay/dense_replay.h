@@ -1,0 +1,101 @@
+// Replays as dense as a recording gets: every tick changes five observed
+// lanes (the clock, the tick and a pointer moving along x), one segment per
+// tick, against a build of those five lanes over the tiny build's 12-byte
+// state. At 1,000,000 ticks the file is about 200 MB, within the format's
+// every limit, for the tests and the benchmark of the largest admitted
+// files; nothing of it is committed.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/replay/tiny_replay.h"
+
+namespace dense {
+
+struct Build {
+    // Lanes of the tiny build's host frame (8 i32 and 4 f32 lanes).
+    ObservedSlot i32[3] = {{0, 0, "time_ms", "i32"}, {1, 4, "tick_index", "i32"}, {2, 7, "time_us", "i32"}};
+    ObservedSlot f32[2] = {{0, 0, "pointers[0].x_logical", "pointer"}, {1, 2, "pointers[0].x_normalized", "pointer"}};
+    char usage[65] = {};
+    ReplayIdentity identity{};
+};
+
+inline const Build& build() {
+    static Build b;
+    static bool ready = false;
+    if (!ready) {
+        input_usage_hash_of_slots(b.i32, 3, b.f32, 2, b.usage);
+        b.identity = tiny::build().identity;
+        b.identity.input_usage_sha256 = b.usage;
+        b.identity.observed_i32 = b.i32;
+        b.identity.observed_i32_count = 3;
+        b.identity.observed_f32 = b.f32;
+        b.identity.observed_f32_count = 2;
+        ready = true;
+    }
+    return b;
+}
+
+inline uint32_t bits_of(float f) {
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+
+// The replay of ticks ticks (1 to 1,000,000) over the all-zero tiny state,
+// which it sets; lanes start at zero and all five change on every tick, as
+// the recorder writes a pointer that moves every tick.
+inline std::string replay(int ticks) {
+    memset(tiny::g_state, 0, sizeof tiny::g_state);
+    const Build& b = build();
+    const ReplayIdentity& id = b.identity;
+    const std::string digest = tiny::state_digest();
+    std::string s;
+    s.reserve(static_cast<size_t>(ticks) * 204 + 4096);
+    s += "{\"schema_version\":3,\"identity\":{\"compatibility\":{";
+    s += std::string("\"kavrin_version\":\"") + id.kavrin_version + "\",\"release_id\":\"" + id.release_id + "\",";
+    s += std::string("\"source_sha256\":\"") + id.source_sha256 + "\",\"state_layout_sha256\":\"" +
+         id.state_layout_sha256 + "\",\"compiler_layout_sha256\":\"" + id.compiler_layout_sha256 +
+         "\",\"asset_manifest_sha256\":\"" + id.asset_manifest_sha256 + "\",";
+    s += "\"host_schema_version\":4,\"host_i32_count\":8,\"host_f32_count\":4,\"input_usage_sha256\":\"" +
+         std::string(b.usage) + "\",\"tick_rate_hz\":60,\"hash_scope\":\"simulation_after_tick\",";
+    s += "\"determinism_profile\":\"input_only_no_external_observations\",\"observed_i32\":[";
+    for (int k = 0; k < 3; ++k) {
+        s += std::string(k ? "," : "") + "{\"slot\":" + std::to_string(k) + ",\"index\":" +
+             std::to_string(b.i32[k].index) + ",\"path\":\"" + b.i32[k].path + "\",\"family\":\"" + b.i32[k].family +
+             "\"}";
+    }
+    s += "],\"observed_f32\":[";
+    for (int k = 0; k < 2; ++k) {
+        s += std::string(k ? "," : "") + "{\"slot\":" + std::to_string(k) + ",\"index\":" +
+             std::to_string(b.f32[k].index) + ",\"path\":\"" + b.f32[k].path + "\",\"family\":\"" + b.f32[k].family +
+             "\"}";
+    }
+    s += "]},\"producer\":{\"target\":\"dense\",\"runtime_sha256\":\"" + std::string(64, '0') + "\"}},\n";
+    s += "\"initial_state\":{\"values\":[],\"state_sha256\":\"" + digest + "\"},\n";
+    s += "\"initial_input\":{\"i32_values\":[0,0,0],\"f32_bits\":[0,0]},\n";
+    s += "\"total_ticks\":" + std::to_string(ticks) + ",\n\"segments\":[";
+    char segment[256];
+    for (int t = 1; t <= ticks; ++t) {
+        const float x = static_cast<float>(t % 1000) + 0.5f;
+        const int n = snprintf(segment, sizeof segment,
+                               "%s\n{\"tick_gap\":0,\"run_ticks\":1,\"i32_changes\":[{\"slot\":0,\"value\":%d},"
+                               "{\"slot\":1,\"value\":%d},{\"slot\":2,\"value\":%d}],\"f32_changes\":[{\"slot\":0,"
+                               "\"bits\":%u},{\"slot\":1,\"bits\":%u}]}",
+                               t > 1 ? "," : "", static_cast<int32_t>(int64_t{t} * 1000 / 60), t,
+                               static_cast<int32_t>(static_cast<uint32_t>(int64_t{t} * 1000000 / 60)), bits_of(x),
+                               bits_of(x / 1600.0f));
+        s.append(segment, static_cast<size_t>(n));
+    }
+    s += "],\n\"checkpoints\":[";
+    for (int c = 1; c <= ticks / 256; ++c) {
+        s += (c > 1 ? ",\n" : "\n") + std::string("{\"tick\":") + std::to_string(256 * c) + ",\"state_sha256\":\"" +
+             digest + "\"}";
+    }
+    s += "],\n\"final_state\":{\"tick\":" + std::to_string(ticks) + ",\"state_sha256\":\"" + digest + "\"}}\n";
+    return s;
+}
+
+}  // namespace dense
