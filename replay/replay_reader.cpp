@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "replay/json_budget.h"
+#include "replay/json_text.h"
 #include "replay/replay_checks.h"
 #include "replay/replay_types.h"
 #include "replay/state_hash.h"
@@ -483,6 +484,42 @@ int32_t check_checkpoints(ReplayContext* c, const cJSON* checkpoints, const cJSO
 
 // ---- the whole file ---------------------------------------------------------------
 
+// What JSON does not allow and cJSON let through (replay/json_text.h).
+int32_t check_text(ReplayContext* c, const char* text, uint64_t length) {
+    const JsonTextCheck t = replay_json_check_text(text, length);
+    const auto at = static_cast<unsigned long long>(t.offset);
+    // A key is named as the file spells it, escapes and all, so the
+    // diagnostic shows what cJSON would have cut.
+    const int key_bytes = static_cast<int>(t.length < 128 ? t.length : 128);
+    switch (t.fault) {
+        case JsonTextFault::none:
+            return 0;
+        case JsonTextFault::byte_order_mark:
+            return replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON begins with a byte-order mark");
+        case JsonTextFault::whitespace:
+            return replay_fail(c, kReplayInvalid, "invalid_json",
+                               "replay JSON has the byte 0x%02x outside a string at offset %llu",
+                               static_cast<unsigned char>(text[t.offset]), at);
+        case JsonTextFault::number:
+            return replay_fail(c, kReplayInvalid, "invalid_json",
+                               "replay JSON number at offset %llu is not in JSON's form", at);
+        case JsonTextFault::control:
+            return replay_fail(c, kReplayInvalid, "invalid_json",
+                               "replay JSON string holds the unescaped control byte 0x%02x at offset %llu",
+                               static_cast<unsigned char>(text[t.offset]), at);
+        case JsonTextFault::escape:
+            return replay_fail(c, kReplayInvalid, "invalid_json",
+                               "replay JSON string has an escape without four hexadecimal digits at offset %llu", at);
+        case JsonTextFault::key_nul:
+            return replay_fail(c, kReplayUnknownKey, "unknown_field", "replay object contains unknown field '%.*s'",
+                               key_bytes, text + t.offset + 1);
+        case JsonTextFault::text_nul:
+            return replay_fail(c, kReplayInvalid, "invalid_text",
+                               "replay string at offset %llu holds an escaped NUL (\\u0000)", at);
+    }
+    return 0;
+}
+
 // The file's bytes are parsed where they are: cJSON reads by length and
 // never past it, so no terminated copy is made, and the largest admitted
 // file is held once and read in one pass.
@@ -510,7 +547,7 @@ int32_t parse(ReplayContext* c, const uint8_t* data, uint64_t length) {
             return replay_fail(c, kReplayInvalid, "invalid_json", "replay JSON contains trailing data");
         }
     }
-    return 0;
+    return check_text(c, text, static_cast<uint64_t>(parsed.end - text));
 }
 
 int32_t load(ReplayContext* c, const uint8_t* data, uint64_t length) {

@@ -184,6 +184,63 @@ TEST_F(ReplayReaderTest, LoadFailures) {
     }
 }
 
+// Text that cJSON reads but JSON does not allow: refused before the tree
+// is looked at. Each case is one change to a valid file; the valid number
+// forms next to them still load.
+TEST_F(ReplayReaderTest, TextThatIsNotJsonIsRefused) {
+    const std::string good = tiny::replay(300, {{0, 300}});
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string text;
+        int32_t status;
+        const char* code;
+        const char* diagnostic;  // a prefix, or null
+    } cases[] = {
+        {"\xef\xbb\xbf" + good, -2, "invalid_json", "replay JSON begins with a byte-order mark"},
+        {replace("{\"schema_version\"", "{\f\"schema_version\""), -2, "invalid_json",
+         "replay JSON has the byte 0x0c outside a string at offset 1"},
+        {replace("{\"schema_version\"", "{\x01\"schema_version\""), -2, "invalid_json",
+         "replay JSON has the byte 0x01 outside a string at offset 1"},
+        {replace("\"schema_version\":3", "\"schema_version\":\v3"), -2, "invalid_json", nullptr},
+        {replace("\"schema_version\":3", "\"schema_version\":03"), -2, "invalid_json",
+         "replay JSON number at offset 18 is not in JSON's form"},
+        {replace("\"total_ticks\":300", "\"total_ticks\":-0300"), -2, "invalid_json", nullptr},
+        {replace("\"total_ticks\":300", "\"total_ticks\":300."), -2, "invalid_json", nullptr},
+        {replace("\"total_ticks\":300", "\"total_ticks\":3.e2"), -2, "invalid_json", nullptr},
+        {replace("\"total_ticks\":300", "\"total_ticks\":3e"), -2, "invalid_json", nullptr},
+        {replace("\"final_state\":{\"tick\"", "\"final_state\":{\"tick\\u0000junk\""), -5, "unknown_field",
+         "replay object contains unknown field 'tick\\u0000junk'"},
+        {replace("\"final_state\":{\"tick\":", "\"final_state\":{\"tick\\u0000junk\" \t:"), -5, "unknown_field",
+         nullptr},
+        {replace("\"release_id\":\"tiny\"", "\"release_id\":\"tiny\\u0000x\""), -2, "invalid_text",
+         "replay string at offset "},
+        {replace("\"release_id\":\"tiny\"", "\"release_id\":\"tiny\\u00zz\""), -2, "invalid_json",
+         "replay JSON string has an escape without four hexadecimal digits at offset "},
+        {replace("\"release_id\":\"tiny\"", "\"release_id\":\"ti\tny\""), -2, "invalid_json",
+         "replay JSON string holds the unescaped control byte 0x09 at offset "},
+        // JSON's own forms: escapes, exponents, a fraction of zeros.
+        {replace("\"release_id\":\"tiny\"", "\"release_id\":\"t\\u0069ny\""), 0, "", nullptr},
+        {replace("\"total_ticks\":300", "\"total_ticks\":3E+2"), 0, "", nullptr},
+        {replace("\"total_ticks\":300", "\"total_ticks\":3000e-1"), 0, "", nullptr},
+        {replace("\"total_ticks\":300", "\"total_ticks\":300.00"), 0, "", nullptr},
+        {replace("\"tick_gap\":0", "\"tick_gap\":-0.0"), 0, "", nullptr},
+        {" \r\n\t" + good, 0, "", nullptr},
+    };
+    for (const auto& k : cases) {
+        replay_destroy(&c);
+        EXPECT_EQ(load(k.text), k.status) << k.text.substr(0, 40) << " " << c.receipt.diagnostic;
+        EXPECT_STREQ(c.receipt.code, k.code) << c.receipt.diagnostic;
+        if (k.diagnostic != nullptr) {
+            EXPECT_EQ(std::string(c.receipt.diagnostic).rfind(k.diagnostic, 0), 0u) << c.receipt.diagnostic;
+        }
+    }
+}
+
 TEST_F(ReplayReaderTest, AParseBeyondItsMemoryBoundFailsAsABound) {
     std::string huge = "[";
     for (int i = 0; i < 20000; ++i) huge += "0,";
@@ -233,6 +290,16 @@ TEST(ReplayJsonSuite, EveryFileIsRefusedWithoutACrash) {
         EXPECT_LT(got, 0) << entry.path();
         if (!data.empty()) {
             EXPECT_NE(c.receipt.code[0], '\0') << entry.path();
+        }
+        // Not JSON: refused as such, whether cJSON or the text check found
+        // it. JSON: never refused as not JSON by the text check.
+        const std::string name = entry.path().filename().string();
+        const std::string code = c.receipt.code;
+        if (name.rfind("n_", 0) == 0 && !data.empty()) {
+            EXPECT_EQ(code, "invalid_json") << entry.path() << " " << c.receipt.diagnostic;
+        }
+        if (name.rfind("y_", 0) == 0 && code == "invalid_json") {
+            EXPECT_STREQ(c.receipt.diagnostic, "replay JSON could not be parsed") << entry.path();
         }
         replay_destroy(&c);
         ++files;
