@@ -50,30 +50,12 @@ inline uint32_t bits_of(float f) {
 inline std::string replay(int ticks) {
     memset(tiny::g_state, 0, sizeof tiny::g_state);
     const Build& b = build();
-    const ReplayIdentity& id = b.identity;
     const std::string digest = tiny::state_digest();
     std::string s;
     s.reserve(static_cast<size_t>(ticks) * 204 + 4096);
-    s += "{\"schema_version\":3,\"identity\":{\"compatibility\":{";
-    s += std::string("\"kavrin_version\":\"") + id.kavrin_version + "\",\"release_id\":\"" + id.release_id + "\",";
-    s += std::string("\"source_sha256\":\"") + id.source_sha256 + "\",\"state_layout_sha256\":\"" +
-         id.state_layout_sha256 + "\",\"compiler_layout_sha256\":\"" + id.compiler_layout_sha256 +
-         "\",\"asset_manifest_sha256\":\"" + id.asset_manifest_sha256 + "\",";
-    s += "\"host_schema_version\":4,\"host_i32_count\":8,\"host_f32_count\":4,\"input_usage_sha256\":\"" +
-         std::string(b.usage) + "\",\"tick_rate_hz\":60,\"hash_scope\":\"simulation_after_tick\",";
-    s += "\"determinism_profile\":\"input_only_no_external_observations\",\"observed_i32\":[";
-    for (int k = 0; k < 3; ++k) {
-        s += std::string(k ? "," : "") + "{\"slot\":" + std::to_string(k) + ",\"index\":" +
-             std::to_string(b.i32[k].index) + ",\"path\":\"" + b.i32[k].path + "\",\"family\":\"" + b.i32[k].family +
-             "\"}";
-    }
-    s += "],\"observed_f32\":[";
-    for (int k = 0; k < 2; ++k) {
-        s += std::string(k ? "," : "") + "{\"slot\":" + std::to_string(k) + ",\"index\":" +
-             std::to_string(b.f32[k].index) + ",\"path\":\"" + b.f32[k].path + "\",\"family\":\"" + b.f32[k].family +
-             "\"}";
-    }
-    s += "]},\"producer\":{\"target\":\"dense\",\"runtime_sha256\":\"" + std::string(64, '0') + "\"}},\n";
+    s += tiny::identity_head(b.identity);
+    s += tiny::observed_member("observed_i32", b.i32, 3) + "," + tiny::observed_member("observed_f32", b.f32, 2);
+    s += "},\"producer\":{\"target\":\"dense\",\"runtime_sha256\":\"" + std::string(64, '0') + "\"}},\n";
     s += "\"initial_state\":{\"values\":[],\"state_sha256\":\"" + digest + "\"},\n";
     s += "\"initial_input\":{\"i32_values\":[0,0,0],\"f32_bits\":[0,0]},\n";
     s += "\"total_ticks\":" + std::to_string(ticks) + ",\n\"segments\":[";
@@ -89,12 +71,7 @@ inline std::string replay(int ticks) {
                                bits_of(x / 1600.0f));
         s.append(segment, static_cast<size_t>(n));
     }
-    s += "],\n\"checkpoints\":[";
-    for (int c = 1; c <= ticks / 256; ++c) {
-        s += (c > 1 ? ",\n" : "\n") + std::string("{\"tick\":") + std::to_string(256 * c) + ",\"state_sha256\":\"" +
-             digest + "\"}";
-    }
-    s += "],\n\"final_state\":{\"tick\":" + std::to_string(ticks) + ",\"state_sha256\":\"" + digest + "\"}}\n";
+    s += tiny::checkpoints_tail(ticks, digest);  // in place: the text is held once
     return s;
 }
 

@@ -37,6 +37,39 @@ protected:
         return replay_apply_initial_state(&c, &ops);
     }
     int32_t feed(uint64_t tick) { return replay_input_for_tick(&c, tick, i32, 8, f32, 4); }
+    // The valid file of 300 ticks with its first `from` replaced by `to`.
+    static std::string edited(const std::string& from, const std::string& to) {
+        std::string s = tiny::replay(300, {{0, 300}});
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    }
+    struct LoadCase {
+        std::string text;
+        int32_t status;
+        const char* code;
+        const char* diagnostic;  // a prefix, or null
+    };
+    // Each case loaded and, when it loads, its initial state applied: the
+    // status, code word and diagnostic of the first failure.
+    template <size_t N>
+    void expect_cases(const LoadCase (&cases)[N]) {
+        for (const LoadCase& k : cases) {
+            replay_destroy(&c);
+            const int32_t loaded = load(k.text);
+            const SnapshotOps ops = tiny::ops();
+            const int32_t got = loaded != 0 ? loaded : replay_apply_initial_state(&c, &ops);
+            EXPECT_EQ(got, k.status) << k.text.substr(0, 80) << " " << c.receipt.diagnostic;
+            EXPECT_STREQ(c.receipt.code, k.code) << c.receipt.diagnostic;
+            if (k.diagnostic != nullptr) {
+                EXPECT_EQ(std::string(c.receipt.diagnostic).rfind(k.diagnostic, 0), 0u) << c.receipt.diagnostic;
+            }
+            if (loaded < 0) {
+                EXPECT_EQ(c.root, nullptr);  // only the receipt survives a failed load
+                EXPECT_EQ(c.i32_lanes, nullptr);
+            }
+        }
+    }
     ReplayContext c;
     int32_t i32[8] = {};
     float f32[4] = {};
@@ -132,18 +165,8 @@ TEST_F(ReplayReaderTest, SegmentsFeedTheLanes) {
 // from a valid one.
 TEST_F(ReplayReaderTest, LoadFailures) {
     const std::string good = tiny::replay(300, {{0, 300}});
-    const auto replace = [&](const std::string& from, const std::string& to) {
-        std::string s = good;
-        const size_t at = s.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? s : s.replace(at, from.size(), to);
-    };
-    const struct {
-        std::string text;
-        int32_t status;
-        const char* code;
-        const char* diagnostic;  // a prefix, or null
-    } cases[] = {
+    const auto replace = edited;
+    const LoadCase cases[] = {
         {replace("\"schema_version\":3", "\"schema_version\":3,\"schema_version\":3"), -4, "duplicate_field",
          "replay object contains duplicate field 'schema_version'"},
         {replace("\"tick_rate_hz\":60", "\"Tick_rate_hz\":60"), -5, "unknown_field", nullptr},
@@ -167,21 +190,7 @@ TEST_F(ReplayReaderTest, LoadFailures) {
         {replace("\"state_sha256\":\"", "\"state_sha256\":\"X"), -2, "invalid_hash", nullptr},
         {replace("\"values\":[", "\"values\":{"), -2, "invalid_json", nullptr},
     };
-    for (const auto& k : cases) {
-        replay_destroy(&c);
-        const int32_t loaded = load(k.text);
-        const SnapshotOps ops = tiny::ops();
-        const int32_t got = loaded != 0 ? loaded : replay_apply_initial_state(&c, &ops);
-        EXPECT_EQ(got, k.status) << k.text.substr(0, 80) << " " << c.receipt.diagnostic;
-        EXPECT_STREQ(c.receipt.code, k.code) << c.receipt.diagnostic;
-        if (k.diagnostic != nullptr) {
-            EXPECT_EQ(std::string(c.receipt.diagnostic).rfind(k.diagnostic, 0), 0u) << c.receipt.diagnostic;
-        }
-        if (loaded < 0) {
-            EXPECT_EQ(c.root, nullptr);  // only the receipt survives a failed load
-            EXPECT_EQ(c.i32_lanes, nullptr);
-        }
-    }
+    expect_cases(cases);
 }
 
 // Text that cJSON reads but JSON does not allow: refused before the tree
@@ -189,18 +198,8 @@ TEST_F(ReplayReaderTest, LoadFailures) {
 // forms next to them still load.
 TEST_F(ReplayReaderTest, TextThatIsNotJsonIsRefused) {
     const std::string good = tiny::replay(300, {{0, 300}});
-    const auto replace = [&](const std::string& from, const std::string& to) {
-        std::string s = good;
-        const size_t at = s.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        return at == std::string::npos ? s : s.replace(at, from.size(), to);
-    };
-    const struct {
-        std::string text;
-        int32_t status;
-        const char* code;
-        const char* diagnostic;  // a prefix, or null
-    } cases[] = {
+    const auto replace = edited;
+    const LoadCase cases[] = {
         {"\xef\xbb\xbf" + good, -2, "invalid_json", "replay JSON begins with a byte-order mark"},
         {replace("{\"schema_version\"", "{\f\"schema_version\""), -2, "invalid_json",
          "replay JSON has the byte 0x0c outside a string at offset 1"},
@@ -231,14 +230,7 @@ TEST_F(ReplayReaderTest, TextThatIsNotJsonIsRefused) {
         {replace("\"tick_gap\":0", "\"tick_gap\":-0.0"), 0, "", nullptr},
         {" \r\n\t" + good, 0, "", nullptr},
     };
-    for (const auto& k : cases) {
-        replay_destroy(&c);
-        EXPECT_EQ(load(k.text), k.status) << k.text.substr(0, 40) << " " << c.receipt.diagnostic;
-        EXPECT_STREQ(c.receipt.code, k.code) << c.receipt.diagnostic;
-        if (k.diagnostic != nullptr) {
-            EXPECT_EQ(std::string(c.receipt.diagnostic).rfind(k.diagnostic, 0), 0u) << c.receipt.diagnostic;
-        }
-    }
+    expect_cases(cases);
 }
 
 TEST_F(ReplayReaderTest, AParseBeyondItsMemoryBoundFailsAsABound) {

@@ -64,23 +64,49 @@ struct Segment {
     std::string i32_changes = "", f32_changes = "";  // JSON array bodies
 };
 
-// A replay of total ticks over the segments, every digest that of the
-// current g_state, which is also its initial state.
-inline std::string replay(int total, const std::vector<Segment>& segments) {
-    const Build& b = build();
-    const std::string digest = state_digest();
+// The file's head up to and including the compatibility object's
+// determinism_profile member, for the identity id of 8 i32 and 4 f32 lanes.
+inline std::string identity_head(const ReplayIdentity& id) {
     std::string s = "{\"schema_version\":3,\"identity\":{\"compatibility\":{";
-    const ReplayIdentity& id = b.identity;
     s += std::string("\"kavrin_version\":\"") + id.kavrin_version + "\",\"release_id\":\"" + id.release_id + "\",";
     s += std::string("\"source_sha256\":\"") + id.source_sha256 + "\",\"state_layout_sha256\":\"" +
          id.state_layout_sha256 + "\",\"compiler_layout_sha256\":\"" + id.compiler_layout_sha256 +
          "\",\"asset_manifest_sha256\":\"" + id.asset_manifest_sha256 + "\",";
     s += "\"host_schema_version\":4,\"host_i32_count\":8,\"host_f32_count\":4,\"input_usage_sha256\":\"" +
-         std::string(b.usage) + "\",\"tick_rate_hz\":60,\"hash_scope\":\"simulation_after_tick\",";
+         std::string(id.input_usage_sha256) + "\",\"tick_rate_hz\":60,\"hash_scope\":\"simulation_after_tick\",";
     s += "\"determinism_profile\":\"input_only_no_external_observations\",";
-    s += "\"observed_i32\":[{\"slot\":0,\"index\":0,\"path\":\"time_ms\",\"family\":\"i32\"},"
-         "{\"slot\":1,\"index\":5,\"path\":\"keys[0]\",\"family\":\"keyboard\"}],";
-    s += "\"observed_f32\":[{\"slot\":0,\"index\":2,\"path\":\"pointers[0].x_logical\",\"family\":\"pointer\"}]},";
+    return s;
+}
+
+// One observed list as the member key:[...].
+inline std::string observed_member(const char* key, const ObservedSlot* slots, uint64_t count) {
+    std::string s = std::string("\"") + key + "\":[";
+    for (uint64_t k = 0; k < count; ++k) {
+        s += std::string(k ? "," : "") + "{\"slot\":" + std::to_string(slots[k].slot) + ",\"index\":" +
+             std::to_string(slots[k].index) + ",\"path\":\"" + slots[k].path + "\",\"family\":\"" +
+             slots[k].family + "\"}";
+    }
+    return s + "]";
+}
+
+// The file's tail from the end of the segments array: the checkpoints of
+// total ticks and the final state, every digest the given one.
+inline std::string checkpoints_tail(int total, const std::string& digest) {
+    std::string s = "],\"checkpoints\":[";
+    for (int c = 1; c <= total / 256; ++c) {
+        s += (c > 1 ? "," : "") + std::string("{\"tick\":") + std::to_string(256 * c) + ",\"state_sha256\":\"" +
+             digest + "\"}";
+    }
+    return s + "],\"final_state\":{\"tick\":" + std::to_string(total) + ",\"state_sha256\":\"" + digest + "\"}}\n";
+}
+
+// A replay of total ticks over the segments, every digest that of the
+// current g_state, which is also its initial state.
+inline std::string replay(int total, const std::vector<Segment>& segments) {
+    const Build& b = build();
+    const std::string digest = state_digest();
+    std::string s = identity_head(b.identity);
+    s += observed_member("observed_i32", b.i32, 2) + "," + observed_member("observed_f32", b.f32, 1) + "},";
     s += "\"producer\":{\"target\":\"tiny\",\"runtime_sha256\":\"" + std::string(64, '0') + "\"}},";
     s += "\"initial_state\":{\"values\":[";
     std::string values;
@@ -106,13 +132,7 @@ inline std::string replay(int total, const std::vector<Segment>& segments) {
              ",\"run_ticks\":" + std::to_string(segments[k].run) + ",\"i32_changes\":[" + segments[k].i32_changes +
              "],\"f32_changes\":[" + segments[k].f32_changes + "]}";
     }
-    s += "],\"checkpoints\":[";
-    for (int c = 1; c <= total / 256; ++c) {
-        s += (c > 1 ? "," : "") + std::string("{\"tick\":") + std::to_string(256 * c) + ",\"state_sha256\":\"" +
-             digest + "\"}";
-    }
-    s += "],\"final_state\":{\"tick\":" + std::to_string(total) + ",\"state_sha256\":\"" + digest + "\"}}\n";
-    return s;
+    return s + checkpoints_tail(total, digest);
 }
 
 }  // namespace tiny
