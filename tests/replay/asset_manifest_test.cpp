@@ -3,6 +3,8 @@
 // file missing from the build's.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +41,11 @@ TEST(AssetManifest, AMissingOrChangedFileGivesAnotherDigest) {
     char missing[kSha256TextBytes];
     EXPECT_EQ(replay_asset_manifest_digest(dir.c_str(), missing), 0);
     EXPECT_STRNE(missing, digest);
+    // A FIFO in a file's place is not waited on.
+    ASSERT_EQ(mkfifo((dir + "/assets/woldrun_font.ttf").c_str(), 0600), 0);
+    char fifo[kSha256TextBytes];
+    EXPECT_EQ(replay_asset_manifest_digest(dir.c_str(), fifo), 0);
+    EXPECT_STREQ(fifo, missing);
     fs::remove_all(dir);
 }
 
