@@ -1,13 +1,10 @@
 #include "replay/asset_manifest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 
+#include "gfx/asset_file.h"
 #include "replay/build_identity.h"
 
 namespace {
@@ -22,34 +19,25 @@ constexpr const char* kPackaged[] = {WOLDRUN_PACKAGED_ASSET_FILES nullptr};
 bool feed_file(Sha256* manifest, const char* root, const char* relative) {
     char path[2048];
     const int n = snprintf(path, sizeof path, "%s/%s", root, relative);
-    // Opened without waiting and read only when it is a regular file: a
-    // FIFO or device planted under an asset's name must not hold up start-up.
-    const int fd = n > 0 && static_cast<size_t>(n) < sizeof path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-    struct stat st;
-    bool read_whole = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    Sha256 body;
-    sha256_init(&body);
+    // Read as the game reads its assets: opened without waiting and only
+    // when a regular file, so a FIFO or device planted under an asset's
+    // name cannot hold up start-up.
+    uint8_t* bytes = nullptr;
     uint64_t size = 0;
-    if (read_whole) {
-        unsigned char chunk[1 << 16];
-        for (;;) {
-            const ssize_t got = read(fd, chunk, sizeof chunk);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                read_whole = got == 0;
-                break;
-            }
-            sha256_update(&body, chunk, static_cast<size_t>(got));
-            size += static_cast<uint64_t>(got);
-        }
-    }
-    if (fd >= 0) close(fd);
+    const bool read_whole = n > 0 && static_cast<size_t>(n) < sizeof path &&
+                            gfx_read_asset_file(path, UINT64_MAX, &bytes, &size) == ASSET_FILE_OK;
     char digest[kSha256TextBytes];
-    sha256_final_text(&body, digest);
+    if (read_whole) {
+        Sha256 body;
+        sha256_init(&body);
+        sha256_update(&body, bytes, static_cast<size_t>(size));
+        sha256_final_text(&body, digest);
+    }
+    free(bytes);
     char line[sizeof path + 96];
     const int len = read_whole ? snprintf(line, sizeof line, "%s %llu %s\n", relative,
-                                    static_cast<unsigned long long>(size), digest)
-                         : snprintf(line, sizeof line, "%s unreadable\n", relative);
+                                          static_cast<unsigned long long>(size), digest)
+                               : snprintf(line, sizeof line, "%s unreadable\n", relative);
     if (len > 0 && static_cast<size_t>(len) < sizeof line) sha256_update(manifest, line, static_cast<size_t>(len));
     return read_whole;
 }
