@@ -3,6 +3,14 @@
 // (or per 2,048 quads); rectangles sample the page's white patch so that
 // they ride in the sprites' batch instead of breaking it, except opaque ones
 // on the pixel grid, which are filled unblended between batches.
+//
+// A renderer that shades every pixel of a quad (OpenGL; without a GPU that
+// is Mesa's rasteriser on the processor) pays for what each pixel's shader
+// does. There the quads that write their colour as it is (opaque sprites and
+// rectangles, untinted) are drawn in batches of their own with blending off,
+// and large rectangles are filled as plain rectangles rather than as quads
+// sampling the white patch: the same pixels, without reading the target back
+// or sampling a texture for them.
 #include "gfx/sprite_batch.h"
 
 #include <cmath>
@@ -29,6 +37,7 @@ struct BatchState {
     SDL_Vertex vertices[kVertices];
     int32_t indices[kIndices];
     int32_t indices_built;
+    int32_t unblended;  // 1: the quads pending are drawn with blending off
     GfxBatchStats stats;
     uint64_t frame;  // advanced by every sampling pass; names the drawing frame
 };
@@ -75,8 +84,9 @@ void flush(int32_t page, int32_t* n) {
     if (renderer != nullptr && texture != nullptr && *n > 0) {
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(texture, g_batch.unblended ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(renderer, texture, g_batch.vertices, 4 * *n, g_batch.indices, 6 * *n);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         g_batch.stats.geometry_calls += 1;
         g_batch.stats.quads += static_cast<uint64_t>(*n);
     }
@@ -123,6 +133,46 @@ void fill_opaque(const float* f) {
     const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H]};
     SDL_RenderFillRect(renderer, &rect);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+// Whether a quad of the colour writes it as it is: opaque, each channel
+// within 0..1, on texels that are all opaque. Blending such a quad over
+// anything gives its own colour, so it is drawn the same with blending off.
+bool writes_as_is(const SDL_FColor& c) {
+    const auto unit = [](float v) { return v >= 0.0f && v <= 1.0f; };
+    return c.a == 1.0f && unit(c.r) && unit(c.g) && unit(c.b);
+}
+
+// The next quad joins a batch drawn blended or one drawn with blending off;
+// a change of kind draws the quads pending first, in their order.
+void join_batch(bool unblended, int32_t page, int32_t* n) {
+    const int32_t want = unblended ? 1 : 0;
+    if (g_batch.unblended == want) return;
+    if (*n > 0 && page >= 0) flush(page, n);
+    g_batch.unblended = want;
+}
+
+// On a shading renderer, a large rectangle filled as a plain rectangle, in
+// its place after the quads pending before it. Its corners are those of
+// the quad it would have been, and its colour the same floats: the white
+// patch's texel times that colour is the colour itself.
+bool fills_plain(const float* f, int32_t page, int32_t* n) {
+    const float w = f[GFX_RECT_W];
+    const float h = f[GFX_RECT_H];
+    if (!std::isfinite(f[GFX_RECT_X]) || !std::isfinite(f[GFX_RECT_Y]) || !std::isfinite(w) || !std::isfinite(h) ||
+        !(w > 0.0f && h > 0.0f) || static_cast<double>(w) * h < kFillTargetArea) {
+        return false;
+    }
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (renderer == nullptr) return false;
+    if (*n > 0 && page >= 0) flush(page, n);
+    const SDL_FColor colour{f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]};
+    SDL_SetRenderDrawColorFloat(renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_SetRenderDrawBlendMode(renderer, writes_as_is(colour) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], w, h};
+    SDL_RenderFillRect(renderer, &rect);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    return true;
 }
 
 // A large translucent rectangle drawn from a fill target, after the quads
@@ -269,6 +319,8 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     int32_t page = -1;
     SDL_Renderer* const renderer = gfx_renderer();
     const bool grid = renderer != nullptr && gfx_unit_is_pixel(renderer);
+    const bool shading = renderer != nullptr && !gfx_renderer_is_software(renderer);
+    g_batch.unblended = 0;
     for (; i < order_count; ++i) {
         const int32_t e = cmd_i32[gfx_order_i32(i)];
         if (e < 0) break;
@@ -287,7 +339,14 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                     fill_opaque(&cmd_f32[gfx_rect_f32(index)]);
                 } else if (grid && fills_from_target(&cmd_f32[gfx_rect_f32(index)], page, &n)) {
                     page = target;
+                } else if (shading && fills_plain(&cmd_f32[gfx_rect_f32(index)], page, &n)) {
+                    page = target;
                 } else {
+                    if (shading) {
+                        const float* const f = &cmd_f32[gfx_rect_f32(index)];
+                        join_batch(writes_as_is(SDL_FColor{f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]}),
+                                   page, &n);
+                    }
                     page = target;
                     rect_quad(cmd_f32, index, n, page);
                     n += 1;
@@ -308,6 +367,10 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                     const SpriteRecord* const sprite = gfx_sprite_for_instance(cmd_i32, k);
                     if (sprite == nullptr) continue;
                     if (page >= 0 && sprite->page != page) flush(page, &n);
+                    if (shading) {
+                        const int32_t colour = cmd_i32[gfx_instance_i32(k) + GFX_INSTANCE_COLOUR];
+                        join_batch(sprite->opaque != 0 && static_cast<uint32_t>(colour) == 0xFFFFFFFFu, page, &n);
+                    }
                     page = sprite->page;
                     if (!gfx_sprite_quad(cmd_i32, cmd_f32, k, n, sprite)) continue;
                     const SDL_Vertex* const quad = &g_batch.vertices[n * 4];
@@ -337,6 +400,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
         if (n == GFX_BATCH_QUADS) flush(page, &n);
     }
     flush(page, &n);
+    g_batch.unblended = 0;
     return i;
 }
 

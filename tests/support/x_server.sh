@@ -13,6 +13,8 @@ x_server_run() {
     shift
     local dir n="" i xpid status
     dir="$(mktemp -d)"
+    # Made before the server starts, so that the first look finds it empty.
+    : >"$dir/display"
     Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
     xpid=$!
     # The number arrives once the server accepts connections; on a loaded
