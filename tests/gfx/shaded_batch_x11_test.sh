@@ -10,7 +10,10 @@ tests="$(dirname "$exe")/woldrun_tests"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-XDG_DATA_HOME="$work/data" SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl \
+# Mesa's OpenGL driver keeps allocations until the process ends and is
+# unloaded before the leak check looks, so that check cannot tell them from
+# a leak of ours here; every other test keeps it.
+XDG_DATA_HOME="$work/data" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl \
     x_server_run 640x480x24 "$tests" --gtest_filter='ShadedBatchTest.*' >"$work/out" 2>&1
 status=$?
 if [[ $status != 0 ]] || grep -q '^\[  SKIPPED \]' "$work/out" || ! grep -q '^\[  PASSED  \] 1 test' "$work/out"; then
