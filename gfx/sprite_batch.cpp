@@ -24,6 +24,7 @@
 #include "gfx/sprite_targets.h"
 #include "gfx/text_targets.h"
 #include "gfx/startup_hooks.h"
+#include "gfx/turned_targets.h"
 #include "host/log.h"
 
 namespace {
@@ -385,6 +386,15 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                         gfx_sprite_target_copy(kept, copy);
                         continue;
                     }
+                    const TurnedTarget* const turned =
+                        grid ? gfx_turned_target_for(sprite, page_texture(page), quad) : nullptr;
+                    if (turned != nullptr) {
+                        SDL_Vertex copy[4];
+                        memcpy(copy, quad, sizeof copy);
+                        flush(page, &n);
+                        gfx_turned_target_copy(turned, copy);
+                        continue;
+                    }
                     n += 1;
                     if (n == GFX_BATCH_QUADS) flush(page, &n);
                 }
@@ -488,6 +498,7 @@ void gfx_draw_state_clear() {
     gfx_sprite_targets_release();
     gfx_text_targets_release();
     gfx_fill_targets_release();
+    gfx_turned_targets_release();
     memset(g_batch.vertices, 0, sizeof g_batch.vertices);
     gfx_fallback_sprite_reset();
 }

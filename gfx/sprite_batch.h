@@ -63,6 +63,6 @@ struct GfxBatchStats {
 GfxBatchStats* gfx_batch_stats();
 
 // Graphics shutdown and render resets: the batch storage, the fallback
-// record and the sprite and text targets cleared. Declared for start-up in
+// record and every table of render targets the drawer keeps cleared. Declared for start-up in
 // gfx/startup_hooks.h as well.
 void gfx_draw_state_clear();
