@@ -30,6 +30,7 @@
 #include "gfx/render_contract.h"
 #include "gfx/sprite_targets.h"
 #include "gfx/text_targets.h"
+#include "gfx/turned_targets.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
 #include "host/runtime.h"
@@ -111,6 +112,7 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     const uint64_t copies_before = gfx_text_target_stats().copies;
     const uint64_t sprite_copies_before = gfx_sprite_target_stats().copies;
     const uint64_t fill_copies_before = gfx_fill_target_stats().copies;
+    const uint64_t turned_copies_before = gfx_turned_target_stats().copies;
     for (auto _ : state) {
         entries.render();
         gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
@@ -123,6 +125,8 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
         static_cast<double>(gfx_sprite_target_stats().copies - sprite_copies_before) / frames;
     state.counters["fill_copies_per_frame"] =
         static_cast<double>(gfx_fill_target_stats().copies - fill_copies_before) / frames;
+    state.counters["turned_copies_per_frame"] =
+        static_cast<double>(gfx_turned_target_stats().copies - turned_copies_before) / frames;
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     state.counters["sprite_instances"] = gfx_cmd_i32[GFX_HDR_INSTANCE_COUNT];
     state.counters["sheep_drawn"] = app_render_sheep_drawn;
