@@ -1,5 +1,6 @@
 #include "gfx/turned_targets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,7 +126,7 @@ uint32_t hash_of(const TurnedName& n) {
 // target: the page's texels where the batch would blend them.
 bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_Vertex quad[4]) {
     SDL_Texture* const texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, t->width, t->height);
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t->width, t->height);
     if (texture == nullptr) return false;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
@@ -177,6 +178,49 @@ TurnedTarget* find_or_take(TurnedTarget (&table)[N], const TurnedName& name) {
     }
     if (full) g_targets.stats.evicted += 1;
     return gfx_target_take(table, &g_targets.stats.live);
+}
+
+struct Span {
+    int32_t left;   // the first column
+    int32_t right;  // past the last
+};
+
+// The columns of a large target that its triangles can cover within rows
+// top .. top + rows - 1: the x extent of each triangle over that strip,
+// widened by a pixel. The texels outside are transparent, and blending a
+// transparent texel leaves the pixel as it was, in either blender: a large
+// quad turned by some angle leaves half its box empty, and its copy is cut
+// to bands so as not to blend the empty parts. False when no triangle meets
+// the strip.
+bool band_span(const TurnedTarget* t, int32_t top, int32_t rows, Span* out) {
+    const int32_t* const p = t->name.corners;
+    static const int32_t kTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    const double y0 = top;
+    const double y1 = top + rows;
+    double low = 0.0;
+    double high = 0.0;
+    bool met = false;
+    const auto take = [&](double x) {
+        low = met ? std::min(low, x) : x;
+        high = met ? std::max(high, x) : x;
+        met = true;
+    };
+    for (const int32_t* const tri : kTriangles) {
+        for (int32_t e = 0; e < 3; ++e) {
+            const double ax = p[2 * tri[e]];
+            const double ay = p[2 * tri[e] + 1];
+            const double bx = p[2 * tri[(e + 1) % 3]];
+            const double by = p[2 * tri[(e + 1) % 3] + 1];
+            if (ay >= y0 && ay <= y1) take(ax);
+            for (const double y : {y0, y1}) {
+                if (ay != by && y >= std::min(ay, by) && y <= std::max(ay, by)) take(ax + (bx - ax) * (y - ay) / (by - ay));
+            }
+        }
+    }
+    if (!met) return false;
+    out->left = std::max(0, static_cast<int32_t>(std::floor(low)) - 1);
+    out->right = std::min(t->width, static_cast<int32_t>(std::ceil(high)) + 1);
+    return out->right > out->left;
 }
 
 }  // namespace
@@ -237,11 +281,18 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
     const SDL_FColor c = quad[0].color;
     SDL_SetTextureColorModFloat(t->texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaModFloat(t->texture, c.a);
-    const float w = static_cast<float>(t->width);
-    const float h = static_cast<float>(t->height);
-    const SDL_FRect source{0.0f, 0.0f, w, h};
-    const SDL_FRect dst{static_cast<float>(place.left), static_cast<float>(place.top), w, h};
-    SDL_RenderTexture(renderer, t->texture, &source, &dst);
+    const int32_t bands = t->width * t->height > kTurnedSmallArea ? (t->height + kTurnedBandRows - 1) / kTurnedBandRows : 1;
+    for (int32_t b = 0; b < bands; ++b) {
+        const int32_t top = b * kTurnedBandRows;
+        const int32_t rows = bands == 1 ? t->height : std::min(kTurnedBandRows, t->height - top);
+        Span span{0, t->width};
+        if (bands > 1 && !band_span(t, top, rows, &span)) continue;
+        const SDL_FRect source{static_cast<float>(span.left), static_cast<float>(top),
+                               static_cast<float>(span.right - span.left), static_cast<float>(rows)};
+        const SDL_FRect dst{static_cast<float>(place.left + span.left), static_cast<float>(place.top + top),
+                            source.w, source.h};
+        SDL_RenderTexture(renderer, t->texture, &source, &dst);
+    }
     g_targets.stats.copies += 1;
 }
 

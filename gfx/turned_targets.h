@@ -45,6 +45,10 @@ constexpr int32_t kTurnedSmallArea = 8192;
 constexpr int32_t kTurnedLargeTargets = 64;
 constexpr int32_t kTurnedTargetSide = 1024;
 constexpr int32_t kTurnedTargetArea = 262144;
+// A large target is copied in bands of this many rows, each cut to the
+// columns its triangles can cover: turned, a quad leaves much of its box
+// transparent, and the copy would blend every pixel of the box.
+constexpr int32_t kTurnedBandRows = 16;
 
 // The target to draw quad (four vertices as the batch writes them, of an
 // instance of sprite on page texture `page`) from, made now when there is
