@@ -41,15 +41,7 @@ protected:
         target_ = SDL_CreateTexture(g->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
         ASSERT_NE(target_, nullptr) << SDL_GetError();
         ASSERT_TRUE(SDL_SetRenderTarget(g->renderer, target_)) << SDL_GetError();
-        g->presentation.logical_width = kW;
-        g->presentation.logical_height = kH;
-        g->metrics.logical_width = kW;
-        g->metrics.logical_height = kH;
-        g->sprite_raster_ratio = GfxRatio{1, 1};
-        g->restore_state = RESTORE_READY;
-        g->surface_generation = 1;
-        g->renderer_generation = 1;
-        g->drawing_allowed = 1;
+        ready_to_draw(kW, kH);
     }
     void TearDown() override {
         gfx_sprites_release_all();
@@ -88,17 +80,6 @@ protected:
         }
         SDL_DestroySurface(argb);
         return out;
-    }
-
-    // The frame's order list walked as the drawer walks it.
-    void draw(TestFrame& f) {
-        const int32_t order = f.word(GFX_HDR_ORDER_COUNT);
-        int32_t i = 0;
-        while (i < order) {
-            const int32_t next = gfx_draw_batch(f.i32.data(), f.f32.data(), i, order, f.word(GFX_HDR_RECT_COUNT),
-                                                f.word(GFX_HDR_RUN_COUNT));
-            i = next > i ? next : i + 1;
-        }
     }
 
     // The same frame as the walk drew it before: every sprite and rectangle
@@ -149,29 +130,10 @@ protected:
     SDL_Texture* target_ = nullptr;
 };
 
-struct Placed {
-    int32_t handle;
-    float x, y, w, h, rotation;
-    int32_t colour;
-    float src_x, src_y, src_w, src_h;
-};
-
-void add(TestFrame& f, const Placed& p) {
-    const int32_t k = f.instance();
-    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_HANDLE] = p.handle;
-    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_COLOUR] = p.colour;
-    float* const v = &f.f32[gfx_instance_f32(k)];
-    v[GFX_INSTANCE_X] = p.x;
-    v[GFX_INSTANCE_Y] = p.y;
-    v[GFX_INSTANCE_W] = p.w;
-    v[GFX_INSTANCE_H] = p.h;
-    v[GFX_INSTANCE_ORIGIN_X] = p.w / 2.0f;
-    v[GFX_INSTANCE_ORIGIN_Y] = p.h / 2.0f;
-    v[GFX_INSTANCE_ROTATION] = p.rotation;
-    v[GFX_INSTANCE_SRC_X] = p.src_x;
-    v[GFX_INSTANCE_SRC_Y] = p.src_y;
-    v[GFX_INSTANCE_SRC_W] = p.src_w;
-    v[GFX_INSTANCE_SRC_H] = p.src_h;
+// Turned about its centre, as the flock's sprites are.
+void add(TestFrame& f, int32_t handle, float x, float y, float w, float h, float rotation, int32_t colour = -1,
+         float src_x = 0, float src_y = 0, float src_w = 0, float src_h = 0) {
+    add_instance(f, {handle, x, y, w, h, w / 2.0f, h / 2.0f, 1, 1, rotation, src_x, src_y, src_w, src_h, colour});
 }
 
 // Opaque and translucent sprites, stretched, shrunk, turned and tinted at
@@ -200,26 +162,26 @@ TEST_F(ShadedBatchTest, DrawsThePixelsOfEveryQuadBlended) {
     ASSERT_EQ(gfx_sprite_from_handle(stone)->page, page);
 
     TestFrame f;
-    add(f, {ground, -7.3f, -5.6f, 337.9f, 251.3f, 0, -1, 0, 0, 0, 0});
-    add(f, {ground, 40.2f, 30.7f, 23.0f, 17.5f, 0, -1, 0, 0, 0, 0});
+    add(f, ground, -7.3f, -5.6f, 337.9f, 251.3f, 0);
+    add(f, ground, 40.2f, 30.7f, 23.0f, 17.5f, 0);
     f.run(0, 2);
     f.rect(0.0f, 0.0f, 320.0f, 240.0f, 0.04f, 0.1f, 0.07f, 0.22f);
     f.rect(3.25f, 92.5f, 316.0f, 147.5f, 0.08f, 0.17f, 0.14f, 0.44f);
     f.rect(20.6f, 30.3f, 290.1f, 240.0f, 0.07f, 0.9f, 0.3f, 1.0f);  // opaque, off the grid
-    add(f, {stone, 101.6f, 60.4f, 80.0f, 60.0f, 22.5f, -1, 0, 0, 0, 0});
-    add(f, {stone, 150.1f, 120.9f, 33.0f, 21.0f, 0, -1, 10, 5, 20, 15});
-    add(f, {sheep, 60.5f, 150.25f, 24.0f, 36.0f, 67.5f, -1, 0, 0, 0, 0});
-    add(f, {stone, 200.3f, 40.2f, 40.0f, 30.0f, 315.0f, static_cast<int32_t>(0xFF8080FFu), 0, 0, 0, 0});
-    add(f, {sheep, 230.7f, 170.1f, 48.0f, 72.0f, 0, -1, 0, 0, 0, 0});
-    add(f, {stone, 12.2f, 12.9f, 20.0f, 15.0f, 0, static_cast<int32_t>(0xFFFFFF80u), 0, 0, 0, 0});
+    add(f, stone, 101.6f, 60.4f, 80.0f, 60.0f, 22.5f);
+    add(f, stone, 150.1f, 120.9f, 33.0f, 21.0f, 0, -1, 10, 5, 20, 15);
+    add(f, sheep, 60.5f, 150.25f, 24.0f, 36.0f, 67.5f);
+    add(f, stone, 200.3f, 40.2f, 40.0f, 30.0f, 315.0f, static_cast<int32_t>(0xFF8080FFu));
+    add(f, sheep, 230.7f, 170.1f, 48.0f, 72.0f, 0);
+    add(f, stone, 12.2f, 12.9f, 20.0f, 15.0f, 0, static_cast<int32_t>(0xFFFFFF80u));
     f.run(2, 6);
     f.rect(130.4f, 10.6f, 30.0f, 20.0f, 0.9f, 0.2f, 0.1f, 1.0f);   // small opaque: in a batch
     f.rect(170.4f, 10.6f, 30.0f, 20.0f, 0.9f, 0.2f, 0.1f, 0.35f);  // small translucent
-    add(f, {stone, 260.5f, 100.5f, 40.0f, 30.0f, 0, -1, 0, 0, 0, 0});
+    add(f, stone, 260.5f, 100.5f, 40.0f, 30.0f, 0);
     f.run(8, 1);
 
     clear();
-    draw(f);
+    draw_batches(f);
     const std::vector<uint32_t> walked = read_back();
     clear();
     draw_reference(f, page);

@@ -23,35 +23,6 @@ constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kMagenta{255, 0, 255, 255};
 constexpr Rgba kGrey{24, 24, 24, 255};
 
-struct Instance {
-    int32_t handle;
-    float x, y, w, h;
-    float origin_x = 0, origin_y = 0, scale_x = 1, scale_y = 1, rotation = 0;
-    float src_x = 0, src_y = 0, src_w = 0, src_h = 0;
-    int32_t colour = -1;
-};
-
-int32_t add_instance(TestFrame& f, const Instance& in) {
-    const int32_t k = f.instance();
-    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_HANDLE] = in.handle;
-    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_COLOUR] = in.colour;
-    float* const v = &f.f32[gfx_instance_f32(k)];
-    v[GFX_INSTANCE_X] = in.x;
-    v[GFX_INSTANCE_Y] = in.y;
-    v[GFX_INSTANCE_W] = in.w;
-    v[GFX_INSTANCE_H] = in.h;
-    v[GFX_INSTANCE_ORIGIN_X] = in.origin_x;
-    v[GFX_INSTANCE_ORIGIN_Y] = in.origin_y;
-    v[GFX_INSTANCE_SCALE_X] = in.scale_x;
-    v[GFX_INSTANCE_SCALE_Y] = in.scale_y;
-    v[GFX_INSTANCE_ROTATION] = in.rotation;
-    v[GFX_INSTANCE_SRC_X] = in.src_x;
-    v[GFX_INSTANCE_SRC_Y] = in.src_y;
-    v[GFX_INSTANCE_SRC_W] = in.src_w;
-    v[GFX_INSTANCE_SRC_H] = in.src_h;
-    return k;
-}
-
 class SpriteBatchTest : public SpriteRendererTest {
 protected:
     void TearDown() override {
@@ -62,13 +33,7 @@ protected:
     // Draws the frame's whole order list as one batch walk.
     GfxBatchStats draw(TestFrame& f) {
         const GfxBatchStats before = *gfx_batch_stats();
-        const int32_t order = f.word(GFX_HDR_ORDER_COUNT);
-        int32_t i = 0;
-        while (i < order) {
-            const int32_t next = gfx_draw_batch(f.i32.data(), f.f32.data(), i, order, f.word(GFX_HDR_RECT_COUNT),
-                                                f.word(GFX_HDR_RUN_COUNT));
-            i = next > i ? next : i + 1;
-        }
+        draw_batches(f);
         const GfxBatchStats after = *gfx_batch_stats();
         return GfxBatchStats{after.geometry_calls - before.geometry_calls, after.quads - before.quads};
     }

@@ -22,6 +22,7 @@
 #include "gfx/gfx_state.h"
 #include "gfx/sprite_batch.h"
 #include "gfx/sprites.h"
+#include "tests/gfx/test_frame.h"
 #include "tests/support/temp_dir.h"
 
 struct Rgba {
@@ -82,6 +83,33 @@ inline std::string solid_svg(int32_t w, int32_t h, const char* fill) {
            "\" fill=\"" + fill + "\"/></svg>";
 }
 
+// The frame's whole order list drawn by the batch walk, as the drawer walks
+// it (only sprite runs and rectangles are drawn).
+inline void draw_batches(TestFrame& f) {
+    const int32_t order = f.word(GFX_HDR_ORDER_COUNT);
+    int32_t i = 0;
+    while (i < order) {
+        const int32_t next = gfx_draw_batch(f.i32.data(), f.f32.data(), i, order, f.word(GFX_HDR_RECT_COUNT),
+                                            f.word(GFX_HDR_RUN_COUNT));
+        i = next > i ? next : i + 1;
+    }
+}
+
+// The drawing state of a w x h picture drawn one logical unit to a pixel,
+// ready to draw: sprite raster ratio 1/1, nothing to restore.
+inline void ready_to_draw(int32_t w, int32_t h) {
+    GfxState* const g = gfx_state();
+    g->presentation.logical_width = w;
+    g->presentation.logical_height = h;
+    g->metrics.logical_width = w;
+    g->metrics.logical_height = h;
+    g->sprite_raster_ratio = GfxRatio{1, 1};
+    g->restore_state = RESTORE_READY;
+    g->surface_generation = 1;
+    g->renderer_generation = 1;
+    g->drawing_allowed = 1;
+}
+
 // A hidden window (sprites load only with one) and the software renderer
 // over a kW x kH surface (or the size a derived fixture sets in its
 // constructor), logical size equal to the surface, sprite raster
@@ -104,15 +132,7 @@ protected:
         ASSERT_NE(surface_, nullptr);
         g->renderer = SDL_CreateSoftwareRenderer(surface_);
         ASSERT_NE(g->renderer, nullptr);
-        g->presentation.logical_width = width_;
-        g->presentation.logical_height = height_;
-        g->metrics.logical_width = width_;
-        g->metrics.logical_height = height_;
-        g->sprite_raster_ratio = GfxRatio{1, 1};
-        g->restore_state = RESTORE_READY;
-        g->surface_generation = 1;
-        g->renderer_generation = 1;
-        g->drawing_allowed = 1;
+        ready_to_draw(width_, height_);
     }
     void TearDown() override {
         gfx_sprites_release_all();

@@ -78,3 +78,34 @@ struct TestFrame {
     void push(int32_t c) { order(ORDER_CLIP_PUSH, c); }
     void pop() { order(ORDER_CLIP_POP, 0); }
 };
+
+// One sprite instance of every field, for the drawing tests.
+struct Instance {
+    int32_t handle;
+    float x, y, w, h;
+    float origin_x = 0, origin_y = 0, scale_x = 1, scale_y = 1, rotation = 0;
+    float src_x = 0, src_y = 0, src_w = 0, src_h = 0;
+    int32_t colour = -1;
+};
+
+// Added to the frame's instances; its index.
+inline int32_t add_instance(TestFrame& f, const Instance& in) {
+    const int32_t k = f.instance();
+    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_HANDLE] = in.handle;
+    f.i32[gfx_instance_i32(k) + GFX_INSTANCE_COLOUR] = in.colour;
+    float* const v = &f.f32[gfx_instance_f32(k)];
+    v[GFX_INSTANCE_X] = in.x;
+    v[GFX_INSTANCE_Y] = in.y;
+    v[GFX_INSTANCE_W] = in.w;
+    v[GFX_INSTANCE_H] = in.h;
+    v[GFX_INSTANCE_ORIGIN_X] = in.origin_x;
+    v[GFX_INSTANCE_ORIGIN_Y] = in.origin_y;
+    v[GFX_INSTANCE_SCALE_X] = in.scale_x;
+    v[GFX_INSTANCE_SCALE_Y] = in.scale_y;
+    v[GFX_INSTANCE_ROTATION] = in.rotation;
+    v[GFX_INSTANCE_SRC_X] = in.src_x;
+    v[GFX_INSTANCE_SRC_Y] = in.src_y;
+    v[GFX_INSTANCE_SRC_W] = in.src_w;
+    v[GFX_INSTANCE_SRC_H] = in.src_h;
+    return k;
+}

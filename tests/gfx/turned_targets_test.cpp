@@ -67,20 +67,9 @@ protected:
     }
 
     static int32_t add(TestFrame& f, const Turned& t) {
-        const int32_t k = f.instance();
-        f.i32[gfx_instance_i32(k) + GFX_INSTANCE_HANDLE] = t.handle;
-        f.i32[gfx_instance_i32(k) + GFX_INSTANCE_COLOUR] = t.colour;
-        float* const v = &f.f32[gfx_instance_f32(k)];
-        v[GFX_INSTANCE_X] = t.x;
-        v[GFX_INSTANCE_Y] = t.y;
-        v[GFX_INSTANCE_W] = t.w;
-        v[GFX_INSTANCE_H] = t.h;
-        v[GFX_INSTANCE_ORIGIN_X] = t.w / 2.0f;
-        v[GFX_INSTANCE_ORIGIN_Y] = t.h / 2.0f;
-        v[GFX_INSTANCE_SCALE_X] = t.scale_x;
-        v[GFX_INSTANCE_SCALE_Y] = 1.0f;
-        v[GFX_INSTANCE_ROTATION] = t.rotation;
-        return k;
+        return add_instance(f, {.handle = t.handle, .x = t.x, .y = t.y, .w = t.w, .h = t.h, .origin_x = t.w / 2.0f,
+                                .origin_y = t.h / 2.0f, .scale_x = t.scale_x, .rotation = t.rotation,
+                                .colour = t.colour});
     }
 
     // The sprites as one run through the batch walk, in a frame of their own.
@@ -90,10 +79,7 @@ protected:
         for (const Turned& t : sprites) add(f, t);
         f.run(0, static_cast<int32_t>(sprites.size()));
         paint_background();
-        const int32_t order = f.word(GFX_HDR_ORDER_COUNT);
-        for (int32_t i = 0; i < order;) {
-            i = gfx_draw_batch(f.i32.data(), f.f32.data(), i, order, f.word(GFX_HDR_RECT_COUNT), f.word(GFX_HDR_RUN_COUNT));
-        }
+        draw_batches(f);
         return pixels();
     }
 
