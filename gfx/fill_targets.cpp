@@ -32,24 +32,11 @@ bool unit(float c) { return c >= 0.0f && c <= 1.0f; }
 // A texture of the view's size holding the colour itself: the software
 // renderer's clear writes the channels as the fill would blend them.
 bool make(FillTarget* t, SDL_Renderer* renderer) {
-    SDL_Texture* const texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t->width, t->height);
-    if (texture == nullptr) return false;
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
-    SDL_FColor draw{};
-    SDL_GetRenderDrawColorFloat(renderer, &draw.r, &draw.g, &draw.b, &draw.a);
-    bool ok = SDL_SetRenderTarget(renderer, texture);
-    if (ok) {
+    SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColorFloat(renderer, t->colour[0], t->colour[1], t->colour[2], t->colour[3]);
-        ok = SDL_RenderClear(renderer);
-        ok = SDL_SetRenderTarget(renderer, previous) && ok;
-    }
-    SDL_SetRenderDrawColorFloat(renderer, draw.r, draw.g, draw.b, draw.a);
-    if (!ok) {
-        SDL_DestroyTexture(texture);
-        return false;
-    }
+        return SDL_RenderClear(renderer);
+    });
+    if (texture == nullptr) return false;
     t->texture = texture;
     g_targets.stats.made += 1;
     g_targets.stats.live += 1;

@@ -338,7 +338,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                     if (n > 0 && page >= 0) flush(page, &n);
                     page = target;
                     fill_opaque(&cmd_f32[gfx_rect_f32(index)]);
-                } else if (grid && fills_from_target(&cmd_f32[gfx_rect_f32(index)], page, &n)) {
+                } else if (grid && !shading && fills_from_target(&cmd_f32[gfx_rect_f32(index)], page, &n)) {
                     page = target;
                 } else if (shading && fills_plain(&cmd_f32[gfx_rect_f32(index)], page, &n)) {
                     page = target;

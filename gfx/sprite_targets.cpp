@@ -46,25 +46,16 @@ bool plain_quad(const SDL_Vertex q[4]) {
 // The page's texels stretched to the drawn size, as the software renderer
 // stretches them for a copy (the same source rectangle and size).
 bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
-    SDL_Texture* const texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t->width, t->height);
-    if (texture == nullptr) return false;
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
-    bool ok = SDL_SetRenderTarget(renderer, texture);
-    if (ok) {
+    SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_NONE, [&] {
         SDL_SetTextureColorMod(page, 255, 255, 255);
         SDL_SetTextureAlphaMod(page, 255);
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_NONE);
         const SDL_FRect whole{0.0f, 0.0f, static_cast<float>(t->width), static_cast<float>(t->height)};
-        ok = SDL_RenderTexture(renderer, page, &t->source, &whole);
+        const bool ok = SDL_RenderTexture(renderer, page, &t->source, &whole);
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
-        ok = SDL_SetRenderTarget(renderer, previous) && ok;
-    }
-    if (!ok) {
-        SDL_DestroyTexture(texture);
-        return false;
-    }
+        return ok;
+    });
+    if (texture == nullptr) return false;
     t->texture = texture;
     g_targets.stats.made += 1;
     g_targets.stats.live += 1;

@@ -1,6 +1,6 @@
-// The fixed tables of render targets that the drawer keeps (texts, sprites
-// and fills at their drawn size): how an entry is emptied and which entry a
-// new target takes. Each entry has an in_use flag, the frame that last drew
+// The fixed tables of render targets that the drawer keeps (texts, sprites,
+// turned sprites and fills at their drawn size): how a target is drawn, how
+// an entry is emptied and which entry a new target takes. Each entry has an in_use flag, the frame that last drew
 // from it and the texture it owns (null when it has none).
 #pragma once
 
@@ -8,6 +8,35 @@
 
 #include <cstddef>
 #include <cstdint>
+
+// A new w x h render target (ARGB8888, drawn with the given blend mode),
+// filled by draw() while it is the renderer's target, which returns false
+// when a step failed. The previous target, the draw colour and the draw
+// blend mode are as they were afterwards. Null, with nothing left behind,
+// when the texture cannot be made or a step failed.
+template <typename Draw>
+SDL_Texture* gfx_target_render(SDL_Renderer* renderer, int32_t w, int32_t h, SDL_BlendMode blend, Draw draw) {
+    SDL_Texture* const texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (texture == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
+    SDL_FColor colour{};
+    SDL_GetRenderDrawColorFloat(renderer, &colour.r, &colour.g, &colour.b, &colour.a);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer, &mode);
+    bool ok = SDL_SetRenderTarget(renderer, texture);
+    if (ok) {
+        ok = draw();
+        ok = SDL_SetRenderTarget(renderer, previous) && ok;
+    }
+    SDL_SetRenderDrawColorFloat(renderer, colour.r, colour.g, colour.b, colour.a);
+    SDL_SetRenderDrawBlendMode(renderer, mode);
+    if (!ok) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    return texture;
+}
 
 // Destroys the entry's texture, if any (one fewer live target), and empties
 // the entry.

@@ -108,29 +108,14 @@ bool make(TextTarget* t, SDL_Renderer* renderer, const SDL_FRect& box, Draw draw
     if (!gfx_whole_unit(static_cast<float>(left)) || !gfx_whole_unit(static_cast<float>(top))) return false;
     const int32_t w = static_cast<int32_t>(right - left);
     const int32_t h = static_cast<int32_t>(bottom - top);
-    SDL_Texture* const texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (texture == nullptr) return false;
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
-
-    SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
-    Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
-    SDL_GetRenderDrawColor(renderer, &cr, &cg, &cb, &ca);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetRenderDrawBlendMode(renderer, &mode);
-    bool ok = SDL_SetRenderTarget(renderer, texture);
-    if (ok) {
+    SDL_Texture* const texture = gfx_target_render(renderer, w, h, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColor(renderer, 255, 255, 255, 0);
-        ok = SDL_RenderClear(renderer);
-        if (ok) draw(static_cast<float>(-left), static_cast<float>(-top));
-        ok = SDL_SetRenderTarget(renderer, previous) && ok;
-    }
-    SDL_SetRenderDrawColor(renderer, cr, cg, cb, ca);
-    SDL_SetRenderDrawBlendMode(renderer, mode);
-    if (!ok) {
-        SDL_DestroyTexture(texture);
-        return false;
-    }
+        const bool cleared = SDL_RenderClear(renderer);
+        if (cleared) draw(static_cast<float>(-left), static_cast<float>(-top));
+        return cleared;
+    });
+    if (texture == nullptr) return false;
+    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
     t->texture = texture;
     t->left = static_cast<float>(left);
     t->top = static_cast<float>(top);

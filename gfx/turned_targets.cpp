@@ -125,17 +125,9 @@ uint32_t hash_of(const TurnedName& n) {
 // quad's texture coordinates, unblended and untinted, over a transparent
 // target: the page's texels where the batch would blend them.
 bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_Vertex quad[4]) {
-    SDL_Texture* const texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, t->width, t->height);
-    if (texture == nullptr) return false;
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
-    SDL_FColor draw{};
-    SDL_GetRenderDrawColorFloat(renderer, &draw.r, &draw.g, &draw.b, &draw.a);
-    bool ok = SDL_SetRenderTarget(renderer, texture);
-    if (ok) {
+    SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
-        ok = SDL_RenderClear(renderer);
+        bool ok = SDL_RenderClear(renderer);
         SDL_Vertex v[4];
         for (int32_t i = 0; i < 4; ++i) {
             v[i] = SDL_Vertex{SDL_FPoint{static_cast<float>(t->name.corners[2 * i]),
@@ -150,13 +142,9 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
             ok = SDL_RenderGeometry(renderer, page, v, 4, triangle, 3) && ok;
         }
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
-        ok = SDL_SetRenderTarget(renderer, previous) && ok;
-    }
-    SDL_SetRenderDrawColorFloat(renderer, draw.r, draw.g, draw.b, draw.a);
-    if (!ok) {
-        SDL_DestroyTexture(texture);
-        return false;
-    }
+        return ok;
+    });
+    if (texture == nullptr) return false;
     t->texture = texture;
     g_targets.stats.made += 1;
     g_targets.stats.live += 1;
