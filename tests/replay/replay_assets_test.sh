@@ -7,16 +7,7 @@
 set -u
 exe="$1"
 src="$2"
-bin="$(dirname "$exe")"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data"
-export SDL_VIDEODRIVER=dummy
-unset KAVRIN_REPLAY_PATH KAVRIN_REPLAY_IMPORT_ERROR KAVRIN_ASSET_VERIFICATION_ERROR
-failures=0
-passes=0
-err="$work/stderr"
-source "$src/tests/support/log_checks.sh"
+source "$src/tests/support/replay_session.sh"
 
 # Past the loading screen, whose end measures the texts again with the
 # fonts: five seconds of the menu.
