@@ -237,6 +237,10 @@ int32_t gfx_init(int32_t width, int32_t height, const char* title) {
         window_w = gfx_raster_size_for_scale(pw, 1.0f);
         window_h = gfx_raster_size_for_scale(ph, 1.0f);
     }
+    // SDL's 2D renderers never test depth, so an OpenGL window needs no
+    // depth buffer; without one Mesa's CPU rasteriser neither clears it
+    // every frame nor leaves its rectangle path for the general one.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     g->window = SDL_CreateWindow(title != nullptr ? title : "Kavrin", window_w, window_h, flags);
     if (g->window == nullptr) {
         log_info("SDL_CreateWindow failed: %s", SDL_GetError());
