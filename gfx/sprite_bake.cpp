@@ -1,6 +1,7 @@
 // Baking a sprite: the pixel size at the current density, the limits on
-// what may be decoded, decoding (SDL_image for raster files, the SVG
-// rasteriser for .svg) and the commit into an atlas page. Pixels are
+// what may be decoded, decoding (SDL_image's PNG decoder for PNG files, the
+// SVG rasteriser for .svg and for SVG text under a raster name) and the
+// commit into an atlas page. Pixels are
 // premultiplied as decoded and turned back to straight alpha, the form the
 // page textures blend in, just before the upload; the two roundings are
 // the written ones, so a baked pixel is reproducible bit for bit.
@@ -21,6 +22,7 @@
 #include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
 #include "gfx/gfx_state.h"
+#include "gfx/sprite_content.h"
 #include "gfx/svg_raster.h"
 #include "host/log.h"
 
@@ -92,28 +94,19 @@ bool declared_size_fits(double width, double height) {
     return true;
 }
 
-uint32_t read_be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-// The picture size a raster file declares, for the formats whose decode
-// could be made to take far more memory than the file: PNG (its IHDR) and
-// SVG text, which SDL_image draws at its own declared size. 1 with the
-// size; 0 for other formats and for headers the decoder will refuse
-// itself; -1 for an SVG whose size cannot be read.
-int32_t declared_size(const uint8_t* bytes, uint64_t size, double* width, double* height) {
-    static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 24 && memcmp(bytes, kPng, 8) == 0 && memcmp(bytes + 12, "IHDR", 4) == 0) {
-        *width = read_be32(bytes + 16);
-        *height = read_be32(bytes + 20);
-        return 1;
+// An SVG picture drawn at exactly the raster size by the one SVG reader
+// that also measures SVG sprites, then premultiplied; null on failure, with
+// the line on standard error.
+uint8_t* bake_svg_bytes(const char* path, const uint8_t* bytes, uint64_t size, int32_t width, int32_t height) {
+    uint8_t* pixels = nullptr;
+    int32_t w = 0;
+    int32_t h = 0;
+    if (!svg_rasterize_data(bytes, size, width, height, &pixels, &w, &h)) {
+        fprintf(stderr, "bake_svg_to_rgba_sized: failed to parse %s\n", path);
+        return nullptr;
     }
-    SDL_IOStream* const io = SDL_IOFromConstMem(bytes, static_cast<size_t>(size));
-    const bool svg = io != nullptr && IMG_isSVG(io);
-    if (io != nullptr) SDL_CloseIO(io);
-    if (!svg) return 0;
-    return svg_picture_size(bytes, size, width, height) ? 1 : -1;
+    premultiply_rgba(pixels, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+    return pixels;
 }
 
 double usable_multiplier(double m) { return std::isfinite(m) && m >= 1.0 ? m : 1.0; }
@@ -202,19 +195,30 @@ uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t heig
                                              : "not a readable regular file");
         return nullptr;
     }
-    double declared_width = 0.0;
-    double declared_height = 0.0;
-    const int32_t declared = declared_size(file, size, &declared_width, &declared_height);
-    if (declared < 0 || (declared > 0 && !declared_size_fits(declared_width, declared_height))) {
-        if (declared < 0) {
-            fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path,
-                    "the SVG picture declares no size");
-        }
+    // The content, not the name, decides how a raster-named file is read:
+    // SVG text goes to the SVG reader, which measures and draws it at the
+    // raster size; a PNG only to the PNG decoder, once the size its header
+    // declares is known to fit; anything else to nothing.
+    const SpriteContent content = gfx_sprite_content(file, size);
+    if (content.kind == SPRITE_CONTENT_SVG) {
+        uint8_t* const pixels = bake_svg_bytes(path, file, size, width, height);
+        free(file);
+        return pixels;
+    }
+    if (content.kind != SPRITE_CONTENT_PNG) {
+        log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
+                 "content=%s",
+                 path, content.refused);
+        free(file);
+        return nullptr;
+    }
+    if (!declared_size_fits(content.png_width, content.png_height)) {
         free(file);
         return nullptr;
     }
     SDL_IOStream* const io = SDL_IOFromConstMem(file, static_cast<size_t>(size));
-    SDL_Surface* const loaded = io != nullptr ? IMG_Load_IO(io, true) : nullptr;
+    SDL_Surface* const loaded = io != nullptr ? IMG_LoadPNG_IO(io) : nullptr;
+    if (io != nullptr) SDL_CloseIO(io);
     free(file);
     if (loaded == nullptr) {
         fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path, SDL_GetError());
@@ -446,18 +450,11 @@ int32_t gfx_bake_sprite(SpriteRecord* record, const char* path, int32_t logical_
     SpriteSource source{};
     uint8_t* pixels = nullptr;
     if (is_svg_path(path)) {
-        int32_t w = 0;
-        int32_t h = 0;
         uint8_t* bytes = nullptr;
         uint64_t size = 0;
         gfx_read_asset_file(path, static_cast<uint64_t>(limits().file_bytes), &bytes, &size);
-        const int32_t drawn = svg_rasterize_data(bytes, size, width, height, &pixels, &w, &h);
+        pixels = bake_svg_bytes(path, bytes, size, width, height);
         free(bytes);
-        if (drawn) {
-            premultiply_rgba(pixels, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
-        } else {
-            fprintf(stderr, "bake_svg_to_rgba_sized: failed to parse %s\n", path);
-        }
     } else {
         pixels = bake_raster_to_rgba_sized(path, width, height, &source);
     }

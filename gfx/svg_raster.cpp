@@ -198,19 +198,3 @@ int32_t svg_rasterize_file(const char* path, int32_t width, int32_t height, uint
     }
     return svg_rasterize_sized(path, width, height, pixels, out_width, out_height);
 }
-
-int32_t svg_picture_size(const uint8_t* bytes, uint64_t size, double* width, double* height) {
-    *width = 0.0;
-    *height = 0.0;
-    pthread_mutex_lock(&g_raster_lock);
-    RsvgHandle* const handle = parse(bytes, size);
-    double w = 0.0;
-    double h = 0.0;
-    const bool known = handle != nullptr && picture_size(handle, &w, &h) && std::isfinite(w) && std::isfinite(h);
-    if (handle != nullptr) g_object_unref(handle);
-    pthread_mutex_unlock(&g_raster_lock);
-    if (!known) return 0;
-    *width = w;
-    *height = h;
-    return 1;
-}

@@ -21,11 +21,6 @@ int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uin
 int32_t svg_rasterize_data(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
                            int32_t* out_width, int32_t* out_height);
 
-// The picture's own size in pixels (its width and height, else its
-// viewBox), read without drawing it: 1, or 0 when the bytes do not parse
-// or give no size.
-int32_t svg_picture_size(const uint8_t* bytes, uint64_t size, double* width, double* height);
-
 // Starts the vector engine once per process; later calls return what the
 // first one found.
 int32_t ensure_vector_engine();

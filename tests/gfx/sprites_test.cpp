@@ -224,8 +224,8 @@ TEST_F(SpriteTableTest, DeclaredPictureSizesAreBoundedBeforeDecoding) {
          false},
         {nullptr, "/assets/declared/wide.png", "gfx_load_sprite: sprite_dimensions_exceeded requested=20000x1 limit=16384",
          false},
-        {nullptr, "/assets/declared/svg.png",
-         "gfx_load_sprite: sprite_dimensions_exceeded requested=20000x20000 limit=16384", false},
+        // SVG text is drawn at the raster size whatever size it declares.
+        {nullptr, "/assets/declared/svg.png", nullptr, true},
         {nullptr, "/assets/declared/edge.png", nullptr, false},
         {nullptr, "/assets/declared/real.png", nullptr, true},
         // Lowered raster limits still let a source larger than its raster in.
@@ -251,6 +251,81 @@ TEST_F(SpriteTableTest, DeclaredPictureSizesAreBoundedBeforeDecoding) {
             EXPECT_EQ(log.count_starting(c.line), 1);
         }
         if (h > 0) gfx_release_sprite(h);
+    }
+}
+
+// A sprite file is a PNG or SVG picture, whatever its name says: the
+// content decides, from its leading bytes, before anything decodes it. A
+// few bytes of another format declaring an enormous picture are refused
+// with a line naming what they are; SVG text under a raster name is
+// measured and drawn by the SVG reader at the raster size.
+TEST_F(SpriteTableTest, RasterNamedFilesArePngOrSvgByContent) {
+    auto be32 = [](uint32_t v) {
+        std::string b;
+        for (int32_t shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<char>((v >> shift) & 0xFF));
+        return b;
+    };
+    auto le16 = [](uint32_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    const std::string png_signature = "\x89PNG\r\n\x1a\n";
+    const std::string ihdr = be32(13) + "IHDR" + be32(20000) + be32(20000) + std::string("\x08\x06\0\0\0", 5) + be32(0);
+    // Each one is a header declaring a picture of gigabytes.
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x4E\x20\x4E\x20\x01\x01\x11\x00", 15);
+    const std::string gif = "GIF89a" + le16(30000) + le16(30000) + std::string("\0\0\0,\0\0\0\0", 8) + le16(30000) +
+                            le16(30000) + std::string("\0\x02\x02\x4C\x01\0;", 7);
+    const std::string qoi = "qoif" + be32(30000) + be32(30000) + std::string("\x04\0\0\0\0\0\0\0\0\x01", 10);
+    const std::string bmp = "BM" + std::string(12, '\0') + std::string("\x28\0\0\0", 4) +
+                            std::string("\x30\x75\0\0\x30\x75\0\0\x01\0\x20\0", 12) + std::string(24, '\0');
+    const std::string pnm = "P6\n30000 30000\n255\n";
+    const std::string xpm = "/* XPM */\nstatic char* x[] = {\"30000 30000 1 1\", \"a c #000000\"};\n";
+    const std::string pcx = std::string("\x0A\x05\x01\x08\0\0\0\0\x2F\x75\x2F\x75", 12) + std::string(116, '\0');
+    // An Apple-style PNG: its own chunk before the header, which a PNG
+    // decoder may still follow.
+    const std::string cgbi = png_signature + be32(4) + "CgBI" + std::string(8, '\0') + ihdr;
+    const std::string nested_svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><svg width=\"20000\" "
+        "height=\"20000\"/><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* content;  // the word of the refusal; null: it loads
+    };
+    const Case cases[] = {
+        {"jpeg.png", jpeg, "jpeg"},
+        {"gif.png", gif, "gif"},
+        {"qoi.png", qoi, "qoi"},
+        {"bmp.png", bmp, "bmp"},
+        {"pnm.png", pnm, "pnm"},
+        {"xpm.png", xpm, "xpm"},
+        {"pcx.png", pcx, "unknown"},
+        {"cgbi.png", cgbi, "png-without-leading-ihdr"},
+        {"signature-only.png", png_signature, "png-without-leading-ihdr"},
+        {"empty.png", "", "empty"},
+        {"nested-svg.png", nested_svg, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text_file(asset_file(std::string("content/") + c.name), c.bytes);
+        LogCapture log;
+        testing::internal::CaptureStderr();
+        const int32_t h = gfx_load_sprite((std::string("/assets/content/") + c.name).c_str(), 16, 16);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(h > 0, c.content == nullptr);
+        if (c.content != nullptr) {
+            EXPECT_EQ(log.count_starting("Kavrin resource preparation: kind=sprite event=refused "
+                                         "status=unsupported-content path=" +
+                                         asset_file(std::string("content/") + c.name) + " content=" + c.content),
+                      1);
+            EXPECT_EQ(log.count_starting("gfx_load_sprite: failed to bake"), 1);
+        } else {
+            // Drawn by the SVG reader: no raster source, the picture fitted
+            // to the raster.
+            const SpriteRecord* const r = gfx_sprite_from_handle(h);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->raster_width, 16);
+            EXPECT_EQ(r->source_width, 0);
+            EXPECT_EQ(r->decoded_bytes, 0u);
+            gfx_release_sprite(h);
+        }
     }
 }
 

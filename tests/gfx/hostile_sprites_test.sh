@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Black-box test of sprite files that are not what a sprite may be. A few
+# bytes of JPEG, GIF, QOI or BMP declaring a picture of gigabytes, and a PNG
+# whose first chunk is not its header, each put in place of one packaged
+# PNG, are refused before anything decodes them, each with a line naming
+# what it is: the game reaches its menu as quickly as ever, within its usual
+# memory, and draws exactly what it draws when those files are missing. SVG
+# text under a PNG's name whose inner picture declares 20000 x 20000 is
+# drawn at its raster size.
+# game runs: 2
+set -u
+exe="$1"
+src="$2"
+. "$src/tests/support/asset_swap.sh"
+make() { python3 "$src/tests/support/make_hostile_sprite.py" "$@"; }
+
+# KIND SPRITE CONTENT: the fixture, the sprite it replaces, and the content
+# word of its refusal ("drawn" when it loads).
+cases=(
+    "jpeg title-sheep-ornament jpeg"
+    "gif dog gif"
+    "qoi sheep qoi"
+    "bmp fence-timber-post bmp"
+    "cgbi obstacle-fieldstone-v1 png-without-leading-ihdr"
+    "nested-svg wear-hoof-track drawn"
+)
+
+# The picture without the refused files; the SVG text is in place in both.
+for entry in "${cases[@]}"; do
+    read -r kind sprite content <<<"$entry"
+    if [[ $content == drawn ]]; then
+        make "$kind" "$assets/generated/$sprite.png"
+    else
+        rm "$assets/generated/$sprite.png"
+    fi
+done
+checked_run missing "$work/missing.bmp" || exit 1
+
+for entry in "${cases[@]}"; do
+    read -r kind sprite content <<<"$entry"
+    make "$kind" "$assets/generated/$sprite.png"
+done
+if checked_run hostile "$work/hostile.bmp"; then
+    for entry in "${cases[@]}"; do
+        read -r kind sprite content <<<"$entry"
+        file="$assets/generated/$sprite.png"
+        if [[ $content == drawn ]]; then
+            if grep -qF "gfx_load_sprite: failed path=/assets/generated/$sprite.png" "$err"; then
+                fail "$kind: not drawn"
+            else
+                passes=$((passes + 1))
+            fi
+        elif grep -qxF "Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=$file content=$content" "$err"; then
+            passes=$((passes + 1))
+        else
+            fail "$kind: no refusal naming $content"
+        fi
+    done
+    if cmp -s "$work/missing.bmp" "$work/hostile.bmp"; then
+        passes=$((passes + 1))
+    else
+        fail "the menu differs from the one without the refused files"
+    fi
+fi
+
+echo "$passes passed, $failures failed"
+[[ $failures == 0 ]]

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Writes a small file that declares an enormous picture, for the tests that
+put one in place of a sprite: make_hostile_sprite.py KIND OUT.
+
+Each kind is a few dozen bytes that a general image decoder would take as a
+picture of gigabytes: jpeg (baseline, 20000 x 20000, grey), gif and qoi
+(30000 x 30000), bmp (30000 x 30000, 32 bits), cgbi (a PNG with Apple's
+chunk before its header, 20000 x 20000), nested-svg (SVG text whose root is
+10 x 10 and whose inner picture is 20000 x 20000)."""
+import struct
+import sys
+import zlib
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def jpeg():
+    out = b"\xff\xd8"
+    out += b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + b"\x01" * 64
+    out += b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, 20000, 20000, 1) + b"\x01\x11\x00"
+    # One code each: DC difference 0, AC end of block; every block is then
+    # two zero bits.
+    for table in (b"\x00", b"\x10"):
+        out += b"\xff\xc4" + struct.pack(">H", 20) + table + b"\x01" + b"\x00" * 15 + b"\x00"
+    out += b"\xff\xda" + struct.pack(">H", 8) + b"\x01\x01\x00\x00\x3f\x00"
+    return out + b"\x00" * 32 + b"\xff\xd9"
+
+
+def gif():
+    screen = b"GIF89a" + struct.pack("<HHBBB", 30000, 30000, 0, 0, 0)
+    image = b"," + struct.pack("<HHHHB", 0, 0, 30000, 30000, 0)
+    return screen + image + b"\x02\x02\x4c\x01\x00;"
+
+
+def qoi():
+    return b"qoif" + struct.pack(">IIBB", 30000, 30000, 4, 0) + b"\x00" * 7 + b"\x01"
+
+
+def bmp():
+    info = struct.pack("<IiiHHIIiiII", 40, 30000, 30000, 1, 32, 0, 0, 2835, 2835, 0, 0)
+    head = b"BM" + struct.pack("<IHHI", 14 + len(info) + 16, 0, 0, 14 + len(info))
+    return head + info + b"\x00" * 16
+
+
+def cgbi():
+    ihdr = struct.pack(">IIBBBBB", 20000, 20000, 8, 6, 0, 0, 0)
+    rows = zlib.compressobj(9, zlib.DEFLATED, -15)
+    idat = rows.compress(b"\x00" * 4096) + rows.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"CgBI", b"\x50\x00\x20\x06") + chunk(b"IHDR", ihdr) +
+            chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
+def nested_svg():
+    return (b'<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">'
+            b'<svg width="20000" height="20000"><rect width="20000" height="20000" fill="#804020"/></svg></svg>')
+
+
+KINDS = {"jpeg": jpeg, "gif": gif, "qoi": qoi, "bmp": bmp, "cgbi": cgbi, "nested-svg": nested_svg}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in KINDS:
+        sys.exit("usage: make_hostile_sprite.py {%s} OUT" % ",".join(KINDS))
+    with open(sys.argv[2], "wb") as f:
+        f.write(KINDS[sys.argv[1]]())
