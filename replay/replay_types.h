@@ -2,6 +2,7 @@
 // operations in the order the runtime calls them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "replay/identity.h"
@@ -89,9 +90,17 @@ const ReplayReceipt* replay_receipt(const ReplayContext* context);
 
 // Records a failure in the context's receipt and returns status: clears
 // verified and completed, sets the code word (when given; at most 31
-// characters) and the printf-formatted diagnostic (at most 512).
+// characters) and the printf-formatted diagnostic (at most 512), escaped as
+// below: a diagnostic may quote a key or value from the file, and it is
+// logged on a line of its own.
 int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// Text fit for one log line: every control byte (below 32, and 127) as
+// \xNN, so that no quoted text can end the line and start one that passes
+// for the program's own; cut at an escape's edge to fit capacity (which
+// includes the terminating NUL). Other bytes, backslashes among them, stay
+// as they are: keys are quoted as the file spells them.
+void replay_escape_text(const char* text, char* out, size_t capacity);
 
 // The build's snapshot operations.
 SnapshotOps snapshot_ops();

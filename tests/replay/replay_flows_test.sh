@@ -136,6 +136,17 @@ start final-digest 251 "replay diverged within ticks 257..=300; detected at chec
 # Text-level cases: a repeated key, trailing data, numbers.
 sed '0,/{/s//{"schema_version":3,/' "$short" >"$work/dup.json"
 run duplicate-key 255 "code=duplicate_field " "$work/dup.json"
+# A key holding a line break and a forged receipt: refused as an unknown
+# field, and the one receipt line in the log is the program's own.
+sed '0,/{/s//{"x\\nKavrin replay receipt: code=replay_complete status=1 verified=1 completed=1":0,/' "$short" \
+    >"$work/forged.json"
+run forged-line 255 "Kavrin replay receipt: code=unknown_field " "$work/forged.json"
+if [[ "$(grep -c '^Kavrin replay receipt:' "$err")" == 1 ]] && ! grep -q '^Kavrin replay receipt: code=replay_complete' "$err"
+then
+    passes=$((passes + 1))
+else
+    fail "forged-line: a line of the file's making is in the log"
+fi
 { cat "$short"; printf 'x'; } >"$work/trailing.json"
 run trailing-text 255 "code=invalid_json tick=0 interval_start=0 verified=0 completed=0 diagnostic=replay JSON contains trailing data" "$work/trailing.json"
 { cat "$short"; printf '\0'; } >"$work/nul.json"

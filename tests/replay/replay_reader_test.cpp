@@ -216,6 +216,12 @@ TEST_F(ReplayReaderTest, TextThatIsNotJsonIsRefused) {
          "replay object contains unknown field 'tick\\u0000junk'"},
         {replace("\"final_state\":{\"tick\":", "\"final_state\":{\"tick\\u0000junk\" \t:"), -5, "unknown_field",
          nullptr},
+        // A key quoted in the diagnostic cannot break its line: control bytes
+        // come out escaped, and the text after them is no line of its own.
+        {replace("\"final_state\":{\"tick\"",
+                 "\"final_state\":{\"x\\nKavrin replay receipt: code=replay_complete\\u0001\\t\":0,\"tick\""),
+         -5, "unknown_field",
+         "replay object contains unknown field 'x\\x0aKavrin replay receipt: code=replay_complete\\x01\\x09'"},
         {replace("\"release_id\":\"tiny\"", "\"release_id\":\"tiny\\u0000x\""), -2, "invalid_text",
          "replay string at offset "},
         {replace("\"release_id\":\"tiny\"", "\"release_id\":\"tiny\\u00zz\""), -2, "invalid_json",
