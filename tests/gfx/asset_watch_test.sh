@@ -2,6 +2,7 @@
 # Black-box test of the asset watch switch: the watch thread runs exactly
 # when the switches ask for it (seen in the process's thread names), and a
 # run with it stops and exits cleanly (the thread joined at shutdown).
+# game runs: 5
 set -u
 exe="$1"
 src="$2"

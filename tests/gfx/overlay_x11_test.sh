@@ -3,6 +3,7 @@
 # a real F3 key press switches it on, the window's picture (read from the X
 # server) shows the panel and its text over the game's top-left corner, and
 # the next F3 takes it away again; both switches are logged.
+# game runs: 1
 set -u
 exe="$1"
 src="$2"

@@ -5,6 +5,7 @@
 # rectangles replaced by a preloaded stub): the read-back is black, start-up
 # fails with the report on standard error and the program exits with the
 # graphics status (-4).
+# game runs: 4
 set -u
 exe="$1"
 src="$2"
@@ -23,7 +24,7 @@ err="$work/stderr"
 run() {
     local name="$1"
     shift
-    timeout 120 env KAVRIN_RUN_RENDER_TEST=1 KAVRIN_SCREENSHOT_ONCE="$work/shot.bmp" KAVRIN_EXIT_AFTER_SCREENSHOT=1 \
+    timeout 300 env KAVRIN_RUN_RENDER_TEST=1 KAVRIN_SCREENSHOT_ONCE="$work/shot.bmp" KAVRIN_EXIT_AFTER_SCREENSHOT=1 \
         "$@" "$exe" >/dev/null 2>"$err"
     status=$?
 }

@@ -2,6 +2,7 @@
 # Black-box capture runs of the executable: the one screenshot, its format by
 # extension, the exit after it, and the files checked by an independent
 # reader (tests/gfx/check_image.py, Python's zlib and struct).
+# game runs: 8
 set -u
 exe="$1"
 src="$2"

@@ -2,6 +2,7 @@
 # The batch walk's OpenGL pixel test (tests/gfx/shaded_batch_test.cpp) under
 # an X server of its own, where an OpenGL renderer exists: there the test
 # must run and pass, not skip.
+# game runs: 1
 set -u
 exe="$1"
 src="$2"

@@ -4,6 +4,7 @@
 # sprite name it loads (tests/gfx/sprite_pictures.py), loads all 21, and
 # its menu screenshot shows them: the magenta title art with its yellow
 # band over the whole picture and the cyan ornament.
+# game runs: 1
 set -u
 exe="$1"
 src="$2"
@@ -23,7 +24,7 @@ cp "$(dirname "$exe")"/app/assets/*.ttf "$work/game/app/assets/" 2>/dev/null
 python3 "$pictures" make "$work/game/app/assets/generated"
 
 KAVRIN_GFX_LOG_SPRITES=1 KAVRIN_SCREENSHOT_ONCE="$work/shot.png" KAVRIN_SCREENSHOT_FRAME=120 \
-    KAVRIN_EXIT_AFTER_SCREENSHOT=1 timeout 120 "$work/game/woldrun" 2>"$err" >/dev/null
+    KAVRIN_EXIT_AFTER_SCREENSHOT=1 timeout 300 "$work/game/woldrun" 2>"$err" >/dev/null
 status=$?
 [[ $status == 0 ]] && passes=$((passes + 1)) || fail "exit status $status (want 0)"
 loaded="$(grep -c "^gfx_load_sprite: $work/game/app/assets/generated/.* -> handle=" "$err")"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Black-box start-up tests of the executable: command line, environment,
 # their exact messages and exit statuses (Linux keeps 8 bits: -1 is 255).
+# game runs: 2
 set -u
 exe="$1"
 src="$2"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every game global is in the executable's dynamic symbol table under its
 # state name, with the size of its whole storage.
+# game runs: 0
 set -u
 exe="$1"
 expected="$(mktemp)"

@@ -2,6 +2,7 @@
 # Black-box runs of the executable under a file-size limit: a write past the
 # limit fails as a write (the old file kept whole, no temporary file left,
 # the failure reported) instead of ending the game by SIGXFSZ.
+# game runs: 4
 set -u
 exe="$1"
 work="$(mktemp -d)"
@@ -27,7 +28,7 @@ fi
 # after the one screenshot to SHOT; fails the case unless it exits 0.
 run() {
     local name="$1" fsize="$2" shot="$3"
-    timeout 120 prlimit --fsize="$fsize" env KAVRIN_SCREENSHOT_ONCE="$shot" KAVRIN_EXIT_AFTER_SCREENSHOT=1 \
+    timeout 300 prlimit --fsize="$fsize" env KAVRIN_SCREENSHOT_ONCE="$shot" KAVRIN_EXIT_AFTER_SCREENSHOT=1 \
         "$exe" >/dev/null 2>"$err"
     local got=$?
     if [[ "$got" != 0 ]]; then

@@ -2,6 +2,7 @@
 # Black-box start-up tests on SDL's offscreen video driver: the start-up
 # lines in order, the recording presentation, a graphics start-up that
 # fails, and a quit event ending the program with status 0.
+# game runs: 3
 set -u
 exe="$1"
 src="$2"

@@ -3,6 +3,7 @@
 # lines, the loading screen's window, real mouse and key events reaching
 # the host frame lanes (seen through the input trace switch), and the two
 # ways to stop: Escape and closing the window.
+# game runs: 2
 set -u
 exe="$1"
 src="$2"

@@ -4,6 +4,7 @@
 # verifies it, and the same package with one font or one PNG replaced
 # refuses it at load (exit 255, identity_mismatch naming the asset digest)
 # instead of playing it into a divergence.
+# game runs: 3
 set -u
 exe="$1"
 src="$2"
@@ -32,7 +33,7 @@ package png
 cp "$work/png/app/assets/generated/sheep.png" "$work/png/app/assets/generated/dog.png"
 
 for name in same font png; do
-    ( timeout 120 "$work/$name/woldrun" --replay "$work/menu.json" >/dev/null 2>"$work/$name.log"
+    ( timeout 300 "$work/$name/woldrun" --replay "$work/menu.json" >/dev/null 2>"$work/$name.log"
       echo "$?" >"$work/$name.status" ) &
 done
 wait

@@ -3,6 +3,7 @@
 # executable: exit 0 and the receipt of a complete, verified replay. When the
 # other build type (optimised or sanitizer) of the same sources has left its
 # recording, each build also verifies the other's.
+# game runs: 10
 set -u
 exe="$1"
 src="$2"

@@ -3,6 +3,7 @@
 # and resumes verifies; one changed input lane diverges at the next
 # checkpoint (exit 251); a recording whose run stops early exits 250; and each
 # malformed file is refused at load (exit 255) with its code word.
+# game runs: 10
 set -u
 exe="$1"
 src="$2"
@@ -12,7 +13,7 @@ mutate() { python3 "$src/tests/replay/mutate_replay.py" "$@"; }
 # run NAME STATUS TEXT REPLAY: the exit status and a fixed text of the log
 run() {
     local name="$1" status="$2" text="$3" replay="$4"
-    timeout 240 "$exe" --replay "$replay" >/dev/null 2>"$err"
+    timeout 300 "$exe" --replay "$replay" >/dev/null 2>"$err"
     local got=$?
     if [[ "$got" != "$status" ]] || ! grep -qF -- "$text" "$err"; then
         fail "$name: status $got (want $status) and '$text'"
@@ -27,7 +28,7 @@ pending=()
 start() {
     local name="$1" status="$2" text="$3" replay="$4"
     shift 4
-    ( env "$@" timeout 240 "$exe" --replay "$replay" >/dev/null 2>"$work/$name.log"; echo "$?" >"$work/$name.status" ) &
+    ( env "$@" timeout 300 "$exe" --replay "$replay" >/dev/null 2>"$work/$name.log"; echo "$?" >"$work/$name.status" ) &
     pending+=("$name|$status|$text")
 }
 finish() {

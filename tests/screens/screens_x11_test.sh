@@ -6,6 +6,7 @@
 #
 # Set SCREENS_SHOT_DIR to keep the screenshots (menu.png from the game,
 # courses.png and playing.png grabbed from the X server).
+# game runs: 2
 set -u
 exe="$1"
 src="$2"

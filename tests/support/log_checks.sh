@@ -8,25 +8,26 @@ fail() {  # fail TEXT: count a failure and show the log
 }
 
 # The waits below end as soon as what they wait for has happened; their
-# bounds only decide when a test gives up, and are generous (120 s) so that
-# a machine several times slower than a quiet one still passes.
+# bound (300 s, the most one run of the game may take) only decides when a
+# test gives up, and is counted in seconds rather than polls, so that a
+# machine loaded several times over still passes.
 
 wait_for() {  # wait_for TEXT: until a fixed text is in the log; 1 when it never came
-    local i
-    for ((i = 0; i < 2400; ++i)); do
+    local deadline=$((SECONDS + 300))
+    while ((SECONDS < deadline)); do
         grep -qF -- "$1" "$err" && return 0
         sleep 0.05
     done
-    return 1
+    grep -qF -- "$1" "$err"
 }
 
 wait_gone() {  # wait_gone PID: until the process has ended; 1 when it is still running
-    local i
-    for ((i = 0; i < 2400; ++i)); do
+    local deadline=$((SECONDS + 300))
+    while ((SECONDS < deadline)); do
         kill -0 "$1" 2>/dev/null || return 0
         sleep 0.05
     done
-    return 1
+    ! kill -0 "$1" 2>/dev/null
 }
 
 in_order() {  # in_order NAME LINE...: every line is in the log, each after the one before
