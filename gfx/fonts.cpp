@@ -8,6 +8,7 @@
 
 #include "gfx/asset_file.h"
 #include "gfx/cached_text.h"
+#include "gfx/font_bake_cost.h"
 #include "gfx/font_check.h"
 #include "gfx/gfx_state.h"
 #include "gfx/startup_hooks.h"
@@ -193,7 +194,19 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
     stbtt_bakedchar baked[kFontCharCount];
     int32_t side = first_atlas_side(raster_ratio);
     uint8_t* bitmap = nullptr;
+    // Each side is a bake of its own, counted before it runs; the sides
+    // share one budget, so a size's whole bake is bounded.
+    FontBakeCost cost{};
     for (;;) {
+        if (!gfx_font_bake_within_budget(&f->info, static_cast<float>(raster), side, kFontFirstChar, kFontCharCount,
+                                         &cost)) {
+            log_info("kavrin_load_font: bake too costly size=%d atlas=%d characters=%d vertices=%llu segments=%llu "
+                     "raster_steps=%llu",
+                     raster, side, cost.characters, static_cast<unsigned long long>(cost.vertices),
+                     static_cast<unsigned long long>(cost.segments),
+                     static_cast<unsigned long long>(cost.raster_steps));
+            return 0;
+        }
         bitmap = static_cast<uint8_t*>(malloc(static_cast<size_t>(side) * static_cast<size_t>(side)));
         if (bitmap == nullptr) return 0;
         if (stbtt_BakeFontBitmap(f->bytes, 0, static_cast<float>(raster), bitmap, side, side,
