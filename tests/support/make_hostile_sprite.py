@@ -3,8 +3,9 @@
 put one in place of a sprite: make_hostile_sprite.py KIND OUT.
 
 Each kind is a few dozen bytes that a general image decoder would take as a
-picture of gigabytes: jpeg (baseline, 20000 x 20000, grey), gif and qoi
-(30000 x 30000), bmp (30000 x 30000, 32 bits), cgbi (a PNG with Apple's
+picture of gigabytes: jpeg (baseline, 20000 x 20000, grey), gif
+(30000 x 30000), qoi (19000 x 19000, below its decoder's own cap of 400
+million pixels), bmp (30000 x 30000, 32 bits), cgbi (a PNG with Apple's
 chunk before its header, 20000 x 20000), nested-svg (SVG text whose root is
 10 x 10 and whose inner picture is 20000 x 20000)."""
 import struct
@@ -35,7 +36,7 @@ def gif():
 
 
 def qoi():
-    return b"qoif" + struct.pack(">IIBB", 30000, 30000, 4, 0) + b"\x00" * 7 + b"\x01"
+    return b"qoif" + struct.pack(">IIBB", 19000, 19000, 4, 0) + b"\x00" * 7 + b"\x01"
 
 
 def bmp():
