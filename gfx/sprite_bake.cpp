@@ -1,10 +1,10 @@
 // Baking a sprite: the pixel size at the current density, the limits on
 // what may be decoded, decoding (SDL_image's PNG decoder for PNG files, the
 // SVG rasteriser for .svg and for SVG text under a raster name) and the
-// commit into an atlas page. Pixels are
-// premultiplied as decoded and turned back to straight alpha, the form the
-// page textures blend in, just before the upload; the two roundings are
-// the written ones, so a baked pixel is reproducible bit for bit.
+// commit into an atlas page. Pixels are premultiplied as decoded and turned
+// back to straight alpha, the form the page textures blend in, just before
+// the upload; the two roundings are the written ones, so a baked pixel is
+// reproducible bit for bit.
 #include "gfx/sprite_bake.h"
 
 #include <SDL3/SDL_log.h>
@@ -68,18 +68,13 @@ uint64_t current_file_size(const char* path) {
 constexpr int64_t kDecodeDimensionFloor = 16384;
 constexpr int64_t kDecodePixelsFloor = 16777216;
 
-bool declared_size_fits(double width, double height) {
+bool declared_size_fits(uint32_t width, uint32_t height) {
     const SpriteLimits& l = limits();
     const int64_t dimension = l.dimension > kDecodeDimensionFloor ? l.dimension : kDecodeDimensionFloor;
     const int64_t pixels = l.pixels > kDecodePixelsFloor ? l.pixels : kDecodePixelsFloor;
-    // Sizes as the decoders round them; anything past 32 bits is reported
-    // at its largest.
-    auto extent = [](double v) -> int64_t {
-        if (!(v > 0.0)) return 0;
-        return v < 2147483647.0 ? static_cast<int64_t>(std::ceil(v)) : 2147483647;
-    };
-    const int64_t w = extent(width);
-    const int64_t h = extent(height);
+    // Anything past 31 bits is reported at its largest.
+    const int64_t w = width < INT32_MAX ? width : INT32_MAX;
+    const int64_t h = height < INT32_MAX ? height : INT32_MAX;
     if (w > dimension || h > dimension) {
         log_info("gfx_load_sprite: sprite_dimensions_exceeded requested=%dx%d limit=%d", static_cast<int>(w),
                  static_cast<int>(h), static_cast<int>(dimension));
