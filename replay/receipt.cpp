@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/utf8.h"
 #include "replay/replay_types.h"
 
 int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, const char* format, ...) {
@@ -21,22 +22,48 @@ int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, co
     return status;
 }
 
+namespace {
+
+// A well-formed sequence a terminal or a log viewer may still take as a line
+// break or a control: the C1 controls U+0080 to U+009F and the line and
+// paragraph separators U+2028 and U+2029.
+bool breaks_lines(const unsigned char* p, int32_t length) {
+    if (length == 2) return p[0] == 0xC2 && p[1] <= 0x9F;
+    return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+}
+
+}  // namespace
+
+// Text quoted from a replay file may hold anything. Control bytes, the
+// sequences above and every byte that is not part of well-formed UTF-8 come
+// out as \xNN, one escape a byte, so a diagnostic is one line of text that
+// cannot pass for another.
 void replay_escape_text(const char* text, char* out, size_t capacity) {
     if (capacity == 0) return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const int64_t available = static_cast<int64_t>(strlen(text));
+    int64_t at = 0;
     size_t n = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
-        char piece[5];
-        if (*p < 0x20 || *p == 0x7F) {
-            snprintf(piece, sizeof piece, "\\x%02x", *p);
+    while (at < available) {
+        const int32_t length = utf8_sequence_length(p + at, available - at);
+        const bool plain = length > 1 ? !breaks_lines(p + at, length) : (length == 1 && p[at] >= 0x20 && p[at] != 0x7F);
+        const int32_t taken = length > 0 ? length : 1;
+        char piece[16];
+        size_t len = 0;
+        if (plain) {
+            memcpy(piece, p + at, static_cast<size_t>(taken));
+            len = static_cast<size_t>(taken);
         } else {
-            piece[0] = static_cast<char>(*p);
-            piece[1] = '\0';
+            for (int32_t k = 0; k < taken; ++k) {
+                snprintf(piece + len, sizeof piece - len, "\\x%02x", p[at + k]);
+                len += 4;
+            }
         }
-        const size_t len = strlen(piece);
-        // An escape is kept whole or cut whole.
+        // A character or its escapes are kept whole or cut whole.
         if (n + len >= capacity) break;
         memcpy(out + n, piece, len);
         n += len;
+        at += taken;
     }
     out[n] = '\0';
 }

@@ -95,11 +95,13 @@ const ReplayReceipt* replay_receipt(const ReplayContext* context);
 // logged on a line of its own.
 int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
-// Text fit for one log line: every control byte (below 32, and 127) as
-// \xNN, so that no quoted text can end the line and start one that passes
-// for the program's own; cut at an escape's edge to fit capacity (which
-// includes the terminating NUL). Other bytes, backslashes among them, stay
-// as they are: keys are quoted as the file spells them.
+// Text fit for one log line: every control byte (below 32, and 127), each
+// byte of a C1 control (U+0080 to U+009F) or of U+2028 and U+2029, and
+// every byte that is not part of well-formed UTF-8 as \xNN, so that no
+// quoted text can end the line and start one that passes for the program's
+// own; cut at a character's or an escape's edge to fit capacity (which
+// includes the terminating NUL). Other text, backslashes among it, stays as
+// it is: keys are quoted as the file spells them.
 void replay_escape_text(const char* text, char* out, size_t capacity);
 
 // The build's snapshot operations.

@@ -222,6 +222,14 @@ TEST_F(ReplayReaderTest, TextThatIsNotJsonIsRefused) {
                  "\"final_state\":{\"x\\nKavrin replay receipt: code=replay_complete\\u0001\\t\":0,\"tick\""),
          -5, "unknown_field",
          "replay object contains unknown field 'x\\x0aKavrin replay receipt: code=replay_complete\\x01\\x09'"},
+        // Nor can the other line breaks and controls a log viewer may honour,
+        // as escapes or as raw bytes, nor bytes that are not UTF-8; other
+        // characters stay as they are.
+        {replace("\"final_state\":{\"tick\"",
+                 "\"final_state\":{\"a\\u0085b\\u009b\\u2028\\u2029\\u00e9\\u2027\xc2\x85\x9b\xff\xe2\x80\":0,\"tick\""),
+         -5, "unknown_field",
+         "replay object contains unknown field 'a\\xc2\\x85b\\xc2\\x9b\\xe2\\x80\\xa8\\xe2\\x80\\xa9\xc3\xa9\xe2\x80\xa7"
+         "\\xc2\\x85\\x9b\\xff\\xe2\\x80'"},
         {replace("\"release_id\":\"tiny\"", "\"release_id\":\"tiny\\u0000x\""), -2, "invalid_text",
          "replay string at offset "},
         {replace("\"release_id\":\"tiny\"", "\"release_id\":\"tiny\\u00zz\""), -2, "invalid_json",
