@@ -1,6 +1,7 @@
 // Baking a sprite: the pixel size at the current density, the limits on
 // what may be decoded, decoding (SDL_image's PNG decoder for PNG files, the
-// SVG rasteriser for .svg and for SVG text under a raster name) and the
+// SVG rasteriser for .svg and for SVG text under a raster name, a PNG only
+// once its rows are known to end within its header's size) and the
 // commit into an atlas page. Pixels are premultiplied as decoded and turned
 // back to straight alpha, the form the page textures blend in, just before
 // the upload; the two roundings are the written ones, so a baked pixel is
@@ -22,6 +23,7 @@
 #include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
 #include "gfx/gfx_state.h"
+#include "gfx/png_rows.h"
 #include "gfx/sprite_content.h"
 #include "gfx/svg_raster.h"
 #include "host/log.h"
@@ -87,6 +89,22 @@ bool declared_size_fits(uint32_t width, uint32_t height) {
         return false;
     }
     return true;
+}
+
+// The decoder buffers whatever the image data inflates to, so the rows
+// are inflated first, no further than the header declares; a PNG whose
+// rows go on past it, or that no inflate reads, is refused with its line.
+bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
+    uint64_t declared = 0;
+    const PngRowsStatus rows = gfx_png_rows_fit(file, size, &declared);
+    if (rows == PNG_ROWS_FIT) return true;
+    const char* const why = rows == PNG_ROWS_PAST_HEADER ? "png-rows-past-header"
+                            : rows == PNG_ROWS_BAD_HEADER ? "png-bad-header"
+                                                          : "png-rows-unreadable";
+    log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
+             "content=%s declared_bytes=%llu",
+             path, why, static_cast<unsigned long long>(declared));
+    return false;
 }
 
 // An SVG picture drawn at exactly the raster size by the one SVG reader
@@ -207,7 +225,7 @@ uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t heig
         free(file);
         return nullptr;
     }
-    if (!declared_size_fits(content.png_width, content.png_height)) {
+    if (!declared_size_fits(content.png_width, content.png_height) || !rows_fit(path, file, size)) {
         free(file);
         return nullptr;
     }

@@ -4,9 +4,11 @@
 # whose first chunk is not its header, each put in place of one packaged
 # PNG, are refused before anything decodes them, each with a line naming
 # what it is: the game reaches its menu as quickly as ever, within its usual
-# memory, and draws exactly what it draws when those files are missing. SVG
-# text under a PNG's name whose inner picture declares 20000 x 20000 is
-# drawn at its raster size.
+# memory, and draws exactly what it draws when those files are missing. So
+# is a PNG whose image data inflates far past the rows its header declares
+# (256 MiB and 2 GiB for a 1 x 1 picture): it is inflated no further than
+# those rows, never buffered whole. SVG text under a PNG's name whose inner
+# picture declares 20000 x 20000 is drawn at its raster size.
 # game runs: 2
 set -u
 exe="$1"
@@ -14,8 +16,8 @@ src="$2"
 . "$src/tests/support/asset_swap.sh"
 make() { python3 "$src/tests/support/make_hostile_sprite.py" "$@"; }
 
-# KIND SPRITE CONTENT: the fixture, the sprite it replaces, and the content
-# word of its refusal ("drawn" when it loads).
+# KIND SPRITE CONTENT: the fixture, the sprite it replaces, and the end of
+# its refusal line from the content word on ("drawn" when it loads).
 cases=(
     "jpeg title-sheep-ornament jpeg"
     "gif dog gif"
@@ -23,6 +25,8 @@ cases=(
     "bmp fence-timber-post bmp"
     "cgbi obstacle-fieldstone-v1 png-without-leading-ihdr"
     "nested-svg wear-hoof-track drawn"
+    "rows-256m obstacle-hay-bales-v1 png-rows-past-header declared_bytes=5"
+    "rows-2g fence-timber-rail png-rows-past-header declared_bytes=5"
 )
 
 # The picture without the refused files; the SVG text is in place in both.

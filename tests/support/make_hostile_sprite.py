@@ -7,7 +7,9 @@ picture of gigabytes: jpeg (baseline, 20000 x 20000, grey), gif
 (30000 x 30000), qoi (19000 x 19000, below its decoder's own cap of 400
 million pixels), bmp (30000 x 30000, 32 bits), cgbi (a PNG with Apple's
 chunk before its header, 20000 x 20000), nested-svg (SVG text whose root is
-10 x 10 and whose inner picture is 20000 x 20000)."""
+10 x 10 and whose inner picture is 20000 x 20000), rows-256m and rows-2g (a
+1 x 1 PNG whose image data inflates to 256 MiB or 2 GiB of rows, 261 KB and
+2.1 MB)."""
 import struct
 import sys
 import zlib
@@ -58,7 +60,26 @@ def nested_svg():
             b'<svg width="20000" height="20000"><rect width="20000" height="20000" fill="#804020"/></svg></svg>')
 
 
-KINDS = {"jpeg": jpeg, "gif": gif, "qoi": qoi, "bmp": bmp, "cgbi": cgbi, "nested-svg": nested_svg}
+def zeros_stream(mib):
+    """A zlib stream of `mib` MiB of zero bytes, built without compressing
+    them all: after a full flush the compressor starts afresh, so every
+    further MiB of zeros compresses to the same bytes."""
+    c = zlib.compressobj(9)
+    first = c.compress(b"\x00" * (1 << 20)) + c.flush(zlib.Z_FULL_FLUSH)
+    again = c.compress(b"\x00" * (1 << 20)) + c.flush(zlib.Z_FULL_FLUSH)
+    n = mib << 20
+    # An empty final block, then the checksum of n zeros (a = 1, b = n).
+    return first + again * (mib - 1) + b"\x03\x00" + struct.pack(">I", ((n % 65521) << 16) | 1)
+
+
+def rows(mib):
+    ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zeros_stream(mib)) +
+            chunk(b"IEND", b""))
+
+
+KINDS = {"jpeg": jpeg, "gif": gif, "qoi": qoi, "bmp": bmp, "cgbi": cgbi, "nested-svg": nested_svg,
+         "rows-256m": lambda: rows(256), "rows-2g": lambda: rows(2048)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in KINDS:

@@ -1,0 +1,199 @@
+#include "gfx/png_rows.h"
+
+#include <SDL3/SDL.h>
+#include <SDL3_image/SDL_image.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put_be32(Bytes* out, uint32_t v) {
+    for (int32_t shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void put_chunk(Bytes* out, const char* type, const Bytes& data) {
+    put_be32(out, static_cast<uint32_t>(data.size()));
+    const size_t at = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), data.begin(), data.end());
+    put_be32(out, static_cast<uint32_t>(crc32(0, out->data() + at, static_cast<uInt>(data.size() + 4))));
+}
+
+Bytes zlib_stream(size_t raw_bytes) {
+    // Varying bytes, so the stream is not one long run, each of them a
+    // filter type wherever a row begins.
+    Bytes raw(raw_bytes);
+    for (size_t i = 0; i < raw_bytes; ++i) raw[i] = static_cast<uint8_t>((i * 7 + i / 5) % 5);
+    uLongf n = compressBound(static_cast<uLong>(raw_bytes));
+    Bytes out(n);
+    EXPECT_EQ(compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw_bytes), 9), Z_OK);
+    out.resize(n);
+    return out;
+}
+
+struct Header {
+    uint32_t width, height;
+    uint8_t depth, colour_type, interlace;
+};
+
+// A PNG of the given header whose image data is `stream`, split into IDAT
+// chunks of at most `split` bytes with an ancillary chunk between the first
+// two, as encoders may write them.
+Bytes png(const Header& h, const Bytes& stream, size_t split) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    put_be32(&ihdr, h.width);
+    put_be32(&ihdr, h.height);
+    ihdr.insert(ihdr.end(), {h.depth, h.colour_type, 0, 0, h.interlace});
+    put_chunk(&out, "IHDR", ihdr);
+    if (h.colour_type == 3) {
+        Bytes palette;
+        for (int32_t i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), 7});
+        put_chunk(&out, "PLTE", palette);
+    }
+    for (size_t at = 0; at < stream.size(); at += split) {
+        const size_t n = stream.size() - at < split ? stream.size() - at : split;
+        put_chunk(&out, "IDAT", Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + n)));
+        if (at == 0) put_chunk(&out, "tEXt", Bytes{'a', 0, 'b'});
+    }
+    put_chunk(&out, "IEND", {});
+    return out;
+}
+
+// The bytes of an interlaced picture counted pixel by pixel: each pass's
+// pixels found by walking the whole picture, not by the passes' formula.
+uint64_t adam7_by_pixels(const Header& h, uint32_t bits) {
+    static const int32_t kPassOf[8][8] = {
+        {1, 6, 4, 6, 2, 6, 4, 6}, {7, 7, 7, 7, 7, 7, 7, 7}, {5, 6, 5, 6, 5, 6, 5, 6}, {7, 7, 7, 7, 7, 7, 7, 7},
+        {3, 6, 4, 6, 3, 6, 4, 6}, {7, 7, 7, 7, 7, 7, 7, 7}, {5, 6, 5, 6, 5, 6, 5, 6}, {7, 7, 7, 7, 7, 7, 7, 7},
+    };
+    uint64_t total = 0;
+    for (int32_t pass = 1; pass <= 7; ++pass) {
+        uint64_t rows = 0;
+        uint64_t columns = 0;
+        for (uint32_t y = 0; y < h.height; ++y) {
+            uint64_t in_row = 0;
+            for (uint32_t x = 0; x < h.width; ++x) in_row += kPassOf[y % 8][x % 8] == pass ? 1 : 0;
+            if (in_row > 0) {
+                rows += 1;
+                columns = in_row;
+            }
+        }
+        if (rows > 0) total += rows * (1 + (columns * bits + 7) / 8);
+    }
+    return total;
+}
+
+struct Form {
+    Header header;
+    uint32_t bits;  // of one pixel
+};
+
+const Form kForms[] = {
+    {{1, 1, 8, 6, 0}, 32},  {{3, 2, 8, 6, 0}, 32},  {{9, 3, 1, 0, 0}, 1},   {{13, 5, 2, 3, 0}, 2},
+    {{7, 4, 16, 2, 0}, 48}, {{5, 5, 8, 2, 1}, 24},  {{1, 1, 8, 6, 1}, 32},  {{11, 9, 4, 3, 1}, 4},
+    {{17, 10, 16, 4, 1}, 32}, {{40, 33, 8, 0, 1}, 8},
+};
+
+uint64_t expected_rows(const Form& f) {
+    const Header& h = f.header;
+    if (h.interlace) return adam7_by_pixels(h, f.bits);
+    return static_cast<uint64_t>(h.height) * (1 + (static_cast<uint64_t>(h.width) * f.bits + 7) / 8);
+}
+
+bool decodes(const Bytes& file) {
+    SDL_IOStream* const io = SDL_IOFromConstMem(file.data(), file.size());
+    SDL_Surface* const s = io != nullptr ? IMG_LoadPNG_IO(io) : nullptr;
+    if (io != nullptr) SDL_CloseIO(io);
+    if (s == nullptr) return false;
+    SDL_DestroySurface(s);
+    return true;
+}
+
+// The declared rows are exactly what the PNG decoder needs: a stream of
+// that many bytes fits and decodes, one byte fewer is too short for the
+// decoder and one more goes past the header, across depths, colour types
+// and interlacing, however the stream is split into chunks.
+TEST(PngRows, DeclaredRowsAreWhatTheDecoderReads) {
+    for (const Form& f : kForms) {
+        const Header& h = f.header;
+        const uint64_t rows = expected_rows(f);
+        SCOPED_TRACE(std::to_string(h.width) + "x" + std::to_string(h.height) + " depth " +
+                     std::to_string(h.depth) + " type " + std::to_string(h.colour_type) + " interlace " +
+                     std::to_string(h.interlace));
+        EXPECT_EQ(gfx_png_declared_row_bytes(h.width, h.height, h.depth, h.colour_type, h.interlace), rows);
+        for (const size_t split : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+            uint64_t declared = 0;
+            const Bytes exact = png(h, zlib_stream(rows), split);
+            EXPECT_EQ(gfx_png_rows_fit(exact.data(), exact.size(), &declared), PNG_ROWS_FIT) << split;
+            EXPECT_EQ(declared, rows);
+            EXPECT_TRUE(decodes(exact)) << split << ": " << SDL_GetError();
+            const Bytes short_rows = png(h, zlib_stream(rows - 1), split);
+            EXPECT_EQ(gfx_png_rows_fit(short_rows.data(), short_rows.size(), nullptr), PNG_ROWS_FIT);
+            EXPECT_FALSE(decodes(short_rows)) << split;
+            const Bytes past = png(h, zlib_stream(rows + 1), split);
+            EXPECT_EQ(gfx_png_rows_fit(past.data(), past.size(), nullptr), PNG_ROWS_PAST_HEADER) << split;
+        }
+    }
+}
+
+// What is not a PNG's image data: refused for what it is, without reading
+// past the file; a stream that goes on far past its rows is refused however
+// much it would inflate to, and a truncated file is left to the decoder.
+TEST(PngRows, StreamsThatAreNotRowsOfTheHeader) {
+    const Header rgba{4, 4, 8, 6, 0};
+    const uint64_t rows = 4 * (1 + 16);
+    struct Case {
+        const char* name;
+        Bytes file;
+        PngRowsStatus want;
+    };
+    Bytes garbage = png(rgba, Bytes{0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1 << 20);
+    Bytes bomb;
+    {
+        // 64 MiB of zeros, compressed in pieces to stay quick to build.
+        z_stream z{};
+        EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+        const Bytes zeros(1 << 20, 0);
+        Bytes out(1 << 20);
+        for (int32_t i = 0; i < 64; ++i) {
+            z.next_in = const_cast<Bytef*>(zeros.data());
+            z.avail_in = static_cast<uInt>(zeros.size());
+            do {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                deflate(&z, i == 63 ? Z_FINISH : Z_NO_FLUSH);
+                bomb.insert(bomb.end(), out.data(), out.data() + (out.size() - z.avail_out));
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+    }
+    Bytes truncated = png(rgba, zlib_stream(rows), 1 << 20);
+    truncated.resize(truncated.size() - 20);
+    Bytes overlong_chunk = png(rgba, zlib_stream(rows), 1 << 20);
+    overlong_chunk[33] = 0x7F;  // the IDAT's length byte: far past the file's end
+    const Case cases[] = {
+        {"bad depth", png({4, 4, 3, 6, 0}, zlib_stream(rows), 1 << 20), PNG_ROWS_BAD_HEADER},
+        {"bad colour type", png({4, 4, 8, 5, 0}, zlib_stream(rows), 1 << 20), PNG_ROWS_BAD_HEADER},
+        {"bad interlace", png({4, 4, 8, 6, 2}, zlib_stream(rows), 1 << 20), PNG_ROWS_BAD_HEADER},
+        {"palette of 16 bits", png({4, 4, 16, 3, 0}, zlib_stream(rows), 1 << 20), PNG_ROWS_BAD_HEADER},
+        {"no deflate stream", garbage, PNG_ROWS_UNREADABLE},
+        {"64 MiB of rows", png(rgba, bomb, 1 << 16), PNG_ROWS_PAST_HEADER},
+        {"no image data", png(rgba, Bytes{}, 1), PNG_ROWS_FIT},
+        {"truncated", truncated, PNG_ROWS_FIT},
+        {"chunk past the file", overlong_chunk, PNG_ROWS_FIT},
+        {"signature and header only", Bytes(truncated.begin(), truncated.begin() + 33), PNG_ROWS_FIT},
+        {"shorter than a header", Bytes(truncated.begin(), truncated.begin() + 20), PNG_ROWS_BAD_HEADER},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gfx_png_rows_fit(c.file.data(), c.file.size(), nullptr), c.want) << c.name;
+    }
+}
+
+}  // namespace
