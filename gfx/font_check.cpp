@@ -7,13 +7,40 @@ namespace {
 
 constexpr int32_t kFirstChar = 32;
 constexpr int32_t kLastChar = 126;
-// Real fonts nest components two or three deep; the bound keeps the
-// baker's recursion (and this check's) short.
-constexpr int32_t kMaxComponentDepth = 8;
 // The baker allocates an outline's vertices at once; real glyphs have a
 // few hundred.
 constexpr int64_t kMaxOutlineVertices = 1 << 20;
 constexpr int32_t kGlyphSlots = 65536;
+
+// stb_truetype expands a compound glyph by expanding every component
+// anew, each time it is reached, and appending each one copies the whole
+// array built so far; nothing in it is shared or bounded. So a glyph's
+// expansion is bounded here before anything expands it, on four counts,
+// each from the glyph graph with every glyph's figures kept once:
+//   visits      its own lookup and every component's, as often as each is
+//               reached (a fan-out of empty glyphs is all calls, no vertices)
+//   components  the component records of one compound glyph
+//   copies      vertices the appends move: for components c1..ck of V(c)
+//               vertices, the sum over j of V(c1) + ... + V(cj), plus what
+//               each component's own expansion moves
+//   depth       the longest chain of components from a character's glyph,
+//               on every path (a glyph kept after a shallow first visit is
+//               still refused when reached deeper)
+// Measured over characters 32 to 126 and, for margin, over every glyph of
+// the packaged Cinzel and Lato and the installed DejaVu (22 faces) and
+// Lato (18 faces): the largest are, characters then all glyphs, visits 4
+// and 11, components 3 and 8, copies 99 and 561, depth 1 and 4. The
+// budgets sit about a hundred times above the whole-font figures (twice
+// for depth, whose bound is far from costly either way); at them, all 95
+// characters together ask the baker for at most about 100,000 lookups and
+// 25 million vertex moves.
+constexpr uint64_t kMaxGlyphVisits = 1024;
+constexpr int32_t kMaxComponents = 64;
+constexpr uint64_t kMaxGlyphCopies = 1u << 18;
+constexpr int32_t kMaxComponentDepth = 8;
+
+// a + b, held at the largest value rather than wrapped.
+uint64_t add_saturating(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 // A byte range of the file; every read is checked against it.
 struct Span {
@@ -189,6 +216,19 @@ struct OutlineCheck {
     uint8_t state[kGlyphSlots];
     int64_t vertices[kGlyphSlots];  // at most this many vertices in its outline
     double extent[kGlyphSlots];     // no coordinate of its outline is larger in magnitude
+    uint64_t visits[kGlyphSlots];   // lookups its expansion makes, its own included
+    uint64_t copies[kGlyphSlots];   // vertices its expansion moves between arrays
+    int32_t height[kGlyphSlots];    // components below it on its longest chain; 0 for a simple glyph
+};
+
+// The figures of one compound glyph's expansion, summed over its
+// components in their order.
+struct Expansion {
+    int64_t vertices;
+    uint64_t visits;
+    uint64_t copies;
+    int32_t height;
+    int32_t components;
 };
 
 bool check_outline(const Font& f, int64_t glyph, int32_t depth, OutlineCheck* c);
@@ -285,14 +325,28 @@ bool check_simple(const Span& g, int32_t contours, int64_t* vertices, double* ex
     return true;
 }
 
+// Adds a component's expansion to its compound glyph's: the component's
+// own work, then the append, which moves every vertex gathered so far.
+bool add_component(const OutlineCheck& c, int64_t component, Expansion* e) {
+    e->visits = add_saturating(e->visits, c.visits[component]);
+    e->copies = add_saturating(e->copies, c.copies[component]);
+    if (c.vertices[component] > 0) {
+        e->vertices += c.vertices[component];
+        e->copies = add_saturating(e->copies, static_cast<uint64_t>(e->vertices));
+    }
+    if (c.height[component] + 1 > e->height) e->height = c.height[component] + 1;
+    return e->vertices <= kMaxOutlineVertices && e->visits <= kMaxGlyphVisits && e->copies <= kMaxGlyphCopies;
+}
+
 // A compound outline: every component placed by x and y offsets (the baker
 // cannot place by matching points), its transform within the file, its
-// glyph sound, and the transformed coordinates within 16 bits.
-bool check_compound(const Font& f, const Span& g, int32_t depth, OutlineCheck* c, int64_t* vertices,
+// glyph sound, the transformed coordinates within 16 bits, and its
+// expansion within the budgets above.
+bool check_compound(const Font& f, const Span& g, int32_t depth, OutlineCheck* c, Expansion* out,
                     double* extent) {
     bool ok = true;
     uint64_t at = g.begin + 10;
-    int64_t total = 0;
+    Expansion total{0, 1, 0, 0, 0};
     double largest = 0.0;
     for (bool more = true; more;) {
         const uint32_t flags = g.u16(at, &ok);
@@ -324,11 +378,14 @@ bool check_compound(const Font& f, const Span& g, int32_t depth, OutlineCheck* c
         }
         if (!ok || !g.has(at, 0)) return false;
         more = (flags & (1u << 5)) != 0;
-        // A component past the glyph count is drawn as nothing.
-        if (static_cast<int32_t>(component) >= f.num_glyphs) continue;
-        if (!check_outline(f, component, depth + 1, c)) return false;
-        total += c->vertices[component];
-        if (total > kMaxOutlineVertices) return false;
+        if (++total.components > kMaxComponents) return false;
+        // A component past the glyph count is drawn as nothing, but it is
+        // still looked up.
+        if (static_cast<int32_t>(component) >= f.num_glyphs) {
+            if (++total.visits > kMaxGlyphVisits) return false;
+            continue;
+        }
+        if (!check_outline(f, component, depth + 1, c) || !add_component(*c, component, &total)) return false;
         const double b = c->extent[component];
         const double m = std::sqrt(static_cast<double>(mtx[0]) * mtx[0] + static_cast<double>(mtx[1]) * mtx[1]);
         const double n = std::sqrt(static_cast<double>(mtx[2]) * mtx[2] + static_cast<double>(mtx[3]) * mtx[3]);
@@ -338,20 +395,24 @@ bool check_compound(const Font& f, const Span& g, int32_t depth, OutlineCheck* c
         if (px > 32767.0 || py > 32767.0) return false;
         largest = std::fmax(largest, std::fmax(px, py));
     }
-    *vertices = total;
+    *out = total;
     *extent = largest;
     return true;
 }
 
+// A glyph reached depth components below a character's glyph: sound, and
+// its longest chain below it within the depth bound from there. A glyph
+// already found sound is not walked again, but its chain is still measured
+// against the depth it is reached at now.
 bool check_outline(const Font& f, int64_t glyph, int32_t depth, OutlineCheck* c) {
     if (glyph < 0 || glyph >= f.num_glyphs) return false;
-    if (c->state[glyph] == 2) return true;
+    if (c->state[glyph] == 2) return depth + c->height[glyph] <= kMaxComponentDepth;
     if (c->state[glyph] == 1 || depth > kMaxComponentDepth) return false;
     c->state[glyph] = 1;
     uint64_t begin = 0;
     uint64_t end = 0;
     if (!glyph_range(f, glyph, &begin, &end)) return false;
-    int64_t vertices = 0;
+    Expansion e{0, 1, 0, 0, 0};
     double extent = 0.0;
     if (begin != end) {
         const Span g{f.bytes, begin, end};
@@ -363,12 +424,15 @@ bool check_outline(const Font& f, int64_t glyph, int32_t depth, OutlineCheck* c)
         const int32_t y_max = g.s16(begin + 8, &ok);
         // The baker sizes a glyph's bitmap from its box.
         if (!ok || x_min > x_max || y_min > y_max) return false;
-        if (contours > 0 && !check_simple(g, contours, &vertices, &extent)) return false;
-        if (contours < 0 && !check_compound(f, g, depth, c, &vertices, &extent)) return false;
+        if (contours > 0 && !check_simple(g, contours, &e.vertices, &extent)) return false;
+        if (contours < 0 && !check_compound(f, g, depth, c, &e, &extent)) return false;
     }
     c->state[glyph] = 2;
-    c->vertices[glyph] = vertices;
+    c->vertices[glyph] = e.vertices;
     c->extent[glyph] = extent;
+    c->visits[glyph] = e.visits;
+    c->copies[glyph] = e.copies;
+    c->height[glyph] = e.height;
     return true;
 }
 

@@ -5,8 +5,11 @@
 // table directory, the cmap subtable that is chosen and the lookups of
 // those characters in it, the horizontal metrics, loca against glyf, and
 // every outline those characters draw, components included) and refuse a
-// file where any of it would reach past its table or the file, or where an
-// outline would overflow what the baker computes.
+// file where any of it would reach past its table or the file, where an
+// outline would overflow what the baker computes, or where expanding a
+// compound glyph would ask the loader for unbounded work (stb_truetype
+// expands components anew wherever they are reached, so this check runs
+// before anything of stb_truetype's reads an outline).
 #pragma once
 
 #include <cstdint>

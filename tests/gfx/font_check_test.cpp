@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -120,6 +122,74 @@ TEST_F(FontTest, FaultsInsideTheTablesAreRefusedBeforeStbTruetype) {
         std::string log;
         EXPECT_EQ(load(name.c_str(), 24, &log), 0);
         EXPECT_EQ(log, "kavrin_load_font: stbtt_InitFont failed for " + std::string(path) + "\n");
+    }
+}
+
+// Writes the font that tests/support/make_hostile_font.py makes with these
+// arguments, so these fixtures and the black-box tests share its bytes.
+bool make_font(const std::string& out, const char* args) {
+    const std::string command = "python3 '" + std::string(WOLDRUN_SOURCE_DIR) +
+                                "/tests/support/make_hostile_font.py' '" + out + "' " + args;
+    return std::system(command.c_str()) == 0;
+}
+
+// Compound glyphs as stb_truetype expands them: every component anew
+// wherever it is reached, each append copying the array built so far, and
+// recursing without a bound. The hostile ones are a few kilobytes that ask
+// for minutes, or for ever; each is refused before stb_truetype reads an
+// outline, whatever order its glyphs are met in. Beside each budget a font
+// at or well within it, which still loads and bakes as stb_truetype bakes.
+struct Composite {
+    const char* what;
+    const char* args;
+    bool sound;
+};
+const Composite kComposites[] = {
+    {"a tree ten wide a level over an empty glyph, 8 levels: 10^8 lookups a character", "--fan-out 8", false},
+    {"the same tree 3 levels deep: 1,111 lookups", "--fan-out 3", false},
+    {"the same tree 2 levels deep: 111 lookups", "--fan-out 2", true},
+    {"one compound of 60,000 one-point components: billions of vertices copied", "--wide 60000", false},
+    {"one compound of 20,000 one-point components", "--wide 20000", false},
+    {"one compound of 65 one-point components", "--wide 65", false},
+    {"one compound of 64 one-point components", "--wide 64", true},
+    {"64 components of a 4,000-point glyph: 8 million vertices copied", "--wide 64 --leaf-points 4000", false},
+    {"95 glyphs each two of the one before, one a character: 2^95 lookups", "--doubling", false},
+    // Character 32's glyph is checked first at the top, then reached again
+    // below character 33's chain.
+    {"a glyph 5 deep reached again 4 below the top: 9 deep", "--late-depth 5 4", false},
+    {"a glyph 4 deep reached again 4 below the top: 8 deep", "--late-depth 4 4", true},
+    {"letters and accents placed, moved, scaled and nested two deep", "--accented", true},
+};
+
+TEST_F(FontTest, CompoundGlyphsAreBoundedBeforeStbTruetypeExpandsThem) {
+    const TempDir tmp("woldrun-font-composites");
+    setenv("KAVRIN_ASSET_ROOT", tmp.path().c_str(), 1);
+    int32_t n = 0;
+    for (const Composite& c : kComposites) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "composite-" + std::to_string(n++) + ".ttf";
+        ASSERT_TRUE(make_font(tmp.file(name), c.args));
+        const Bytes b = read_bytes(tmp.file(name));
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(sound(b), c.sound);
+        char path[kFontPathMax];
+        ASSERT_EQ(gfx_resolve_asset_path(name.c_str(), path, kFontPathMax), 1);
+        std::string log;
+        const int32_t h = load(name.c_str(), 24, &log);
+        if (!c.sound) {
+            EXPECT_EQ(h, 0);
+            EXPECT_EQ(log, "kavrin_load_font: stbtt_InitFont failed for " + std::string(path) + "\n");
+            continue;
+        }
+        ASSERT_GT(h, 0) << log;
+        const FontSlot* f = gfx_font_slot(gfx_font_from_handle(h));
+        std::vector<uint8_t> bitmap(static_cast<size_t>(f->atlas_side) * f->atlas_side);
+        stbtt_bakedchar baked[kFontCharCount];
+        ASSERT_GT(stbtt_BakeFontBitmap(b.data(), 0, static_cast<float>(f->raster_size), bitmap.data(), f->atlas_side,
+                                       f->atlas_side, kFontFirstChar, kFontCharCount, baked),
+                  0);
+        EXPECT_EQ(memcmp(f->baked, baked, sizeof baked), 0);
+        kavrin_gfx_release_font(h);
     }
 }
 
