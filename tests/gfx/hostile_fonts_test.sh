@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Black-box test of font files whose bake would explode: sound in structure,
-# but every character one glyph of thousands of curves swinging far outside
-# its small box (tests/support/make_hostile_font.py). Put in place of the
-# body and heading fonts, each is refused by the bake with its line at every
-# size the game loads: the game reaches its menu as quickly as ever, within
-# its usual memory, and draws exactly what it draws when those fonts are
+# Black-box test of font files whose loading would explode: sound in
+# structure, but every character one glyph of thousands of curves swinging
+# far outside its small box, or a few kilobytes of compound glyphs that
+# stb_truetype would expand into billions of calls and copies, or nest
+# deeper than it may (tests/support/make_hostile_font.py). Put in place of
+# the body and heading fonts, each is refused with its line at every size
+# the game loads (the curves by the bake, the compound glyphs by the file's
+# check before it): the game reaches its menu as quickly as ever, within its
+# usual memory, and draws exactly what it draws when those fonts are
 # missing.
-# game runs: 3
+# game runs: 6
 set -u
 exe="$1"
 src="$2"
@@ -19,12 +22,12 @@ mv "$heading" "$work/heading.ttf"
 
 checked_run missing "$work/missing.bmp" || exit 1
 
-# hostile NAME BODY-ARGS -- HEADING-ARGS: the fonts made with those
+# hostile NAME REFUSAL BODY-ARGS -- HEADING-ARGS: the fonts made with those
 # arguments (none: the font stays missing), the menu drawn as without them,
-# and every load of each refused by its bake.
+# and every load of each refused with the line REFUSAL starts.
 hostile() {
-    local name="$1" body_args=() heading_args=() loads
-    shift
+    local name="$1" refusal="$2" body_args=() heading_args=() loads
+    shift 2
     while [[ $# -gt 0 && $1 != -- ]]; do body_args+=("$1"); shift; done
     [[ $# -gt 0 ]] && shift
     heading_args=("$@")
@@ -40,8 +43,8 @@ hostile() {
     loads=0
     [[ ${#body_args[@]} -gt 0 ]] && loads=$((loads + 1))
     [[ ${#heading_args[@]} -gt 0 ]] && loads=$((loads + 5))
-    if [[ "$(grep -c '^kavrin_load_font: bake too costly ' "$err")" != "$loads" ]]; then
-        fail "$name: not every load refused by its bake"
+    if [[ "$(grep -c "^kavrin_load_font: $refusal " "$err")" != "$loads" ]]; then
+        fail "$name: not every load refused with '$refusal'"
     elif ! cmp -s "$work/missing.bmp" "$work/$name.bmp"; then
         fail "$name: the menu differs from the one without the fonts"
     else
@@ -50,9 +53,18 @@ hostile() {
 }
 
 # One unit high, so each curve is thousands of pixels tall at every size.
-hostile tall-curves --points 2000 -- --points 20000
+hostile tall-curves 'bake too costly' --points 2000 -- --points 20000
 # An ordinary em with as many points as a glyph may have.
-hostile many-points --points 65535 --normal-height --
+hostile many-points 'bake too costly' --points 65535 --normal-height --
+# Lookups without end: a tree of empty glyphs ten wide a level, eight
+# levels deep; and each character's glyph two of the one before.
+hostile composite-calls 'stbtt_InitFont failed' --fan-out 8 -- --doubling
+# One compound glyph of 60,000 and of 20,000 one-point components, each
+# append copying all that came before.
+hostile composite-copies 'stbtt_InitFont failed' --wide 60000 -- --wide 20000
+# A glyph first met at the top and then 9 deep; 64 components of a
+# 4,000-point glyph.
+hostile composite-depth 'stbtt_InitFont failed' --late-depth 5 4 -- --wide 64 --leaf-points 4000
 
 echo "$passes passed, $failures failed"
 [[ $failures == 0 ]]
