@@ -1,6 +1,7 @@
 // A font's bake at one size is bounded: a font whose bake would explode is
 // counted and refused in milliseconds, and the count adds little to the
-// bake of a real font at the largest rasters the game uses. Each case runs
+// bake of a real font at the largest rasters the game uses. The file's
+// check before it is measured too, on compound glyphs and on Cinzel. Each case runs
 // what the loader runs for one size: the count and bake of every side it
 // tries, from its first side up to 4096.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "gfx/font_bake_cost.h"
+#include "gfx/font_check.h"
 #include "gfx/fonts.h"
 
 namespace {
@@ -86,5 +88,29 @@ void BM_BakeCinzelLargest(benchmark::State& state) {
     run(state, font, 768, 2048);
 }
 BENCHMARK(BM_BakeCinzelLargest)->Unit(benchmark::kMillisecond);
+
+// The file's check, which runs before anything of stb_truetype's: compound
+// glyphs that stb_truetype would expand for minutes or for ever are
+// refused in microseconds, and a real font's walk stays as cheap.
+void run_check(benchmark::State& state, const std::vector<uint8_t>& font) {
+    if (font.empty()) {
+        state.SkipWithError("font missing");
+        return;
+    }
+    int32_t sound = 0;
+    for (auto _ : state) sound = gfx_font_file_is_sound(font.data(), static_cast<int64_t>(font.size()));
+    state.counters["sound"] = sound;
+}
+
+void BM_CheckHostile(benchmark::State& state, const char* args) { run_check(state, hostile_font(args)); }
+BENCHMARK_CAPTURE(BM_CheckHostile, fan_out_8, "--fan-out 8")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CheckHostile, wide_60000, "--wide 60000")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CheckHostile, doubling, "--doubling")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CheckHostile, accented, "--accented")->Unit(benchmark::kMicrosecond);
+
+void BM_CheckCinzel(benchmark::State& state) {
+    run_check(state, read_file(std::string(WOLDRUN_BINARY_DIR) + "/app/assets/cinzel.ttf"));
+}
+BENCHMARK(BM_CheckCinzel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
