@@ -201,7 +201,10 @@ int32_t gfx_font_bake_within_budget(const stbtt_fontinfo* info, float pixel_heig
         }
         if (y + gh + 1 >= side) break;
         // The bake reads every placed glyph's outline, but rasterises only a
-        // box with area.
+        // box with area. The outline is expanded before anything of it is
+        // counted, so this relies on the file's check (gfx_font_file_is_sound,
+        // run before stb_truetype parses the font) having bounded what a
+        // compound glyph's expansion costs.
         stbtt_vertex* vertices = nullptr;
         const int32_t count = stbtt_GetGlyphShape(info, g, &vertices);
         cost->vertices += static_cast<uint64_t>(count > 0 ? count : 0);

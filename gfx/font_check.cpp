@@ -30,10 +30,11 @@ constexpr int32_t kGlyphSlots = 65536;
 // the packaged Cinzel and Lato and the installed DejaVu (22 faces) and
 // Lato (18 faces): the largest are, characters then all glyphs, visits 4
 // and 11, components 3 and 8, copies 99 and 561, depth 1 and 4. The
-// budgets sit about a hundred times above the whole-font figures (twice
-// for depth, whose bound is far from costly either way); at them, all 95
-// characters together ask the baker for at most about 100,000 lookups and
-// 25 million vertex moves.
+// budgets sit 90 times above the whole-font visits, 8 times above its
+// components (21 times above the characters'), 470 times above its copies
+// and twice its depth (a bound that is cheap either way, and the one this
+// check always had); at them, one expansion of all 95 characters asks for
+// at most 97,280 lookups and 25 million vertex moves, well under a second.
 constexpr uint64_t kMaxGlyphVisits = 1024;
 constexpr int32_t kMaxComponents = 64;
 constexpr uint64_t kMaxGlyphCopies = 1u << 18;
