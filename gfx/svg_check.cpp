@@ -1,0 +1,704 @@
+// The SVG sprite check: one pass over the bytes as an XML tokenizer (only
+// the XML a drawing needs: an optional declaration, comments, a DOCTYPE
+// without an internal subset, elements, attributes, text, CDATA and the
+// predefined and numeric references), then the cost of the id graph, each
+// element's expanded cost computed once.
+//
+// Values are checked as librsvg will read them: attribute values and text
+// with their character references decoded (a reference can spell "url(" or
+// "@import"), CSS with its comments taken out (a comment can split a
+// property name), and property names compared ignoring ASCII case, as CSS
+// does. What cannot be told apart cheaply is refused, not guessed: CSS
+// quotes and escapes, url() in a style sheet (which would apply to every
+// element a selector matches).
+#include "gfx/svg_check.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+uint64_t sat_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ci(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// The elements of a drawing of shapes. Everything else librsvg knows
+// brings in other pictures (image, feImage, pattern), unbounded work
+// (filters, text, masks, markers) or content chosen at draw time (switch).
+constexpr const char* kAdmittedElements[] = {
+    "svg",  "g",        "defs",    "symbol",         "use",            "path", "rect",     "circle",
+    "ellipse", "line",  "polyline", "polygon",       "linearGradient", "radialGradient", "stop", "clipPath",
+    "title", "desc",    "metadata", "style",
+};
+
+bool admitted_element(std::string_view name) {
+    for (const char* const e : kAdmittedElements) {
+        if (name == e) return true;
+    }
+    return false;
+}
+
+// UTF-8 as XML 1.0 takes it: well-formed sequences, no overlong forms or
+// surrogates, and of the C0 controls only tab, newline and return.
+bool is_xml_text(const uint8_t* s, uint64_t n) {
+    uint64_t i = 0;
+    while (i < n) {
+        const uint8_t c = s[i];
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+            if (c == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        uint64_t len = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            cp = c & 0x07;
+            len = 4;
+        } else {
+            return false;
+        }
+        if (n - i < len) return false;
+        for (uint64_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return false;
+        i += len;
+    }
+    return true;
+}
+
+void append_utf8(std::string* out, uint32_t cp) {
+    if (cp < 0x80) {
+        out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool xml_char(uint32_t cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// Text or an attribute value with its references replaced, appended to out
+// (null: only checked). Only the five predefined entities and numeric
+// character references exist here: any other name would come from a
+// declaration, and declarations are refused with the internal subset.
+const char* decode(std::string_view s, std::string* out) {
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '&') {
+            const size_t amp = s.find('&', i);
+            const size_t end = amp == std::string_view::npos ? s.size() : amp;
+            if (out != nullptr) out->append(s.data() + i, end - i);
+            i = end;
+            continue;
+        }
+        const size_t semi = s.find(';', i + 1);
+        // The longest reference is &#x10FFFF; or &#1114111;, a few bytes.
+        if (semi == std::string_view::npos || semi - i > 12) return "malformed";
+        const std::string_view name = s.substr(i + 1, semi - i - 1);
+        uint32_t cp = 0;
+        if (name == "lt") {
+            cp = '<';
+        } else if (name == "gt") {
+            cp = '>';
+        } else if (name == "amp") {
+            cp = '&';
+        } else if (name == "quot") {
+            cp = '"';
+        } else if (name == "apos") {
+            cp = '\'';
+        } else if (!name.empty() && name[0] == '#') {
+            const bool hex = name.size() > 1 && name[1] == 'x';
+            const std::string_view digits = name.substr(hex ? 2 : 1);
+            if (digits.empty()) return "malformed";
+            for (const char c : digits) {
+                uint32_t d = 0;
+                if (c >= '0' && c <= '9') {
+                    d = static_cast<uint32_t>(c - '0');
+                } else if (hex && lower(c) >= 'a' && lower(c) <= 'f') {
+                    d = static_cast<uint32_t>(lower(c) - 'a' + 10);
+                } else {
+                    return "malformed";
+                }
+                cp = cp * (hex ? 16 : 10) + d;
+                if (cp > 0x10FFFF) return "malformed";
+            }
+            if (!xml_char(cp)) return "malformed";
+        } else {
+            return "entity";
+        }
+        if (out != nullptr) append_utf8(out, cp);
+        i = semi + 1;
+    }
+    return nullptr;
+}
+
+// Command letters and numbers of path data or a points list: what librsvg
+// turns into path segments. A packed run such as "1.5.5" or "1-2" is the
+// numbers it is read as.
+uint64_t path_items(std::string_view s) {
+    uint64_t count = 0;
+    bool in_number = false;
+    bool seen_dot = false;
+    bool seen_exp = false;
+    char prev = ' ';
+    for (const char c : s) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit) {
+            if (!in_number) {
+                ++count;
+                in_number = true;
+                seen_dot = seen_exp = false;
+            }
+        } else if (c == '.') {
+            if (!in_number || seen_dot || seen_exp) {
+                ++count;
+                in_number = true;
+                seen_exp = false;
+            }
+            seen_dot = true;
+        } else if ((c == 'e' || c == 'E') && in_number && !seen_exp) {
+            seen_exp = true;
+        } else if ((c == '+' || c == '-') && in_number && (prev == 'e' || prev == 'E')) {
+            // The exponent's sign.
+        } else if (c == '+' || c == '-') {
+            ++count;
+            in_number = true;
+            seen_dot = seen_exp = false;
+        } else {
+            in_number = false;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++count;
+        }
+        prev = c;
+    }
+    return count;
+}
+
+struct Node {
+    int32_t parent;  // -1 for the root
+    SvgCost own;     // the element alone; depth unused
+};
+
+struct Ref {
+    int32_t from;  // the element that draws the target
+    uint32_t offset;  // the id in the scan's id text
+    uint32_t length;
+};
+
+struct Scan {
+    std::vector<Node> nodes;
+    std::vector<Ref> refs;         // href and url(#id), in order
+    std::vector<Ref> ids;          // id attributes
+    std::string id_text;           // every id and referenced id, end to end
+    std::string value;             // the attribute value being checked, decoded
+    std::string css;               // the text of the open <style>, decoded
+    std::vector<int32_t> open;     // the open elements, outermost first
+    std::vector<bool> open_style;  // whether each open element is <style>
+    std::vector<std::string_view> open_names;  // their names, which end tags must repeat
+    uint64_t css_rules;
+    uint64_t raw_stops;  // <stop> elements in the document
+    bool sheet_layers;  // a style sheet sets opacity, so any element may be a layer
+};
+
+// How many references the id graph may hold: a budget of its own would
+// say nothing the element budget does not, so only the memory is bounded.
+constexpr uint64_t kMaxRefs = 4 * kSvgMaxElements;
+
+const char* add_ref(Scan* scan, int32_t from, std::string_view id, std::vector<Ref>* list) {
+    if (id.empty() || list->size() >= kMaxRefs) return "reference";
+    for (const char c : id) {
+        if (is_space(c) || c == '#' || c == '(' || c == ')' || c == '\\' || c == '"' || c == '\'') {
+            return "reference";
+        }
+    }
+    list->push_back(Ref{from, static_cast<uint32_t>(scan->id_text.size()), static_cast<uint32_t>(id.size())});
+    scan->id_text.append(id);
+    return nullptr;
+}
+
+// Every url( in a value must be url(#id) with nothing but spaces around
+// the id: the one form that names an element of this document.
+const char* check_urls(Scan* scan, int32_t node, std::string_view v) {
+    for (size_t i = 0; i + 4 <= v.size(); ++i) {
+        if (!equals_ci(v.substr(i, 4), "url(")) continue;
+        const size_t close = v.find(')', i + 4);
+        if (close == std::string_view::npos) return "reference";
+        const std::string_view inside = trim(v.substr(i + 4, close - i - 4));
+        if (inside.size() < 2 || inside[0] != '#') return "reference";
+        const char* const bad = add_ref(scan, node, inside.substr(1), &scan->refs);
+        if (bad != nullptr) return bad;
+        i = close;
+    }
+    return nullptr;
+}
+
+bool is_any_of(std::string_view name, std::initializer_list<const char*> names) {
+    for (const char* const n : names) {
+        if (equals_ci(name, n)) return true;
+    }
+    return false;
+}
+
+// One presentation attribute or CSS declaration. node is -1 for a style
+// sheet's, which applies to whatever its selectors match.
+const char* check_property(Scan* scan, int32_t node, std::string_view name, std::string_view raw) {
+    const std::string_view v = trim(raw);
+    // Filters, masks and markers draw other content at a cost of their own.
+    if (is_any_of(name, {"filter", "mask", "marker", "marker-start", "marker-mid", "marker-end"})) {
+        if (!equals_ci(v, "none")) return "property";
+    }
+    // Tiny dashes on a long path are millions of segments: 0.01 along a
+    // 140,000 unit line takes librsvg 19 s and 790 MB. No sprite dashes.
+    if (equals_ci(name, "stroke-dasharray") && !equals_ci(v, "none")) return "property";
+    const bool layer = (equals_ci(name, "opacity") && v != "1") ||
+                       (equals_ci(name, "mix-blend-mode") && !equals_ci(v, "normal")) ||
+                       (equals_ci(name, "isolation") && !equals_ci(v, "auto"));
+    if (node < 0) {
+        if (layer) scan->sheet_layers = true;
+        for (size_t i = 0; i + 4 <= v.size(); ++i) {
+            if (equals_ci(v.substr(i, 4), "url(")) return "css";
+        }
+        return nullptr;
+    }
+    SvgCost& own = scan->nodes[static_cast<size_t>(node)].own;
+    if (layer) own.layers = 1;
+    if (equals_ci(name, "d") || equals_ci(name, "points")) own.path_commands = sat_add(own.path_commands, path_items(v));
+    return check_urls(scan, node, v);
+}
+
+// CSS with its comments replaced by a space, as the tokenizer reads them;
+// null when a comment does not end. Escapes, quotes and at-rules are
+// refused before anything is read: each can make a name or a value other
+// than what its bytes spell.
+const char* plain_css(std::string_view css, std::string* out) {
+    out->clear();
+    size_t i = 0;
+    while (i < css.size()) {
+        const char c = css[i];
+        if (c == '\\' || c == '"' || c == '\'' || c == '@') return "css";
+        if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const size_t end = css.find("*/", i + 2);
+            if (end == std::string_view::npos) return "css";
+            out->push_back(' ');
+            i = end + 2;
+            continue;
+        }
+        out->push_back(c);
+        ++i;
+    }
+    return nullptr;
+}
+
+const char* check_declarations(Scan* scan, int32_t node, std::string_view block) {
+    size_t i = 0;
+    while (i <= block.size()) {
+        const size_t semi = block.find(';', i);
+        const size_t end = semi == std::string_view::npos ? block.size() : semi;
+        const std::string_view decl = trim(block.substr(i, end - i));
+        if (!decl.empty()) {
+            const size_t colon = decl.find(':');
+            if (colon == std::string_view::npos) return "css";
+            const char* const bad = check_property(scan, node, trim(decl.substr(0, colon)), decl.substr(colon + 1));
+            if (bad != nullptr) return bad;
+        }
+        i = end + 1;
+    }
+    return nullptr;
+}
+
+const char* check_style_attribute(Scan* scan, int32_t node, std::string_view value) {
+    std::string plain;
+    const char* const bad = plain_css(value, &plain);
+    if (bad != nullptr) return bad;
+    if (plain.find_first_of("{}") != std::string::npos) return "css";
+    return check_declarations(scan, node, plain);
+}
+
+// A style sheet: rules of a selector and a block of declarations.
+const char* check_style_sheet(Scan* scan, std::string_view sheet) {
+    std::string plain;
+    const char* bad = plain_css(sheet, &plain);
+    if (bad != nullptr) return bad;
+    size_t i = 0;
+    while (i < plain.size()) {
+        const size_t open = plain.find_first_of("{}", i);
+        if (open == std::string::npos) {
+            // What follows the last rule may only be space or the markup
+            // delimiters CSS allows in a style element.
+            for (const char c : std::string_view(plain).substr(i)) {
+                if (!is_space(c) && c != '<' && c != '!' && c != '-' && c != '>') return "css";
+            }
+            break;
+        }
+        if (plain[open] == '}') return "css";
+        const size_t close = plain.find_first_of("{}", open + 1);
+        if (close == std::string::npos || plain[close] == '{') return "css";
+        scan->css_rules = sat_add(scan->css_rules, 1);
+        if (scan->css_rules > kSvgMaxCssRules) return "too-many-css-rules";
+        bad = check_declarations(scan, -1, std::string_view(plain).substr(open + 1, close - open - 1));
+        if (bad != nullptr) return bad;
+        i = close + 1;
+    }
+    return nullptr;
+}
+
+const char* check_attribute(Scan* scan, int32_t node, std::string_view name, std::string_view raw) {
+    scan->value.clear();
+    const char* bad = decode(raw, &scan->value);
+    if (bad != nullptr) return bad;
+    const std::string_view v = scan->value;
+    if (name == "xmlns" || name.substr(0, 6) == "xmlns:") return nullptr;
+    // A prefixed attribute is read by its local name: the prefix may be
+    // bound to any namespace, xlink's or SVG's own included.
+    const size_t colon = name.rfind(':');
+    const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    if (local == "id") return add_ref(scan, node, v, &scan->ids);
+    if (local == "href") {
+        if (v.size() < 2 || v[0] != '#') return "reference";
+        return add_ref(scan, node, v.substr(1), &scan->refs);
+    }
+    if (local == "style") return check_style_attribute(scan, node, v);
+    return check_property(scan, node, local, v);
+}
+
+// The scanner's position in the document.
+struct Cursor {
+    const char* s;
+    size_t n;
+    size_t i;
+    bool at(const char* lit) const {
+        const size_t k = strlen(lit);
+        return n - i >= k && memcmp(s + i, lit, k) == 0;
+    }
+    size_t find(const char* lit) const {
+        const std::string_view rest(s + i, n - i);
+        const size_t at = rest.find(lit);
+        return at == std::string_view::npos ? std::string_view::npos : i + at;
+    }
+    void skip_space() {
+        while (i < n && is_space(s[i])) ++i;
+    }
+    std::string_view name() {
+        const size_t start = i;
+        while (i < n && !is_space(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=' && s[i] != '<' && s[i] != '"' &&
+               s[i] != '\'') {
+            ++i;
+        }
+        return std::string_view(s + start, i - start);
+    }
+};
+
+// The XML declaration; only UTF-8, the encoding the bytes were checked in.
+const char* skip_declaration(Cursor* c) {
+    const size_t end = c->find("?>");
+    if (end == std::string_view::npos) return "malformed";
+    const std::string_view decl(c->s + c->i, end - c->i);
+    const size_t enc = decl.find("encoding");
+    if (enc != std::string_view::npos) {
+        const size_t q = decl.find_first_of("\"'", enc);
+        if (q == std::string_view::npos) return "malformed";
+        const size_t q2 = decl.find(decl[q], q + 1);
+        if (q2 == std::string_view::npos) return "malformed";
+        if (!equals_ci(decl.substr(q + 1, q2 - q - 1), "utf-8")) return "not-text";
+    }
+    c->i = end + 2;
+    return nullptr;
+}
+
+const char* skip_doctype(Cursor* c) {
+    char quote = 0;
+    for (; c->i < c->n; ++c->i) {
+        const char ch = c->s[c->i];
+        if (quote != 0) {
+            if (ch == quote) quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+        } else if (ch == '[') {
+            return "doctype";
+        } else if (ch == '>') {
+            ++c->i;
+            return nullptr;
+        }
+    }
+    return "malformed";
+}
+
+const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
+    ++c->i;
+    const std::string_view name = c->name();
+    if (name.empty()) return "malformed";
+    if (scan->open.empty() && *root_seen) return "malformed";
+    if (name.find(':') != std::string_view::npos || !admitted_element(name)) return "element";
+    if (scan->open.empty() && name != "svg") return "element";
+    if (!scan->open_style.empty() && scan->open_style.back()) return "css";
+    if (scan->open.size() >= kSvgMaxDepth) return "too-deep";
+    // The document's own counts bound what the scan keeps; stops first, so
+    // that a gradient of thousands of stops is named for what it is.
+    if (name == "stop" && ++scan->raw_stops > kSvgMaxStops) return "too-many-stops";
+    if (scan->nodes.size() >= kSvgMaxElements) return "too-many-elements";
+    *root_seen = true;
+    const int32_t node = static_cast<int32_t>(scan->nodes.size());
+    Node fresh{};
+    fresh.parent = scan->open.empty() ? -1 : scan->open.back();
+    fresh.own.elements = 1;
+    fresh.own.stops = name == "stop" ? 1 : 0;
+    scan->nodes.push_back(fresh);
+    for (;;) {
+        const size_t before = c->i;
+        c->skip_space();
+        if (c->i >= c->n) return "malformed";
+        if (c->at("/>")) {
+            c->i += 2;
+            return nullptr;
+        }
+        if (c->s[c->i] == '>') {
+            ++c->i;
+            scan->open.push_back(node);
+            scan->open_style.push_back(name == "style");
+            scan->open_names.push_back(name);
+            if (name == "style") scan->css.clear();
+            return nullptr;
+        }
+        if (c->i == before) return "malformed";
+        const std::string_view attr = c->name();
+        if (attr.empty()) return "malformed";
+        c->skip_space();
+        if (c->i >= c->n || c->s[c->i] != '=') return "malformed";
+        ++c->i;
+        c->skip_space();
+        if (c->i >= c->n || (c->s[c->i] != '"' && c->s[c->i] != '\'')) return "malformed";
+        const char quote = c->s[c->i++];
+        const char* const end = static_cast<const char*>(memchr(c->s + c->i, quote, c->n - c->i));
+        if (end == nullptr) return "malformed";
+        const std::string_view value(c->s + c->i, static_cast<size_t>(end - (c->s + c->i)));
+        if (value.find('<') != std::string_view::npos) return "malformed";
+        c->i = static_cast<size_t>(end - c->s) + 1;
+        const char* const bad = check_attribute(scan, node, attr, value);
+        if (bad != nullptr) return bad;
+    }
+}
+
+const char* end_tag(Scan* scan, Cursor* c) {
+    c->i += 2;
+    const std::string_view name = c->name();
+    c->skip_space();
+    if (scan->open.empty() || c->i >= c->n || c->s[c->i] != '>' || name != scan->open_names.back()) {
+        return "malformed";
+    }
+    ++c->i;
+    const bool style = scan->open_style.back();
+    scan->open.pop_back();
+    scan->open_style.pop_back();
+    scan->open_names.pop_back();
+    if (style) return check_style_sheet(scan, scan->css);
+    return nullptr;
+}
+
+// The document read into the scan: elements, their own costs and the
+// references between them; null when it is all well formed and admitted.
+const char* tokenize(Scan* scan, const uint8_t* bytes, uint64_t size) {
+    Cursor c{reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), 0};
+    if (c.at("\xEF\xBB\xBF")) c.i = 3;
+    if (c.at("<?xml") && c.n - c.i > 5 && is_space(c.s[c.i + 5])) {
+        const char* const bad = skip_declaration(&c);
+        if (bad != nullptr) return bad;
+    }
+    bool root_seen = false;
+    bool doctype_seen = false;
+    while (c.i < c.n) {
+        const char ch = c.s[c.i];
+        const char* bad = nullptr;
+        if (ch != '<') {
+            const char* const lt = static_cast<const char*>(memchr(c.s + c.i, '<', c.n - c.i));
+            const size_t end = lt == nullptr ? c.n : static_cast<size_t>(lt - c.s);
+            const std::string_view text(c.s + c.i, end - c.i);
+            c.i = end;
+            if (scan->open.empty()) {
+                if (!trim(text).empty()) return "malformed";
+                continue;
+            }
+            const bool style = scan->open_style.back();
+            bad = decode(text, style ? &scan->css : nullptr);
+        } else if (c.at("<!--")) {
+            const size_t end = c.find("-->");
+            if (end == std::string_view::npos) return "malformed";
+            c.i = end + 3;
+        } else if (c.at("<![CDATA[")) {
+            const size_t end = c.find("]]>");
+            if (scan->open.empty() || end == std::string_view::npos) return "malformed";
+            if (scan->open_style.back()) scan->css.append(c.s + c.i + 9, end - c.i - 9);
+            c.i = end + 3;
+        } else if (c.at("<!DOCTYPE")) {
+            if (root_seen || doctype_seen) return "malformed";
+            doctype_seen = true;
+            bad = skip_doctype(&c);
+        } else if (c.at("<!")) {
+            return "malformed";
+        } else if (c.at("<?")) {
+            // An xml-stylesheet instruction would bring in a style sheet
+            // this check never reads.
+            return "processing-instruction";
+        } else if (c.at("</")) {
+            bad = end_tag(scan, &c);
+        } else {
+            bad = start_tag(scan, &c, &root_seen);
+        }
+        if (bad != nullptr) return bad;
+    }
+    if (!root_seen || !scan->open.empty()) return "malformed";
+    return nullptr;
+}
+
+bool over_budget(const SvgCost& c) {
+    return c.elements > kSvgMaxElements || c.stops > kSvgMaxStops || c.path_commands > kSvgMaxPathCommands ||
+           c.layers > kSvgMaxLayers || c.depth > kSvgMaxDepth;
+}
+
+const char* budget_word(const SvgCost& c) {
+    if (c.elements > kSvgMaxElements) return "too-many-elements";
+    if (c.stops > kSvgMaxStops) return "too-many-stops";
+    if (c.path_commands > kSvgMaxPathCommands) return "too-many-path-commands";
+    if (c.layers > kSvgMaxLayers) return "too-many-layers";
+    return "too-deep";
+}
+
+// The expanded cost of every element, children and references included,
+// each computed once (depth first, on a stack of our own, so that a long
+// chain of references cannot exhaust the thread's), into *root.
+const char* expand(const Scan& scan, SvgCost* root) {
+    const size_t n = scan.nodes.size();
+    std::unordered_map<std::string_view, int32_t> by_id;
+    by_id.reserve(scan.ids.size());
+    for (const Ref& r : scan.ids) {
+        const std::string_view id(scan.id_text.data() + r.offset, r.length);
+        // librsvg keeps one element per id: a second would make the cost of
+        // a reference depend on which one it picks.
+        if (!by_id.emplace(id, r.from).second) return "reference";
+    }
+    // Edges: each element's children, then what it references; a
+    // reference to no element draws nothing.
+    std::vector<uint32_t> start(n + 1, 0);
+    for (size_t i = 1; i < n; ++i) ++start[static_cast<size_t>(scan.nodes[i].parent) + 1];
+    for (const Ref& r : scan.refs) {
+        const auto it = by_id.find(std::string_view(scan.id_text.data() + r.offset, r.length));
+        if (it != by_id.end()) ++start[static_cast<size_t>(r.from) + 1];
+    }
+    for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<int32_t> edges(start[n]);
+    for (size_t i = 1; i < n; ++i) edges[fill[static_cast<size_t>(scan.nodes[i].parent)]++] = static_cast<int32_t>(i);
+    for (const Ref& r : scan.refs) {
+        const auto it = by_id.find(std::string_view(scan.id_text.data() + r.offset, r.length));
+        if (it != by_id.end()) edges[fill[static_cast<size_t>(r.from)]++] = it->second;
+    }
+    enum : uint8_t { kNew = 0, kOpen = 1, kDone = 2 };
+    std::vector<uint8_t> state(n, kNew);
+    std::vector<SvgCost> cost(n);
+    struct Frame {
+        int32_t node;
+        uint32_t next;  // the next edge to visit
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{0, start[0]});
+    state[0] = kOpen;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const size_t u = static_cast<size_t>(f.node);
+        if (f.next < start[u + 1]) {
+            const int32_t v = edges[f.next++];
+            if (state[static_cast<size_t>(v)] == kOpen) return "cycle";
+            if (state[static_cast<size_t>(v)] == kNew) {
+                state[static_cast<size_t>(v)] = kOpen;
+                stack.push_back(Frame{v, start[static_cast<size_t>(v)]});
+            }
+            continue;
+        }
+        SvgCost c = scan.nodes[u].own;
+        uint64_t deepest = 0;
+        for (uint32_t e = start[u]; e < start[u + 1]; ++e) {
+            const SvgCost& d = cost[static_cast<size_t>(edges[e])];
+            c.elements = sat_add(c.elements, d.elements);
+            c.stops = sat_add(c.stops, d.stops);
+            c.path_commands = sat_add(c.path_commands, d.path_commands);
+            c.layers = sat_add(c.layers, d.layers);
+            deepest = d.depth > deepest ? d.depth : deepest;
+        }
+        c.depth = sat_add(deepest, 1);
+        if (scan.sheet_layers) c.layers = c.elements;
+        cost[u] = c;
+        state[u] = kDone;
+        stack.pop_back();
+        // A part over budget puts the whole over it: it is drawn at least once.
+        if (over_budget(c)) {
+            *root = c;
+            return budget_word(c);
+        }
+    }
+    *root = cost[0];
+    return nullptr;
+}
+
+}  // namespace
+
+SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size) {
+    SvgCheck result{};
+    result.admitted = 0;
+    if (bytes == nullptr || size == 0) {
+        result.reason = "malformed";
+        return result;
+    }
+    if (size >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+        result.reason = "compressed";
+        return result;
+    }
+    if (!is_xml_text(bytes, size)) {
+        result.reason = "not-text";
+        return result;
+    }
+    Scan scan{};
+    result.reason = tokenize(&scan, bytes, size);
+    if (result.reason == nullptr) result.reason = expand(scan, &result.cost);
+    result.admitted = result.reason == nullptr ? 1 : 0;
+    return result;
+}

@@ -1,0 +1,56 @@
+// The check an SVG sprite passes before librsvg may read it. librsvg reads
+// whatever a document holds: embedded pictures decoded at their declared
+// size, filters, text, masks, references fanned out without end, gzip.
+// A sprite is admitted only as a drawing of shapes (paths, basic shapes,
+// groups, local references, gradients and clips) whose cost, counted as
+// librsvg will draw it, fits the budgets below. The scan is our own,
+// bounded in time and memory by the document's length and the budgets;
+// it never asks librsvg, whose parser is what it guards.
+#pragma once
+
+#include <cstdint>
+
+// The budgets, from the packaged sprites (hud-chrome.svg, hud-digits.svg)
+// and the SVGs the tests write (a rectangle or two each), with a wide
+// margin. The packaged files as counted here:
+//                         hud-chrome  hud-digits  budget
+//   elements drawn                80         196    4096  (20x)
+//   gradient stops                16           0    1024  (64x)
+//   path letters and numbers     391        2377   65536  (27x)
+//   opacity layers                 0           0      16
+//   nesting depth                  4           6      64  (10x)
+//   style sheet rules              0           0     256
+// Elements: each one drawn may cover the whole raster.
+constexpr uint64_t kSvgMaxElements = 4096;
+// Stops: librsvg resolves a gradient's stops for every shape painted with it.
+constexpr uint64_t kSvgMaxStops = 1024;
+// Letters and numbers of every d and points drawn, after expansion.
+constexpr uint64_t kSvgMaxPathCommands = 65536;
+// An element with opacity below 1 is drawn into a surface of the whole
+// raster and composited back: its cost is the raster's, not its own
+// (20 nested layers at 1600 x 920 take librsvg 2.2 s).
+constexpr uint64_t kSvgMaxLayers = 16;
+// Nesting as drawn (children, uses and clips): librsvg recurses per level.
+constexpr uint64_t kSvgMaxDepth = 64;
+// Rules in all <style> text: each rule is matched against every element.
+constexpr uint64_t kSvgMaxCssRules = 256;
+
+// What the document costs, counted as librsvg draws it from its root:
+// every reference expanded as many times as it is reached. The counts
+// saturate at UINT64_MAX.
+struct SvgCost {
+    uint64_t elements;       // elements drawn, uses and clip paths expanded
+    uint64_t stops;          // gradient stops resolved
+    uint64_t path_commands;  // command letters and numbers of d and points
+    uint64_t layers;         // elements drawn with an opacity below 1
+    uint64_t depth;          // deepest nesting drawn
+};
+
+struct SvgCheck {
+    int32_t admitted;    // 1 when librsvg may read the document
+    const char* reason;  // a short word for the log when refused; null when admitted
+    SvgCost cost;        // counted so far; complete only when admitted
+};
+
+// The check of the document at bytes[0..size).
+SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size);

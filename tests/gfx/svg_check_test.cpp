@@ -1,0 +1,293 @@
+#include "gfx/svg_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gfx/svg_raster.h"
+
+namespace {
+
+SvgCheck check(const std::string& doc) {
+    return gfx_svg_check(reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
+}
+
+std::string svg(const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" "
+           "height=\"8\">" +
+           body + "</svg>";
+}
+
+std::string repeat(const std::string& s, int32_t n) {
+    std::string out;
+    for (int32_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Documents a drawing of shapes may be, each admitted with the elements it
+// draws: references expanded as often as they are reached.
+TEST(SvgCheckTest, DrawingsOfShapesAreAdmittedWithTheirExpandedCost) {
+    struct Case {
+        const char* name;
+        std::string doc;
+        uint64_t elements;
+    };
+    const Case cases[] = {
+        {"root alone", svg(""), 1},
+        {"declaration, doctype, comments, BOM",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+         "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n<!-- a [bracket] in a comment -->" +
+             svg("<rect width=\"1\" height=\"1\"/>") + "<!-- after -->\n",
+         2},
+        {"every admitted element",
+         svg("<title>t &amp; &#233; &#x263A;</title><desc>d</desc><metadata>m</metadata><defs><symbol id=\"s\"/>"
+             "<linearGradient id=\"l\"><stop offset=\"0\"/></linearGradient><radialGradient id=\"r\"/>"
+             "<clipPath id=\"c\"><circle r=\"1\"/></clipPath></defs><g><path d=\"M0 0\"/><rect/><ellipse/><line/>"
+             "<polyline points=\"0 0\"/><polygon points=\"0 0\"/><svg/></g><style></style>"),
+         20},
+        // Each <use> draws itself and what it names.
+        {"a use of a rectangle, three times",
+         svg("<defs><rect id=\"r\"/></defs><use href=\"#r\"/><use xlink:href=\"#r\"/><use href=\"#r\"/>"), 9},
+        {"a use of a group of three", svg("<g id=\"g\"><rect/><rect/><rect/></g><use href=\"#g\"/>"), 10},
+        {"a use of a use", svg("<rect id=\"a\"/><use id=\"b\" href=\"#a\"/><use href=\"#b\"/>"), 7},
+        // A clip path is drawn for every element it clips.
+        {"a clip path on two shapes",
+         svg("<clipPath id=\"c\"><rect/><rect/></clipPath><rect clip-path=\"url(#c)\"/>"
+             "<rect style=\"clip-path: url( #c )\"/>"),
+         12},
+        {"a reference to nothing", svg("<rect fill=\"url(#missing) red\"/><use href=\"#gone\"/>"), 3},
+        {"presentation values that draw nothing more",
+         svg("<rect filter=\"none\" mask=\"NONE\" marker-end=\"none\" stroke-dasharray=\"none\" opacity=\"1\" "
+             "style=\"filter:none; /* a comment */ marker : none;\"/>"),
+         2},
+        {"a style sheet",
+         svg("<style type=\"text/css\"><![CDATA[ rect { fill: #804020; stroke-width: 2 } .a > g {opacity: 1} "
+             "]]></style><rect class=\"a\"/>"),
+         3},
+        {"attributes of other namespaces",
+         svg("<g xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" inkscape:label=\"x\" "
+             "xml:space=\"preserve\"/>"),
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck r = check(c.doc);
+        EXPECT_EQ(r.admitted, 1);
+        EXPECT_EQ(r.reason, nullptr) << r.reason;
+        EXPECT_EQ(r.cost.elements, c.elements);
+    }
+}
+
+// Each way in to other pictures, unbounded work or content the scan would
+// not see, refused with the word the log gives.
+TEST(SvgCheckTest, EverythingElseIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string doc;
+        const char* reason;
+    };
+    const std::string rect = "<rect width=\"1\" height=\"1\"/>";
+    const Case cases[] = {
+        {"gzip", std::string("\x1F\x8B\x08\x00", 4) + svg(""), "compressed"},
+        {"a NUL byte", svg("") + std::string(1, '\0'), "not-text"},
+        {"a control character", svg("\x01"), "not-text"},
+        {"Latin-1 bytes", svg("<title>caf\xE9</title>"), "not-text"},
+        {"an overlong encoding", svg("<title>\xC0\xBC</title>"), "not-text"},
+        {"a PNG", std::string("\x89PNG\r\n\x1A\n", 8), "not-text"},
+        {"another declared encoding", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + svg(""), "not-text"},
+        {"empty", "", "malformed"},
+        {"unclosed", "<svg xmlns=\"http://www.w3.org/2000/svg\"><g>", "malformed"},
+        {"mismatched end tag", svg("<g></rect>"), "malformed"},
+        {"two roots", svg("") + svg(""), "malformed"},
+        {"text outside the root", svg("") + "x", "malformed"},
+        {"an unquoted attribute", svg("<rect width=1/>"), "malformed"},
+        {"an unterminated comment", svg("<!-- ") , "malformed"},
+        {"a reference without its semicolon", svg("<title>&amp</title>"), "malformed"},
+        {"a character reference to NUL", svg("<title>&#0;</title>"), "malformed"},
+        {"a stylesheet instruction", "<?xml-stylesheet href=\"a.css\"?>" + svg(""), "processing-instruction"},
+        {"an instruction inside", svg("<?php x ?>"), "processing-instruction"},
+        {"an internal subset", "<!DOCTYPE svg [<!ENTITY a \"b\">]>" + svg(""), "doctype"},
+        {"a named entity", svg("<title>&a;</title>"), "entity"},
+        {"a named entity in a value", svg("<rect fill=\"&red;\"/>"), "entity"},
+        {"image", svg("<image href=\"data:image/png;base64,AAAA\"/>"), "element"},
+        {"filter", svg("<filter id=\"f\"><feGaussianBlur/></filter>"), "element"},
+        {"feImage in a group", svg("<g><feImage/></g>"), "element"},
+        {"text", svg("<text>x</text>"), "element"},
+        {"tspan", svg("<tspan/>"), "element"},
+        {"foreignObject", svg("<foreignObject/>"), "element"},
+        {"mask", svg("<mask id=\"m\"/>"), "element"},
+        {"pattern", svg("<pattern id=\"p\"/>"), "element"},
+        {"marker", svg("<marker id=\"m\"/>"), "element"},
+        {"switch", svg("<switch/>"), "element"},
+        {"a", svg("<a href=\"#x\"/>"), "element"},
+        {"XInclude", svg("<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"/etc/passwd\"/>"),
+         "element"},
+        {"an SVG element under a prefix", svg("<s:rect xmlns:s=\"http://www.w3.org/2000/svg\"/>"), "element"},
+        {"a root other than svg", "<g xmlns=\"http://www.w3.org/2000/svg\"/>", "element"},
+        {"an element inside style", svg("<style><g/></style>"), "css"},
+        {"an external use", svg("<use href=\"other.svg#a\"/>"), "reference"},
+        {"a data URL use", svg("<use xlink:href=\"data:image/svg+xml,x\"/>"), "reference"},
+        {"an href under another prefix", svg("<use xmlns:q=\"http://www.w3.org/1999/xlink\" q:href=\"a.svg\"/>"),
+         "reference"},
+        {"an external fill", svg("<rect fill=\"url(a.svg#g)\"/>"), "reference"},
+        {"a quoted url", svg("<rect fill=\"url('#g')\"/>"), "reference"},
+        {"a url spelled by references", svg("<rect fill=\"&#x75;rl(data:x)\"/>"), "reference"},
+        {"a url in upper case", svg("<rect fill=\"URL(x.svg)\"/>"), "reference"},
+        {"an unclosed url", svg("<rect fill=\"url(#g\"/>"), "reference"},
+        {"two elements of one id", svg("<rect id=\"a\"/><rect id=\"a\"/>"), "reference"},
+        {"a filter attribute", svg("<rect filter=\"url(#f)\"/>"), "property"},
+        {"a mask attribute", svg("<g mask=\"url(#m)\"/>"), "property"},
+        {"a marker", svg("<path marker-mid=\"url(#m)\"/>"), "property"},
+        {"a filter in a style attribute", svg("<rect style=\"fill:red;FILTER:url(#f)\"/>"), "property"},
+        {"a filter behind a comment", svg("<rect style=\"/**/filter:blur(2px)\"/>"), "property"},
+        {"a filter in a style sheet", svg("<style>rect{filter:url(#f)}</style>"), "property"},
+        {"a filter in a style sheet split by a comment",
+         svg("<style>rect{fil<!-- -->ter:url(#f)}</style>"), "property"},
+        {"a dash pattern", svg("<path stroke-dasharray=\"0.01\"/>"), "property"},
+        {"an at-rule", svg("<style>@import url(a.css);</style>"), "css"},
+        {"an at-rule spelled by a reference", svg("<style>&#64;font-face{}</style>"), "css"},
+        {"an escape", svg("<style>rect{\\66ilter:url(#f)}</style>"), "css"},
+        {"an escape in a style attribute", svg("<rect style=\"\\66ilter:url(#f)\"/>"), "css"},
+        {"a url in a style sheet", svg("<style>rect{fill:url(#g)}</style>"), "css"},
+        {"a brace in a style attribute", svg("<rect style=\"fill:red}\"/>"), "css"},
+        {"an unclosed rule", svg("<style>rect{fill:red</style>"), "css"},
+        {"a declaration without a value", svg("<rect style=\"fill\"/>"), "css"},
+        {"a use of its own group", svg("<g id=\"g\"><use href=\"#g\"/></g>"), "cycle"},
+        {"two uses of each other", svg("<use id=\"a\" href=\"#b\"/><use id=\"b\" href=\"#a\"/>"), "cycle"},
+        {"a gradient of itself", svg("<linearGradient id=\"l\" href=\"#l\"/>"), "cycle"},
+        {"use fan-out",
+         svg("<g id=\"a0\">" + rect + "</g><g id=\"a1\">" + repeat("<use href=\"#a0\"/>", 10) +
+             "</g><g id=\"a2\">" + repeat("<use href=\"#a1\"/>", 10) + "</g><g id=\"a3\">" +
+             repeat("<use href=\"#a2\"/>", 10) + "</g><g id=\"a4\">" + repeat("<use href=\"#a3\"/>", 10) + "</g>"),
+         "too-many-elements"},
+        {"a gradient of many stops used twice",
+         svg("<linearGradient id=\"l\">" + repeat("<stop/>", 400) + "</linearGradient><rect fill=\"url(#l)\"/>"
+             "<rect stroke=\"url(#l)\"/>"),
+         "too-many-stops"},
+        {"stops through a gradient chain",
+         svg("<linearGradient id=\"a\">" + repeat("<stop/>", 300) + "</linearGradient>" +
+             "<linearGradient id=\"b\" href=\"#a\"/><rect fill=\"url(#b)\"/><rect fill=\"url(#b)\"/>"),
+         "too-many-stops"},
+        {"a path used many times",
+         svg("<path id=\"p\" d=\"M0 0" + repeat(" L1 1", 2000) + "\"/>" + repeat("<use href=\"#p\"/>", 20)),
+         "too-many-path-commands"},
+        {"layers", svg(repeat("<rect opacity=\"0.5\"/>", 17)), "too-many-layers"},
+        {"layers by blending", svg(repeat("<g style=\"mix-blend-mode:multiply\"/>", 17)), "too-many-layers"},
+        {"nesting", svg(repeat("<g>", 100) + repeat("</g>", 100)), "too-deep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck r = check(c.doc);
+        EXPECT_EQ(r.admitted, 0);
+        ASSERT_NE(r.reason, nullptr);
+        EXPECT_STREQ(r.reason, c.reason);
+    }
+}
+
+// The packaged sprites pass, with the figures their budgets were taken
+// from (the header's table).
+TEST(SvgCheckTest, PackagedSpritesAreAdmitted) {
+    struct Case {
+        const char* file;
+        SvgCost cost;
+    };
+    const Case cases[] = {
+        {"hud-chrome.svg", SvgCost{80, 16, 391, 0, 4}},
+        {"hud-digits.svg", SvgCost{196, 0, 2377, 0, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string doc = read_file(std::string(WOLDRUN_SOURCE_DIR) + "/assets/" + c.file);
+        ASSERT_FALSE(doc.empty());
+        const SvgCheck r = check(doc);
+        EXPECT_EQ(r.admitted, 1) << r.reason;
+        EXPECT_EQ(r.cost.elements, c.cost.elements);
+        EXPECT_EQ(r.cost.stops, c.cost.stops);
+        EXPECT_EQ(r.cost.path_commands, c.cost.path_commands);
+        EXPECT_EQ(r.cost.layers, c.cost.layers);
+        EXPECT_EQ(r.cost.depth, c.cost.depth);
+    }
+}
+
+// Every budget admits a document at it and refuses one just past it.
+TEST(SvgCheckTest, BudgetsHoldAtTheirEdge) {
+    // A group of 64 elements drawn n times: 1 + 1 + 64 + 65 n elements.
+    auto fan = [](int32_t n) {
+        return svg("<defs><g id=\"g\">" + repeat("<rect/>", 63) + "</g></defs>" + repeat("<use href=\"#g\"/>", n));
+    };
+    // n stops, counted once in the document and once for the one fill.
+    auto stops = [](int32_t n) {
+        return svg("<linearGradient id=\"l\">" + repeat("<stop/>", n) + "</linearGradient><rect fill=\"url(#l)\"/>");
+    };
+    auto path = [](int32_t n) { return svg("<path d=\"M" + repeat(" 0", n - 1) + "\"/>"); };
+    auto layers = [](int32_t n) { return svg(repeat("<rect opacity=\"0.5\"/>", n)); };
+    // The root and n - 1 groups inside one another.
+    auto depth = [](int32_t n) { return svg(repeat("<g>", n - 1) + repeat("</g>", n - 1)); };
+    // As deep through a chain of uses: each use and its group are two levels.
+    auto chain = [](int32_t n) {
+        std::string body = "<defs><g id=\"u0\"/>";
+        for (int32_t i = 1; i < n; ++i) {
+            body += "<g id=\"u" + std::to_string(i) + "\"><use href=\"#u" + std::to_string(i - 1) + "\"/></g>";
+        }
+        return svg(body + "</defs><use href=\"#u" + std::to_string(n - 1) + "\"/>");
+    };
+    auto rules = [](int32_t n) { return svg("<style>" + repeat("rect{fill:red}", n) + "</style>"); };
+    struct Case {
+        const char* name;
+        std::string at;
+        std::string past;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"elements", fan(62), fan(63), "too-many-elements"},
+        {"stops", stops(static_cast<int32_t>(kSvgMaxStops / 2)), stops(static_cast<int32_t>(kSvgMaxStops / 2 + 1)),
+         "too-many-stops"},
+        {"path", path(static_cast<int32_t>(kSvgMaxPathCommands)), path(static_cast<int32_t>(kSvgMaxPathCommands) + 1),
+         "too-many-path-commands"},
+        {"layers", layers(static_cast<int32_t>(kSvgMaxLayers)), layers(static_cast<int32_t>(kSvgMaxLayers) + 1),
+         "too-many-layers"},
+        {"depth", depth(static_cast<int32_t>(kSvgMaxDepth)), depth(static_cast<int32_t>(kSvgMaxDepth) + 1), "too-deep"},
+        // n groups each using the one before: 2 n + 1 levels drawn.
+        {"depth through uses", chain(31), chain(32), "too-deep"},
+        {"style rules", rules(static_cast<int32_t>(kSvgMaxCssRules)), rules(static_cast<int32_t>(kSvgMaxCssRules) + 1),
+         "too-many-css-rules"},
+    };
+    ASSERT_EQ(1 + 1 + 64 + 65 * 62, static_cast<int32_t>(kSvgMaxElements));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck at = check(c.at);
+        EXPECT_EQ(at.admitted, 1) << at.reason;
+        const SvgCheck past = check(c.past);
+        EXPECT_EQ(past.admitted, 0);
+        ASSERT_NE(past.reason, nullptr);
+        EXPECT_STREQ(past.reason, c.reason);
+    }
+}
+
+// The rasteriser asks the check itself, so no caller reaches librsvg with
+// what it refuses.
+TEST(SvgCheckTest, TheRasteriserRefusesWhatTheCheckRefuses) {
+    const std::string good = svg("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/>");
+    const std::string bad = svg("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/><text>x</text>");
+    for (const std::string* doc : {&good, &bad}) {
+        uint8_t* pixels = nullptr;
+        int32_t w = 0;
+        int32_t h = 0;
+        const int32_t ok = svg_rasterize_data(reinterpret_cast<const uint8_t*>(doc->data()), doc->size(), 8, 8,
+                                              &pixels, &w, &h);
+        EXPECT_EQ(ok, doc == &good ? 1 : 0);
+        free(pixels);
+    }
+}
+
+}  // namespace
