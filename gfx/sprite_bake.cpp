@@ -25,6 +25,7 @@
 #include "gfx/gfx_state.h"
 #include "gfx/png_rows.h"
 #include "gfx/sprite_content.h"
+#include "gfx/svg_check.h"
 #include "gfx/svg_raster.h"
 #include "host/log.h"
 
@@ -109,8 +110,16 @@ bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
 
 // An SVG picture drawn at exactly the raster size by the one SVG reader
 // that also measures SVG sprites, then premultiplied; null on failure, with
-// the line on standard error.
+// the line on standard error. A document that is not a drawing of counted
+// shapes is refused before librsvg sees it, with a line saying why whether
+// or not sprite logging is on: a replaced sprite file is worth knowing of.
 uint8_t* bake_svg_bytes(const char* path, const uint8_t* bytes, uint64_t size, int32_t width, int32_t height) {
+    const SvgCheck check = gfx_svg_check(bytes, size);
+    if (!check.admitted) {
+        log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=%s reason=%s",
+                 path, check.reason);
+        return nullptr;
+    }
     uint8_t* pixels = nullptr;
     int32_t w = 0;
     int32_t h = 0;

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "gfx/asset_file.h"
+#include "gfx/svg_check.h"
 
 namespace {
 
@@ -78,8 +79,12 @@ void to_straight_rgba(uint8_t* pixels, size_t count) {
     }
 }
 
+// Every document librsvg reads passes the sprite check first, whoever
+// asks: librsvg would decode embedded pictures, run filters and expand
+// references without bound.
 RsvgHandle* parse(const uint8_t* bytes, uint64_t size) {
     if (bytes == nullptr || size == 0) return nullptr;
+    if (!gfx_svg_check(bytes, size).admitted) return nullptr;
     GError* error = nullptr;
     RsvgHandle* const handle = rsvg_handle_new_from_data(bytes, static_cast<gsize>(size), &error);
     if (error != nullptr) g_error_free(error);

@@ -180,14 +180,18 @@ TEST_F(SpriteTableTest, OnlyRegularFilesAreRead) {
         EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_file_unreadable path=" + test_asset_root() + path), 1)
             << path;
     }
-    // A picture that names a FIFO draws without it: a picture loads no file
-    // it names.
+    // A picture that names a FIFO is refused at once: a sprite is a drawing
+    // of shapes and names no file.
     write_text_file(asset_file("odd/names.svg"),
                     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                     "width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\" fill=\"#00ff00\"/>"
                     "<image width=\"8\" height=\"8\" xlink:href=\"fifo.png\"/></svg>");
-    EXPECT_GT(gfx_load_sprite("/assets/odd/names.svg", 8, 8), 0);
-    EXPECT_EQ(gfx_sprite_live_count(), 1);
+    log.lines.clear();
+    EXPECT_EQ(gfx_load_sprite("/assets/odd/names.svg", 8, 8), 0);
+    EXPECT_EQ(log.count_starting("Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=" +
+                                 asset_file("odd/names.svg") + " reason=element"),
+              1);
+    EXPECT_EQ(gfx_sprite_live_count(), 0);
 }
 
 // The size a file declares is bounded before it is decoded: a small file
