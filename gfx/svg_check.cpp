@@ -237,6 +237,7 @@ struct Scan {
     std::vector<bool> open_style;  // whether each open element is <style>
     std::vector<std::string_view> open_names;  // their names, which end tags must repeat
     uint64_t css_rules;
+    uint64_t css_bytes;  // of every style sheet, comments taken out
     uint64_t raw_stops;  // <stop> elements in the document
     bool sheet_layers;  // a style sheet sets opacity, so any element may be a layer
 };
@@ -360,6 +361,8 @@ const char* check_style_sheet(Scan* scan, std::string_view sheet) {
     std::string plain;
     const char* bad = plain_css(sheet, &plain);
     if (bad != nullptr) return bad;
+    scan->css_bytes = sat_add(scan->css_bytes, plain.size());
+    if (scan->css_bytes > kSvgMaxCssBytes) return "too-much-css";
     size_t i = 0;
     while (i < plain.size()) {
         const size_t open = plain.find_first_of("{}", i);
@@ -484,7 +487,7 @@ const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
     fresh.own.elements = 1;
     fresh.own.stops = name == "stop" ? 1 : 0;
     scan->nodes.push_back(fresh);
-    for (;;) {
+    for (uint64_t attributes = 0;; ++attributes) {
         const size_t before = c->i;
         c->skip_space();
         if (c->i >= c->n) return "malformed";
@@ -501,6 +504,7 @@ const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
             return nullptr;
         }
         if (c->i == before) return "malformed";
+        if (attributes == kSvgMaxAttributes) return "too-many-attributes";
         const std::string_view attr = c->name();
         if (attr.empty()) return "malformed";
         c->skip_space();

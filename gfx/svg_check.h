@@ -20,6 +20,8 @@
 //   opacity layers                 0           0      16
 //   nesting depth                  4           6      64  (10x)
 //   style sheet rules              0           0     256
+//   style sheet bytes              0           0   16384
+//   attributes of one element      9           5     128  (14x)
 // Elements: each one drawn may cover the whole raster.
 constexpr uint64_t kSvgMaxElements = 4096;
 // Stops: librsvg resolves a gradient's stops for every shape painted with it.
@@ -34,6 +36,12 @@ constexpr uint64_t kSvgMaxLayers = 16;
 constexpr uint64_t kSvgMaxDepth = 64;
 // Rules in all <style> text: each rule is matched against every element.
 constexpr uint64_t kSvgMaxCssRules = 256;
+// Bytes of all <style> text, comments aside: a selector is matched against
+// every element (one of 700 KB over 4,000 rectangles takes librsvg 9 s).
+constexpr uint64_t kSvgMaxCssBytes = 16384;
+// Attributes of one element: libxml2 compares each with every one before
+// it (100,000 on one element take librsvg 4.6 s, a file's worth hours).
+constexpr uint64_t kSvgMaxAttributes = 128;
 
 // What the document costs, counted as librsvg draws it from its root:
 // every reference expanded as many times as it is reached. The counts

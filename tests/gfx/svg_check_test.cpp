@@ -183,6 +183,9 @@ TEST(SvgCheckTest, EverythingElseIsRefusedWithItsReason) {
          "too-many-path-commands"},
         {"layers", svg(repeat("<rect opacity=\"0.5\"/>", 17)), "too-many-layers"},
         {"layers by blending", svg(repeat("<g style=\"mix-blend-mode:multiply\"/>", 17)), "too-many-layers"},
+        {"a style sheet's opacity, which may fall on any element",
+         svg("<style>g{opacity:0.5}</style>" + repeat("<rect/>", 16)), "too-many-layers"},
+        {"attributes past the budget", svg("<rect" + repeat(" a=\"1\"", 200) + "/>"), "too-many-attributes"},
         {"nesting", svg(repeat("<g>", 100) + repeat("</g>", 100)), "too-deep"},
     };
     for (const Case& c : cases) {
@@ -242,6 +245,11 @@ TEST(SvgCheckTest, BudgetsHoldAtTheirEdge) {
         return svg(body + "</defs><use href=\"#u" + std::to_string(n - 1) + "\"/>");
     };
     auto rules = [](int32_t n) { return svg("<style>" + repeat("rect{fill:red}", n) + "</style>"); };
+    auto attributes = [](int32_t n) {
+        std::string tag = "<rect";
+        for (int32_t i = 0; i < n; ++i) tag += " a" + std::to_string(i) + "=\"1\"";
+        return svg(tag + "/>");
+    };
     struct Case {
         const char* name;
         std::string at;
@@ -261,6 +269,11 @@ TEST(SvgCheckTest, BudgetsHoldAtTheirEdge) {
         {"depth through uses", chain(31), chain(32), "too-deep"},
         {"style rules", rules(static_cast<int32_t>(kSvgMaxCssRules)), rules(static_cast<int32_t>(kSvgMaxCssRules) + 1),
          "too-many-css-rules"},
+        // A comment is read as the one space it stands for.
+        {"style bytes", svg("<style>r{}/**/" + std::string(kSvgMaxCssBytes - 4, ' ') + "</style>"),
+         svg("<style>r{}" + std::string(kSvgMaxCssBytes - 2, ' ') + "</style>"), "too-much-css"},
+        {"attributes", attributes(static_cast<int32_t>(kSvgMaxAttributes)),
+         attributes(static_cast<int32_t>(kSvgMaxAttributes) + 1), "too-many-attributes"},
     };
     ASSERT_EQ(1 + 1 + 64 + 65 * 62, static_cast<int32_t>(kSvgMaxElements));
     for (const Case& c : cases) {
