@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Black-box test of SVG sprites that librsvg would spend gigabytes or
+# minutes on (tests/support/make_hostile_svg.py): embedded pictures
+# declaring tens of thousands of pixels a side, filters, text, masks, use
+# fan-out, a gradient of 200,000 stops, tiny dashes, nested layers and gzip
+# of 1 GiB of spaces. Put at once in place of the two SVG sprites and of
+# PNG sprites (as SVG text under the PNG's name), each is refused by the
+# sprite check before librsvg reads it, with a line naming why: the game
+# reaches its menu as quickly as ever, within its usual memory, and draws
+# exactly what it draws when those files are missing. SVG text under a PNG's
+# name whose inner picture declares 20000 x 20000 is still drawn.
+# game runs: 2
+set -u
+exe="$1"
+src="$2"
+. "$src/tests/support/asset_swap.sh"
+make() { python3 "$src/tests/support/make_hostile_svg.py" "$@"; }
+
+# KIND FILE REASON: the fixture, the sprite file it replaces (under
+# generated/) and the reason of its refusal. The blurs and layers go in
+# place of the two largest rasters, where they would cost the most.
+cases=(
+    "gzip hud-chrome.svg compressed"
+    "use-fanout hud-digits.svg too-many-elements"
+    "blurs title-aerial-20x9.png element"
+    "layers pasture-seamless-tile-v4.png too-deep"
+    "dashes fence-timber-rail.png property"
+    "image-jpeg dog.png element"
+    "image-png dog-run-1.png element"
+    "image-bmp dog-run-2.png element"
+    "image-pnm dog-run-3.png element"
+    "image-svg sheep.png element"
+    "feimage sheep-walk-1.png element"
+    "convolve sheep-walk-2.png element"
+    "turbulence wear-grazing-patch-v2.png element"
+    "masks fence-timber-post.png element"
+    "text fence-timber-gate.png element"
+    "stops obstacle-hay-bales-v1.png too-many-stops"
+)
+# Drawn in both runs, so that the pictures differ only by the refused files.
+nested="$assets/generated/wear-hoof-track.png"
+python3 "$src/tests/support/make_hostile_sprite.py" nested-svg "$nested"
+
+for entry in "${cases[@]}"; do
+    read -r kind file reason <<<"$entry"
+    rm "$assets/generated/$file"
+done
+checked_run missing "$work/missing.bmp" || exit 1
+
+for entry in "${cases[@]}"; do
+    read -r kind file reason <<<"$entry"
+    make "$kind" "$assets/generated/$file"
+done
+if checked_run hostile "$work/hostile.bmp"; then
+    for entry in "${cases[@]}"; do
+        read -r kind file reason <<<"$entry"
+        path="$assets/generated/$file"
+        if grep -qxF "Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=$path reason=$reason" "$err" &&
+            grep -qF "gfx_load_sprite: failed to bake $path " "$err"; then
+            passes=$((passes + 1))
+        else
+            fail "$kind: no refusal of $file naming $reason"
+        fi
+    done
+    if grep -qF "gfx_load_sprite: failed path=/assets/generated/wear-hoof-track.png" "$err" ||
+        grep -qF "path=$nested reason=" "$err"; then
+        fail "nested-svg: not drawn"
+    else
+        passes=$((passes + 1))
+    fi
+    if cmp -s "$work/missing.bmp" "$work/hostile.bmp"; then
+        passes=$((passes + 1))
+    else
+        fail "the menu differs from the one without the refused files"
+    fi
+fi
+
+echo "$passes passed, $failures failed"
+[[ $failures == 0 ]]

@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Writes a small SVG file that librsvg would spend gigabytes or minutes on,
+for the tests that put one in place of a sprite: make_hostile_svg.py KIND OUT.
+
+Kinds (the figures are what the game's SVG reader took before the sprite
+check refused them):
+  image-jpeg     <image> of a data: JPEG declaring 20000 x 20000
+  image-png      <image> of a data: PNG, 30000 x 30000 of zeros
+  image-bmp      <image> of a data: BMP declaring 20000 x 20000
+  image-pnm      <image> of a data: PNM declaring 30000 x 30000
+  image-svg      <image> of a data: SVG of 20000 x 20000
+  feimage        a filter's <feImage> of the data: JPEG
+  convolve       <feConvolveMatrix order="21">, which librsvg cannot parse
+  turbulence     <feTurbulence numOctaves="1000000000">
+  blurs          3,000 chained blurs
+  use-fanout     <use> ten per level for ten levels: 10^10 rectangles
+  masks          39 masks, each using the one before twice
+  text           100,000 characters of <text>
+  stops          a gradient of 200,000 stops
+  gzip           gzip of 1 GiB of spaces inside <svg>, about 1 MB
+  dashes         a 140,000 unit line dashed every 0.01
+  layers         200 nested groups of opacity 0.9 over 1600 x 920
+Each is SVG text starting with <svg (gzip aside), so that under a PNG's
+name it is read as SVG by its content."""
+import base64
+import struct
+import sys
+import zlib
+
+SVG = b'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
+
+
+def svg(body, size=b'width="64" height="64"'):
+    return SVG + b" " + size + b">" + body + b"</svg>"
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def jpeg_bytes():
+    out = b"\xff\xd8"
+    out += b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + b"\x01" * 64
+    out += b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, 20000, 20000, 1) + b"\x01\x11\x00"
+    for table in (b"\x00", b"\x10"):
+        out += b"\xff\xc4" + struct.pack(">H", 20) + table + b"\x01" + b"\x00" * 15 + b"\x00"
+    out += b"\xff\xda" + struct.pack(">H", 8) + b"\x01\x01\x00\x00\x3f\x00"
+    return out + b"\x00" * 32 + b"\xff\xd9"
+
+
+def png_bytes():
+    # One bit grey, 30000 rows of 3,751 zero bytes: 112 MB of rows in a
+    # hundred kilobytes.
+    size = 30000
+    row = b"\x00" * (1 + (size + 7) // 8)
+    z = zlib.compressobj(9)
+    rows = b"".join(z.compress(row * 100) for _ in range(size // 100)) + z.flush()
+    ihdr = struct.pack(">IIBBBBB", size, size, 1, 0, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", rows) + chunk(b"IEND", b"")
+
+
+def bmp_bytes():
+    # 24 bits: at 32 the loader refuses a picture past 2^31 bytes itself.
+    info = struct.pack("<IiiHHIIiiII", 40, 20000, 20000, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    head = b"BM" + struct.pack("<IHHI", 14 + len(info) + 16, 0, 0, 14 + len(info))
+    return head + info + b"\x00" * 16
+
+
+def data_url(mime, data):
+    return b"data:" + mime + b";base64," + base64.b64encode(data)
+
+
+def image(mime, data):
+    return svg(b'<image width="64" height="64" xlink:href="' + data_url(mime, data) + b'"/>')
+
+
+def filtered(primitives):
+    return svg(b'<filter id="f">' + primitives + b'</filter><rect width="64" height="64" filter="url(#f)"/>')
+
+
+def use_fanout():
+    body = b'<defs><rect id="l0" width="1" height="1"/>'
+    for level in range(1, 11):
+        body += b'<g id="l%d">' % level + b'<use href="#l%d"/>' % (level - 1) * 10 + b"</g>"
+    return svg(body + b'</defs><use href="#l10"/>')
+
+
+def masks():
+    body = b'<defs><mask id="m0"><rect width="64" height="64" fill="#fff"/></mask>'
+    for level in range(1, 39):
+        prev = b"m%d" % (level - 1)
+        body += (b'<mask id="m%d"><g mask="url(#%s)"><rect width="64" height="64" fill="#fff"/></g>'
+                 b'<g mask="url(#%s)"><rect width="32" height="64" fill="#fff"/></g></mask>') % (level, prev, prev)
+    return svg(body + b'</defs><rect width="64" height="64" mask="url(#m38)"/>')
+
+
+def stops():
+    body = b'<linearGradient id="g">' + b'<stop offset="0.5" stop-color="#804020"/>' * 200000
+    return svg(body + b'</linearGradient><rect width="64" height="64" fill="url(#g)"/>')
+
+
+def gzip_spaces():
+    # 1 GiB of spaces as 1,024 deflate blocks of 1 MiB, each ended by a full
+    # flush: the compressor starts afresh after each, so one block's bytes
+    # stand for all the others, and the file is written in a second.
+    block = b" " * (1 << 20)
+    head, tail = SVG + b' width="64" height="64">', b"</svg>"
+    z = zlib.compressobj(9, zlib.DEFLATED, 31)
+    first = z.compress(head) + z.compress(block) + z.flush(zlib.Z_FULL_FLUSH)
+    repeated = z.compress(block) + z.flush(zlib.Z_FULL_FLUSH)
+    last = z.compress(tail) + z.flush()
+    crc = zlib.crc32(head)
+    for _ in range(1024):
+        crc = zlib.crc32(block, crc)
+    crc = zlib.crc32(tail, crc)
+    total = len(head) + 1024 * len(block) + len(tail)
+    # The compressor's own trailer counts only what it was given.
+    return first + repeated * 1023 + last[:-8] + struct.pack("<II", crc & 0xFFFFFFFF, total & 0xFFFFFFFF)
+
+
+KINDS = {
+    "image-jpeg": lambda: image(b"image/jpeg", jpeg_bytes()),
+    "image-png": lambda: image(b"image/png", png_bytes()),
+    "image-bmp": lambda: image(b"image/bmp", bmp_bytes()),
+    "image-pnm": lambda: image(b"image/x-portable-pixmap", b"P6\n30000 30000\n255\n" + b"\x00" * 16),
+    "image-svg": lambda: image(b"image/svg+xml", svg(b'<rect width="20000" height="20000" fill="#804020"/>',
+                                                     b'width="20000" height="20000"')),
+    "feimage": lambda: filtered(b'<feImage xlink:href="' + data_url(b"image/jpeg", jpeg_bytes()) + b'"/>'),
+    "convolve": lambda: filtered(b'<feConvolveMatrix order="21" kernelMatrix="' +
+                                 b" ".join([b"1"] * 441) + b'"/>'),
+    "turbulence": lambda: filtered(b'<feTurbulence baseFrequency="0.05" numOctaves="1000000000"/>'),
+    "blurs": lambda: filtered(b'<feGaussianBlur in="SourceGraphic" stdDeviation="2" result="b0"/>' + b"".join(
+        b'<feGaussianBlur in="b%d" stdDeviation="2" result="b%d"/>' % (i - 1, i) for i in range(1, 3000))),
+    "use-fanout": use_fanout,
+    "masks": masks,
+    "text": lambda: svg(b'<text x="0" y="32" font-size="8">' + b"woldrun " * 12500 + b"</text>"),
+    "stops": stops,
+    "gzip": gzip_spaces,
+    "dashes": lambda: svg(b'<path d="M0 0 L100000 100000" stroke="#000" stroke-width="10" '
+                          b'stroke-dasharray="0.01"/>', b'width="100" height="100"'),
+    "layers": lambda: svg(b'<g opacity="0.9">' * 200 + b'<rect width="10" height="10"/>' + b"</g>" * 200,
+                          b'width="1600" height="920"'),
+}
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] not in KINDS:
+        sys.exit("usage: make_hostile_svg.py {%s} OUT" % ",".join(KINDS))
+    with open(sys.argv[2], "wb") as f:
+        f.write(KINDS[sys.argv[1]]())
