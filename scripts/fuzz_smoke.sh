@@ -42,6 +42,8 @@ for target in "${targets[@]}"; do
         cp build-fuzz/app/assets/*.ttf build-fuzz/seeds/font_load_fuzz/
         seeds+=(build-fuzz/seeds/font_load_fuzz)
     fi
+    # Whole sprite documents: the packaged SVGs are a few kilobytes each.
+    [[ "$target" == svg_check_fuzz ]] && max_len=16384
     echo "fuzz_smoke: $target for ${seconds}s"
     # -timeout: any single input running for 10 s counts as a hang.
     "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \

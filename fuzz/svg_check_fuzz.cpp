@@ -1,0 +1,32 @@
+// libFuzzer target: arbitrary bytes through the SVG sprite check, which
+// stands between the asset root and librsvg. Never a crash, a hang or a
+// sanitizer report; librsvg itself is not called, so what is fuzzed is the
+// check alone. What it says must also hold together: an admitted document
+// is within every budget, a refused one names a reason, and the same bytes
+// always get the same answer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/svg_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const SvgCheck first = gfx_svg_check(data, size);
+    if (first.admitted) {
+        const SvgCost& c = first.cost;
+        if (first.reason != nullptr || c.elements == 0 || c.elements > kSvgMaxElements || c.stops > kSvgMaxStops ||
+            c.path_commands > kSvgMaxPathCommands || c.layers > kSvgMaxLayers || c.depth == 0 ||
+            c.depth > kSvgMaxDepth) {
+            abort();
+        }
+    } else if (first.reason == nullptr || first.reason[0] == '\0') {
+        abort();
+    }
+    const SvgCheck again = gfx_svg_check(data, size);
+    if (again.admitted != first.admitted || (first.reason != nullptr && strcmp(again.reason, first.reason) != 0) ||
+        memcmp(&again.cost, &first.cost, sizeof first.cost) != 0) {
+        abort();
+    }
+    return 0;
+}
