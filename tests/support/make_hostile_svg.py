@@ -2,8 +2,7 @@
 """Writes a small SVG file that librsvg would spend gigabytes or minutes on,
 for the tests that put one in place of a sprite: make_hostile_svg.py KIND OUT.
 
-Kinds (the figures are what the game's SVG reader took before the sprite
-check refused them):
+Kinds:
   image-jpeg     <image> of a data: JPEG declaring 20000 x 20000
   image-png      <image> of a data: PNG, 30000 x 30000 of zeros
   image-bmp      <image> of a data: BMP declaring 20000 x 20000
@@ -27,25 +26,14 @@ import struct
 import sys
 import zlib
 
+# The JPEG declaring 20000 x 20000 is the sprite tests' own.
+from make_hostile_sprite import chunk, jpeg as jpeg_bytes
+
 SVG = b'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
 
 
 def svg(body, size=b'width="64" height="64"'):
     return SVG + b" " + size + b">" + body + b"</svg>"
-
-
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-
-def jpeg_bytes():
-    out = b"\xff\xd8"
-    out += b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + b"\x01" * 64
-    out += b"\xff\xc0" + struct.pack(">HBHHB", 11, 8, 20000, 20000, 1) + b"\x01\x11\x00"
-    for table in (b"\x00", b"\x10"):
-        out += b"\xff\xc4" + struct.pack(">H", 20) + table + b"\x01" + b"\x00" * 15 + b"\x00"
-    out += b"\xff\xda" + struct.pack(">H", 8) + b"\x01\x01\x00\x00\x3f\x00"
-    return out + b"\x00" * 32 + b"\xff\xd9"
 
 
 def png_bytes():
