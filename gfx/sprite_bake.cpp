@@ -114,7 +114,9 @@ bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
 // shapes is refused before librsvg sees it, with a line saying why whether
 // or not sprite logging is on: a replaced sprite file is worth knowing of.
 uint8_t* bake_svg_bytes(const char* path, const uint8_t* bytes, uint64_t size, int32_t width, int32_t height) {
-    const SvgCheck check = gfx_svg_check(bytes, size);
+    // No bytes is a file that could not be read, said as such already; it
+    // fails below as it always has.
+    const SvgCheck check = bytes != nullptr && size > 0 ? gfx_svg_check(bytes, size) : SvgCheck{1, nullptr, {}};
     if (!check.admitted) {
         log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=%s reason=%s",
                  path, check.reason);
