@@ -15,7 +15,7 @@
 // margin. The packaged files as counted here:
 //                         hud-chrome  hud-digits  budget
 //   elements drawn                80         196    4096  (20x)
-//   gradient stops                16           0    1024  (64x)
+//   gradient stops                16           0     256  (16x)
 //   path letters and numbers     391        2377   65536  (27x)
 //   opacity layers                 0           0      16
 //   nesting depth                  4           6      64  (10x)
@@ -24,8 +24,12 @@
 //   attributes of one element      9           5     128  (14x)
 // Elements: each one drawn may cover the whole raster.
 constexpr uint64_t kSvgMaxElements = 4096;
-// Stops: librsvg resolves a gradient's stops for every shape painted with it.
-constexpr uint64_t kSvgMaxStops = 1024;
+// Stops: librsvg resolves a gradient's stops for every shape painted with
+// it, and a gradient fill is the dearest paint per pixel: 500 shapes over
+// a 1600 x 720 raster, each painted with a gradient of two stops, take it
+// 8 s, against 1 s for 4,000 shapes of one colour. At this budget the
+// dearest admitted sprite of that size takes about two seconds.
+constexpr uint64_t kSvgMaxStops = 256;
 // Letters and numbers of every d and points drawn, after expansion.
 constexpr uint64_t kSvgMaxPathCommands = 65536;
 // An element with opacity below 1 is drawn into a surface of the whole
