@@ -22,14 +22,6 @@ namespace {
 
 const std::string kAssets = std::string(WOLDRUN_BINARY_DIR) + "/app/assets";
 
-// Writes the font that tests/support/make_hostile_font.py makes with these
-// arguments, so these fixtures and the black-box tests share its bytes.
-bool make_hostile_font(const std::string& out, const char* args) {
-    const std::string command = "python3 '" + std::string(WOLDRUN_SOURCE_DIR) +
-                                "/tests/support/make_hostile_font.py' '" + out + "' " + args;
-    return std::system(command.c_str()) == 0;
-}
-
 // Each unguarded bake runs for a minute or more, or grows past a gigabyte.
 struct Hostile {
     const char* what;

@@ -125,14 +125,6 @@ TEST_F(FontTest, FaultsInsideTheTablesAreRefusedBeforeStbTruetype) {
     }
 }
 
-// Writes the font that tests/support/make_hostile_font.py makes with these
-// arguments, so these fixtures and the black-box tests share its bytes.
-bool make_font(const std::string& out, const char* args) {
-    const std::string command = "python3 '" + std::string(WOLDRUN_SOURCE_DIR) +
-                                "/tests/support/make_hostile_font.py' '" + out + "' " + args;
-    return std::system(command.c_str()) == 0;
-}
-
 // Compound glyphs as stb_truetype expands them: every component anew
 // wherever it is reached, each append copying the array built so far, and
 // recursing without a bound. The hostile ones are a few kilobytes that ask
@@ -168,7 +160,7 @@ TEST_F(FontTest, CompoundGlyphsAreBoundedBeforeStbTruetypeExpandsThem) {
     for (const Composite& c : kComposites) {
         SCOPED_TRACE(c.what);
         const std::string name = "composite-" + std::to_string(n++) + ".ttf";
-        ASSERT_TRUE(make_font(tmp.file(name), c.args));
+        ASSERT_TRUE(make_hostile_font(tmp.file(name), c.args));
         const Bytes b = read_bytes(tmp.file(name));
         ASSERT_FALSE(b.empty());
         EXPECT_EQ(sound(b), c.sound);

@@ -21,6 +21,14 @@ inline const char* const kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
 inline const char* const kSans = "DejaVuSans.ttf";
 inline const char* const kSerif = "DejaVuSerif.ttf";
 
+// Writes the font that tests/support/make_hostile_font.py makes with these
+// arguments, so the unit tests and the black-box tests share its bytes.
+inline bool make_hostile_font(const std::string& out, const char* args) {
+    const std::string command = "python3 '" + std::string(WOLDRUN_SOURCE_DIR) +
+                                "/tests/support/make_hostile_font.py' '" + out + "' " + args;
+    return std::system(command.c_str()) == 0;
+}
+
 // The system file of a font named by its relative asset path.
 inline std::string dejavu_file(const char* name) {
     std::string path = kDejaVuDir;
