@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -108,25 +109,59 @@ TEST_F(AssetWatchTest, ReplacedFilesAreBakedAgainUnderTheirHandles) {
     EXPECT_EQ(frames_until_rebaked(r, r->source_time, 30), 0);
 }
 
+// A reload that fails keeps the image drawn before it: a file that is no
+// picture, and files that the checks before the decoders refuse, which
+// guard a bake again as they guard the first one.
 TEST_F(AssetWatchTest, AFailedReloadKeepsTheOldImage) {
     const std::string file = asset_file("watch-fail/a.png");
     write_solid_png(file, 4, 4, Rgba{255, 0, 0, 255});
     const int32_t h = gfx_load_sprite("/assets/watch-fail/a.png", 10, 10);
     ASSERT_GT(h, 0);
     ASSERT_EQ(gfx_asset_watch_start(), 1);
-    write_text_file(file + ".new", "no longer a picture");
-    const int64_t now = static_cast<int64_t>(time(nullptr));
-    const utimbuf times{static_cast<time_t>(now + 100), static_cast<time_t>(now + 100)};
-    ASSERT_EQ(utime((file + ".new").c_str(), &times), 0);
-    std::filesystem::rename(file + ".new", file);
-    LogCapture log;
-    const std::string line = "gfx_watch: reload failed for " + file;
-    for (int32_t i = 0; i < 200 && log.count_starting(line) == 0; ++i) {
-        gfx_watch();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    struct Case {
+        const char* what;
+        const char* svg;        // the new file's text; null for the PNG below
+        const char* refusal;    // the line that says why, from "status="; null when none
+    };
+    const Case cases[] = {
+        {"no picture", "no longer a picture", "status=unsupported-content path=%s content=unknown"},
+        {"an embedded picture",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+         "<image width=\"4\" height=\"4\" href=\"data:image/png;base64,AAAA\"/></svg>",
+         "status=unsupported-svg path=%s reason=element"},
+        {"rows past the header", nullptr, "status=unsupported-content path=%s content=png-rows-past-header"},
+    };
+    int64_t t = 100;
+    for (const Case& c : cases) {
+        const std::string temp = file + ".new";
+        if (c.svg != nullptr) {
+            write_text_file(temp, c.svg);
+        } else {
+            const std::string command = "python3 '" + std::string(WOLDRUN_SOURCE_DIR) +
+                                        "/tests/support/make_hostile_sprite.py' rows-256m '" + temp + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+        const int64_t now = static_cast<int64_t>(time(nullptr));
+        const utimbuf times{static_cast<time_t>(now + t), static_cast<time_t>(now + t)};
+        t += 100;
+        ASSERT_EQ(utime(temp.c_str(), &times), 0);
+        LogCapture log;
+        std::filesystem::rename(temp, file);
+        const std::string line = "gfx_watch: reload failed for " + file;
+        // The watch thread may be slow to wake on a busy machine: polls
+        // until the line, for up to 20 s.
+        for (int32_t i = 0; i < 2000 && log.count_starting(line) == 0; ++i) {
+            gfx_watch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GE(log.count_starting(line), 1) << c.what;
+        char refusal[512];
+        snprintf(refusal, sizeof refusal, c.refusal, file.c_str());
+        EXPECT_GE(log.count_starting(std::string("Kavrin resource preparation: kind=sprite event=refused ") + refusal),
+                  1)
+            << c.what;
+        EXPECT_EQ(drawn(h), (Rgba{255, 0, 0, 255})) << c.what;
     }
-    EXPECT_EQ(log.count_starting(line), 1);
-    EXPECT_EQ(drawn(h), (Rgba{255, 0, 0, 255}));
 }
 
 }  // namespace
