@@ -30,10 +30,12 @@ uint32_t bits_per_pixel(uint32_t depth, uint32_t colour_type) {
 }
 
 // A pass of `width` x `height` pixels: its rows, each a filter byte and the
-// row's bytes; nothing at all when the pass is empty.
+// row's bytes; nothing at all when the pass is empty. Held at the largest
+// value past 64 bits, which no header that reaches here declares.
 uint64_t pass_bytes(uint64_t width, uint64_t height, uint32_t bits) {
     if (width == 0 || height == 0) return 0;
-    return height * (1 + (width * bits + 7) / 8);
+    const uint64_t row = 1 + (width * bits + 7) / 8;  // width < 2^32, bits <= 64
+    return height > UINT64_MAX / row ? UINT64_MAX : height * row;
 }
 
 constexpr uint64_t kHeaderEnd = 8 + 8 + 13 + 4;  // signature, then the IHDR chunk with its CRC
@@ -57,7 +59,8 @@ uint64_t gfx_png_declared_row_bytes(uint32_t width, uint32_t height, uint32_t de
     for (int32_t p = 0; p < 7; ++p) {
         const uint64_t pw = w > kX0[p] ? (w - kX0[p] + kDx[p] - 1) / kDx[p] : 0;
         const uint64_t ph = h > kY0[p] ? (h - kY0[p] + kDy[p] - 1) / kDy[p] : 0;
-        total += pass_bytes(pw, ph, bits);
+        const uint64_t pass = pass_bytes(pw, ph, bits);
+        total = pass > UINT64_MAX - total ? UINT64_MAX : total + pass;
     }
     return total;
 }

@@ -194,6 +194,10 @@ TEST(PngRows, StreamsThatAreNotRowsOfTheHeader) {
     for (const Case& c : cases) {
         EXPECT_EQ(gfx_png_rows_fit(c.file.data(), c.file.size(), nullptr), c.want) << c.name;
     }
+    // The largest header there is declares more than 64 bits of rows: held
+    // at the largest count, not wrapped to a small one.
+    EXPECT_EQ(gfx_png_declared_row_bytes(UINT32_MAX, UINT32_MAX, 16, 6, 0), UINT64_MAX);
+    EXPECT_EQ(gfx_png_declared_row_bytes(UINT32_MAX, UINT32_MAX, 16, 6, 1), UINT64_MAX);
 }
 
 }  // namespace
