@@ -23,12 +23,16 @@ run() {
 }
 
 # start NAME STATUS TEXT REPLAY [VAR=VALUE...]: run replays that play for a
-# while side by side; finish checks each one as run does.
+# while side by side; finish checks each one as run does. A replay plays at
+# the frame loop's pace, ten seconds of it for the longest here and 25 s
+# under the sanitizers; several of them side by side on a machine loaded
+# four times over have taken past 300 s, so they get the 600 s of a whole
+# course replay.
 pending=()
 start() {
     local name="$1" status="$2" text="$3" replay="$4"
     shift 4
-    ( env "$@" timeout 300 "$exe" --replay "$replay" >/dev/null 2>"$work/$name.log"; echo "$?" >"$work/$name.status" ) &
+    ( env "$@" timeout 600 "$exe" --replay "$replay" >/dev/null 2>"$work/$name.log"; echo "$?" >"$work/$name.status" ) &
     pending+=("$name|$status|$text")
 }
 finish() {
