@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const SvgCost& c = first.cost;
         if (first.reason != nullptr || c.elements == 0 || c.elements > kSvgMaxElements || c.stops > kSvgMaxStops ||
             c.path_commands > kSvgMaxPathCommands || c.layers > kSvgMaxLayers || c.depth == 0 ||
-            c.depth > kSvgMaxDepth) {
+            c.depth > kSvgMaxDepth || !(c.stroke_width >= 0.0)) {
             abort();
         }
     } else if (first.reason == nullptr || first.reason[0] == '\0') {

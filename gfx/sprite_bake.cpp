@@ -116,20 +116,18 @@ bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
 uint8_t* bake_svg_bytes(const char* path, const uint8_t* bytes, uint64_t size, int32_t width, int32_t height) {
     // No bytes is a file that could not be read, said as such already; it
     // fails below as it always has.
-    const SvgCheck check = bytes != nullptr && size > 0 ? gfx_svg_check(bytes, size) : SvgCheck{1, nullptr, {}};
-    if (!check.admitted) {
-        log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=%s reason=%s",
-                 path, check.reason);
-        return nullptr;
-    }
     uint8_t* pixels = nullptr;
-    int32_t w = 0;
-    int32_t h = 0;
-    if (!svg_rasterize_data(bytes, size, width, height, &pixels, &w, &h)) {
+    const char* refused = nullptr;
+    if (!svg_rasterize_checked(bytes, size, width, height, &pixels, &refused)) {
+        if (refused != nullptr && bytes != nullptr && size > 0) {
+            log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=%s reason=%s",
+                     path, refused);
+            return nullptr;
+        }
         fprintf(stderr, "bake_svg_to_rgba_sized: failed to parse %s\n", path);
         return nullptr;
     }
-    premultiply_rgba(pixels, static_cast<uint64_t>(w) * static_cast<uint64_t>(h));
+    premultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
     return pixels;
 }
 

@@ -13,8 +13,12 @@
 // element a selector matches).
 #include "gfx/svg_check.h"
 
+#include "gfx/svg_scale.h"
+
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,13 +32,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equals_ci(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+bool equals_ci(std::string_view a, std::string_view b) { return svg_equals_ci(a, b) != 0; }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -215,15 +213,42 @@ uint64_t path_items(std::string_view s) {
     return count;
 }
 
+// What an element is to the stroke bound: whether it is drawn as a shape,
+// places other content (use) or sets a viewport (svg, symbol).
+enum NodeKind : uint8_t {
+    kGroup = 0,    // g, defs, and whatever else holds drawn children
+    kShape = 1,    // path and the basic shapes: what strokes
+    kUse = 2,
+    kViewport = 3,  // svg
+    kSymbol = 4,
+    kUndrawn = 5,  // gradients, stops, clip paths (filled, never stroked), style, text of title and desc
+};
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 struct Node {
     int32_t parent;  // -1 for the root
     SvgCost own;     // the element alone; depth unused
+    uint8_t kind;    // NodeKind
+    bool stroked;    // a stroke paint other than none is given here
+    // The widest stroke-width given here: in user units and as a
+    // percentage of the viewport (0 when none).
+    double width_user;
+    double width_percent;
+    double scale;  // the bound of its own transforms; 1 when none
+    // Width and height of a viewport it sets (svg, use); kind -1 when not given.
+    SvgLength viewport_width;
+    SvgLength viewport_height;
+    bool has_view_box;
+    double view_width;
+    double view_height;
 };
 
 struct Ref {
     int32_t from;  // the element that draws the target
     uint32_t offset;  // the id in the scan's id text
     uint32_t length;
+    bool href;  // a use's or gradient's href, not a url() of a property
 };
 
 struct Scan {
@@ -240,6 +265,10 @@ struct Scan {
     uint64_t css_bytes;  // of every style sheet, comments taken out
     uint64_t raw_stops;  // <stop> elements in the document
     bool sheet_layers;  // a style sheet sets opacity, so any element may be a layer
+    // What a style sheet says of strokes, which may apply to any element.
+    bool sheet_stroked;
+    double sheet_width_user;
+    double sheet_width_percent;
 };
 
 // How many references the id graph may hold: a budget of its own would
@@ -253,7 +282,8 @@ const char* add_ref(Scan* scan, int32_t from, std::string_view id, std::vector<R
             return "reference";
         }
     }
-    list->push_back(Ref{from, static_cast<uint32_t>(scan->id_text.size()), static_cast<uint32_t>(id.size())});
+    list->push_back(
+        Ref{from, static_cast<uint32_t>(scan->id_text.size()), static_cast<uint32_t>(id.size()), false});
     scan->id_text.append(id);
     return nullptr;
 }
@@ -281,9 +311,40 @@ bool is_any_of(std::string_view name, std::initializer_list<const char*> names) 
     return false;
 }
 
-// One presentation attribute or CSS declaration. node is -1 for a style
-// sheet's, which applies to whatever its selectors match.
-const char* check_property(Scan* scan, int32_t node, std::string_view name, std::string_view raw) {
+bool css_wide_keyword(std::string_view v) {
+    return v.empty() || is_any_of(v, {"inherit", "initial", "unset", "revert"});
+}
+
+// A stroke-width into the larger of what *user and *percent hold. Units
+// relative to a font (em, ex) are refused: the font size is another
+// inherited length, which no sprite strokes by.
+const char* stroke_width(std::string_view v, double* user, double* percent) {
+    if (css_wide_keyword(v)) return nullptr;
+    SvgLength l{};
+    if (!svg_parse_length(v, &l) || l.kind == SVG_LENGTH_OTHER) return "stroke";
+    double* const into = l.kind == SVG_LENGTH_PERCENT ? percent : user;
+    if (l.value > *into) *into = l.value;
+    return nullptr;
+}
+
+// The width or height of a viewport, the larger when given twice (as an
+// attribute and in a style); a length that cannot be bounded is infinite.
+void viewport_length(std::string_view v, SvgLength* into) {
+    SvgLength l{SVG_LENGTH_PERCENT, 100.0};
+    if (!equals_ci(v, "auto") && !svg_parse_length(v, &l)) l = SvgLength{SVG_LENGTH_OTHER, kInfinity};
+    if (into->kind < 0) {
+        *into = l;
+    } else if (into->kind != l.kind) {
+        *into = SvgLength{SVG_LENGTH_OTHER, kInfinity};
+    } else if (l.value > into->value) {
+        into->value = l.value;
+    }
+}
+
+// One presentation attribute or CSS declaration (declared: from a style
+// attribute or sheet). node is -1 for a style sheet's, which applies to
+// whatever its selectors match.
+const char* check_property(Scan* scan, int32_t node, std::string_view name, std::string_view raw, bool declared) {
     const std::string_view v = trim(raw);
     // Filters, masks and markers draw other content at a cost of their own.
     if (is_any_of(name, {"filter", "mask", "marker", "marker-start", "marker-mid", "marker-end"})) {
@@ -292,18 +353,47 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     // Tiny dashes on a long path are millions of segments: 0.01 along a
     // 140,000 unit line takes librsvg 19 s and 790 MB. No sprite dashes.
     if (equals_ci(name, "stroke-dasharray") && !equals_ci(v, "none")) return "property";
+    // A stroke that does not scale is as wide on the raster as it is
+    // written, whatever the transforms around it bound.
+    if (equals_ci(name, "vector-effect") && !equals_ci(v, "none")) return "property";
+    // A clip path is drawn into a surface of its own whenever it is in
+    // object units or clipped itself: every clip counts as such a layer.
     const bool layer = (equals_ci(name, "opacity") && v != "1") ||
                        (equals_ci(name, "mix-blend-mode") && !equals_ci(v, "normal")) ||
-                       (equals_ci(name, "isolation") && !equals_ci(v, "auto"));
+                       (equals_ci(name, "isolation") && !equals_ci(v, "auto")) ||
+                       (equals_ci(name, "clip-path") && !equals_ci(v, "none"));
+    const bool stroke = equals_ci(name, "stroke") && !css_wide_keyword(v) && !equals_ci(v, "none");
+    const bool transform = equals_ci(name, "transform");
     if (node < 0) {
         if (layer) scan->sheet_layers = true;
+        if (stroke) scan->sheet_stroked = true;
+        // A transform that any number of nested elements may match has no
+        // bound short of its power of the nesting depth.
+        if (transform && !equals_ci(v, "none")) return "css";
+        if (equals_ci(name, "stroke-width")) {
+            const char* const bad = stroke_width(v, &scan->sheet_width_user, &scan->sheet_width_percent);
+            if (bad != nullptr) return bad;
+        }
         for (size_t i = 0; i + 4 <= v.size(); ++i) {
             if (equals_ci(v.substr(i, 4), "url(")) return "css";
         }
         return nullptr;
     }
-    SvgCost& own = scan->nodes[static_cast<size_t>(node)].own;
+    Node& n = scan->nodes[static_cast<size_t>(node)];
+    SvgCost& own = n.own;
     if (layer) own.layers = 1;
+    if (stroke) n.stroked = true;
+    if (equals_ci(name, "stroke-width")) {
+        const char* const bad = stroke_width(v, &n.width_user, &n.width_percent);
+        if (bad != nullptr) return bad;
+    }
+    if (transform) {
+        double bound = 1.0;
+        if (!svg_transform_scale(v, &bound)) return "transform";
+        if (!(bound <= n.scale)) n.scale = bound;
+    }
+    if (declared && equals_ci(name, "width")) viewport_length(v, &n.viewport_width);
+    if (declared && equals_ci(name, "height")) viewport_length(v, &n.viewport_height);
     if (equals_ci(name, "d") || equals_ci(name, "points")) own.path_commands = sat_add(own.path_commands, path_items(v));
     return check_urls(scan, node, v);
 }
@@ -340,7 +430,8 @@ const char* check_declarations(Scan* scan, int32_t node, std::string_view block)
         if (!decl.empty()) {
             const size_t colon = decl.find(':');
             if (colon == std::string_view::npos) return "css";
-            const char* const bad = check_property(scan, node, trim(decl.substr(0, colon)), decl.substr(colon + 1));
+            const char* const bad =
+                check_property(scan, node, trim(decl.substr(0, colon)), decl.substr(colon + 1), true);
             if (bad != nullptr) return bad;
         }
         i = end + 1;
@@ -354,6 +445,40 @@ const char* check_style_attribute(Scan* scan, int32_t node, std::string_view val
     if (bad != nullptr) return bad;
     if (plain.find_first_of("{}") != std::string::npos) return "css";
     return check_declarations(scan, node, plain);
+}
+
+// The selectors of one rule. Only those matched in time linear in the
+// document are admitted: types, classes, ids, the universal selector,
+// attribute tests, and descendant and child combinators. A pseudo-class
+// such as :nth-last-child walks an element's siblings for every element,
+// and sibling combinators walk them again. The markup delimiters CSS allows
+// around a style element's text may stand between rules.
+const char* check_selectors(std::string_view text) {
+    bool in_brackets = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_brackets) {
+            if (c == ']') in_brackets = false;
+            if (c == '[' || c == '(' || c == ')' || c == ':' || c == '{') return "selector";
+            continue;
+        }
+        if (text.substr(i, 4) == "<!--") {
+            i += 3;
+            continue;
+        }
+        if (text.substr(i, 3) == "-->") {
+            i += 2;
+            continue;
+        }
+        const bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || static_cast<unsigned char>(c) >= 0x80;
+        if (c == '[') {
+            in_brackets = true;
+        } else if (!ident && !is_space(c) && c != '.' && c != '#' && c != '*' && c != '>' && c != ',') {
+            return "selector";
+        }
+    }
+    return in_brackets ? "selector" : nullptr;
 }
 
 // A style sheet: rules of a selector and a block of declarations.
@@ -375,6 +500,8 @@ const char* check_style_sheet(Scan* scan, std::string_view sheet) {
             break;
         }
         if (plain[open] == '}') return "css";
+        bad = check_selectors(std::string_view(plain).substr(i, open - i));
+        if (bad != nullptr) return bad;
         const size_t close = plain.find_first_of("{}", open + 1);
         if (close == std::string::npos || plain[close] == '{') return "css";
         scan->css_rules = sat_add(scan->css_rules, 1);
@@ -399,10 +526,25 @@ const char* check_attribute(Scan* scan, int32_t node, std::string_view name, std
     if (local == "id") return add_ref(scan, node, v, &scan->ids);
     if (local == "href") {
         if (v.size() < 2 || v[0] != '#') return "reference";
-        return add_ref(scan, node, v.substr(1), &scan->refs);
+        const char* const bad = add_ref(scan, node, v.substr(1), &scan->refs);
+        if (bad == nullptr) scan->refs.back().href = true;
+        return bad;
     }
     if (local == "style") return check_style_attribute(scan, node, v);
-    return check_property(scan, node, local, v);
+    // Attribute names are compared as written, as librsvg reads them.
+    Node& n = scan->nodes[static_cast<size_t>(node)];
+    if (local == "width") viewport_length(trim(v), &n.viewport_width);
+    if (local == "height") viewport_length(trim(v), &n.viewport_height);
+    if (local == "viewBox") {
+        double w = 0.0;
+        double h = 0.0;
+        if (!svg_parse_view_box(v, &w, &h)) return "view-box";
+        // Given twice, the smaller box stretches more.
+        if (!n.has_view_box || w < n.view_width) n.view_width = w;
+        if (!n.has_view_box || h < n.view_height) n.view_height = h;
+        n.has_view_box = true;
+    }
+    return check_property(scan, node, local, v, false);
 }
 
 // The scanner's position in the document.
@@ -467,6 +609,15 @@ const char* skip_doctype(Cursor* c) {
     return "malformed";
 }
 
+NodeKind node_kind(std::string_view name) {
+    if (is_any_of(name, {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"})) return kShape;
+    if (name == "use") return kUse;
+    if (name == "svg") return kViewport;
+    if (name == "symbol") return kSymbol;
+    if (name == "g" || name == "defs") return kGroup;
+    return kUndrawn;
+}
+
 const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
     ++c->i;
     const std::string_view name = c->name();
@@ -486,6 +637,10 @@ const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
     fresh.parent = scan->open.empty() ? -1 : scan->open.back();
     fresh.own.elements = 1;
     fresh.own.stops = name == "stop" ? 1 : 0;
+    fresh.kind = node_kind(name);
+    fresh.scale = 1.0;
+    fresh.viewport_width.kind = -1;
+    fresh.viewport_height.kind = -1;
     scan->nodes.push_back(fresh);
     for (uint64_t attributes = 0;; ++attributes) {
         const size_t before = c->i;
@@ -607,6 +762,124 @@ const char* budget_word(const SvgCost& c) {
     return "too-deep";
 }
 
+// The id graph: each element's children, then what it references.
+struct Graph {
+    const std::vector<uint32_t>* start;  // element u's edges are [start[u], start[u + 1])
+    std::vector<int32_t> edges;
+    std::vector<uint8_t> href;  // 1 where the edge is an href
+    std::vector<uint32_t> child_end;  // where element u's references start
+};
+
+double times(double a, double b) {
+    const double p = a * b;
+    return std::isnan(p) ? kInfinity : p;
+}
+
+double larger(double a, double b) { return a > b ? a : b; }
+
+// A viewport length in the units of the viewport around it.
+double resolve(const SvgLength& l, double around) {
+    if (l.kind == SVG_LENGTH_PERCENT) return l.value == 0.0 ? 0.0 : times(l.value / 100.0, around);
+    return l.value;
+}
+
+// What an element inherits as drawn: the bound of the scale from its user
+// space to the root's, the viewport its percentages resolve against, and
+// the widest stroke it may be drawn with.
+struct Context {
+    int32_t node;
+    double scale;
+    double viewport_width;
+    double viewport_height;
+    double width_user;
+    double width_percent;
+    bool stroked;
+    // A use's width and height, which size the svg or symbol it draws.
+    SvgLength use_width;
+    SvgLength use_height;
+};
+
+// The widest stroke the document draws, in the root's user units: every
+// shape's stroke width, inherited and given (the widest of all given on
+// the way, a bound of whichever wins), times the bound of every transform,
+// viewport and use above it, as drawn. Clip paths are filled, never
+// stroked, and gradients draw nothing of their own. The walk visits what
+// the element count counted, so it is within that budget.
+const char* widest_stroke(const Scan& scan, const Graph& g, double* widest) {
+    const std::vector<uint32_t>& start = *g.start;
+    const Node& root = scan.nodes[0];
+    Context top{};
+    top.node = 0;
+    top.scale = 1.0;
+    // The root's viewport is its viewBox, else its size; librsvg draws no
+    // picture of neither.
+    const bool sized = root.viewport_width.kind == SVG_LENGTH_USER && root.viewport_height.kind == SVG_LENGTH_USER;
+    top.viewport_width = root.has_view_box ? root.view_width : sized ? root.viewport_width.value : kInfinity;
+    top.viewport_height = root.has_view_box ? root.view_height : sized ? root.viewport_height.value : kInfinity;
+    top.width_user = 1.0;  // the initial stroke-width
+    top.use_width.kind = -1;
+    top.use_height.kind = -1;
+    std::vector<Context> stack;
+    stack.push_back(top);
+    uint64_t visits = 0;
+    double w = 0.0;
+    while (!stack.empty()) {
+        Context c = stack.back();
+        stack.pop_back();
+        if (++visits > kSvgMaxElements) return "too-many-elements";
+        const size_t u = static_cast<size_t>(c.node);
+        const Node& n = scan.nodes[u];
+        if (n.kind == kUndrawn) continue;
+        c.scale = times(c.scale, n.scale);
+        c.width_user = larger(c.width_user, n.width_user);
+        c.width_percent = larger(c.width_percent, n.width_percent);
+        c.stroked = c.stroked || n.stroked;
+        const bool placed = c.use_width.kind >= 0 || c.use_height.kind >= 0;
+        if (u != 0 && (n.kind == kViewport || (n.kind == kSymbol && placed))) {
+            const SvgLength hundred{SVG_LENGTH_PERCENT, 100.0};
+            const SvgLength& lw = c.use_width.kind >= 0 ? c.use_width
+                                  : n.viewport_width.kind >= 0 ? n.viewport_width : hundred;
+            const SvgLength& lh = c.use_height.kind >= 0 ? c.use_height
+                                  : n.viewport_height.kind >= 0 ? n.viewport_height : hundred;
+            const double vw = resolve(lw, c.viewport_width);
+            const double vh = resolve(lh, c.viewport_height);
+            if (n.has_view_box && n.view_width > 0.0 && n.view_height > 0.0) {
+                // Meet, slice or none: no axis stretches more than this.
+                c.scale = times(c.scale, larger(vw / n.view_width, vh / n.view_height));
+                c.viewport_width = n.view_width;
+                c.viewport_height = n.view_height;
+            } else {
+                c.viewport_width = vw;
+                c.viewport_height = vh;
+            }
+        }
+        if (n.kind == kShape && (c.stroked || scan.sheet_stroked)) {
+            // Percentages are of the viewport's normalised diagonal.
+            const double diagonal = std::sqrt(times(c.viewport_width, c.viewport_width) / 2.0 +
+                                              times(c.viewport_height, c.viewport_height) / 2.0);
+            double width = larger(c.width_user, scan.sheet_width_user);
+            const double percent = larger(c.width_percent, scan.sheet_width_percent);
+            if (percent > 0.0) width = larger(width, times(percent / 100.0, diagonal));
+            w = larger(w, times(width, c.scale));
+        }
+        c.use_width.kind = -1;
+        c.use_height.kind = -1;
+        for (uint32_t e = start[u]; e < start[u + 1]; ++e) {
+            // Of references only a use's own draws here.
+            if (e >= g.child_end[u] && (n.kind != kUse || g.href[e] == 0)) continue;
+            Context next = c;
+            next.node = g.edges[e];
+            if (n.kind == kUse && g.href[e] != 0) {
+                next.use_width = n.viewport_width;
+                next.use_height = n.viewport_height;
+            }
+            stack.push_back(next);
+        }
+    }
+    *widest = w;
+    return nullptr;
+}
+
 // The expanded cost of every element, children and references included,
 // each computed once (depth first, on a stack of our own, so that a long
 // chain of references cannot exhaust the thread's), into *root.
@@ -630,12 +903,19 @@ const char* expand(const Scan& scan, SvgCost* root) {
     }
     for (size_t i = 0; i < n; ++i) start[i + 1] += start[i];
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    std::vector<int32_t> edges(start[n]);
-    for (size_t i = 1; i < n; ++i) edges[fill[static_cast<size_t>(scan.nodes[i].parent)]++] = static_cast<int32_t>(i);
+    Graph g{};
+    g.start = &start;
+    g.edges.resize(start[n]);
+    g.href.resize(start[n], 0);
+    for (size_t i = 1; i < n; ++i) g.edges[fill[static_cast<size_t>(scan.nodes[i].parent)]++] = static_cast<int32_t>(i);
+    g.child_end = fill;
     for (const Ref& r : scan.refs) {
         const auto it = by_id.find(std::string_view(scan.id_text.data() + r.offset, r.length));
-        if (it != by_id.end()) edges[fill[static_cast<size_t>(r.from)]++] = it->second;
+        if (it == by_id.end()) continue;
+        g.href[fill[static_cast<size_t>(r.from)]] = r.href ? 1 : 0;
+        g.edges[fill[static_cast<size_t>(r.from)]++] = it->second;
     }
+    const std::vector<int32_t>& edges = g.edges;
     enum : uint8_t { kNew = 0, kOpen = 1, kDone = 2 };
     std::vector<uint8_t> state(n, kNew);
     std::vector<SvgCost> cost(n);
@@ -680,7 +960,7 @@ const char* expand(const Scan& scan, SvgCost* root) {
         }
     }
     *root = cost[0];
-    return nullptr;
+    return widest_stroke(scan, g, &root->stroke_width);
 }
 
 }  // namespace
@@ -705,4 +985,10 @@ SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size) {
     if (result.reason == nullptr) result.reason = expand(scan, &result.cost);
     result.admitted = result.reason == nullptr ? 1 : 0;
     return result;
+}
+
+int32_t gfx_svg_strokes_fit(const SvgCost& cost, double root_scale, int32_t width, int32_t height) {
+    const double diagonal = std::hypot(static_cast<double>(width), static_cast<double>(height));
+    const double drawn = times(cost.stroke_width, root_scale);
+    return drawn <= diagonal ? 1 : 0;
 }

@@ -17,7 +17,7 @@
 //   elements drawn                80         196    4096  (20x)
 //   gradient stops                16           0     256  (16x)
 //   path letters and numbers     391        2377   65536  (27x)
-//   opacity layers                 0           0      16
+//   layers (opacity, clips)        0           0      16
 //   nesting depth                  4           6      64  (10x)
 //   style sheet rules              0           0     256
 //   style sheet bytes              0           0   16384
@@ -32,13 +32,20 @@ constexpr uint64_t kSvgMaxElements = 4096;
 constexpr uint64_t kSvgMaxStops = 256;
 // Letters and numbers of every d and points drawn, after expansion.
 constexpr uint64_t kSvgMaxPathCommands = 65536;
-// An element with opacity below 1 is drawn into a surface of the whole
-// raster and composited back: its cost is the raster's, not its own
-// (20 nested layers at 1600 x 920 take librsvg 2.2 s).
+// An element with opacity below 1, a blend mode, isolation or a clip is
+// drawn into a surface of the whole raster and composited back (a clip in
+// object units or clipped itself is; every clip is counted as one): its
+// cost is the raster's, not its own (20 nested layers at 1600 x 920 take
+// librsvg 2.2 s).
 constexpr uint64_t kSvgMaxLayers = 16;
 // Nesting as drawn (children, uses and clips): librsvg recurses per level.
 constexpr uint64_t kSvgMaxDepth = 64;
 // Rules in all <style> text: each rule is matched against every element.
+// Only selectors matched in linear time are admitted (types, classes, ids,
+// the universal selector, attribute tests, descendant and child
+// combinators): a pseudo-class such as :nth-last-child walks the siblings
+// of every element it is tried on (80 rules of eight over 4,000 rectangles
+// take librsvg 28 s).
 constexpr uint64_t kSvgMaxCssRules = 256;
 // Bytes of all <style> text, comments aside: a selector is matched against
 // every element (one of 700 KB over 4,000 rectangles takes librsvg 9 s).
@@ -54,8 +61,11 @@ struct SvgCost {
     uint64_t elements;       // elements drawn, uses and clip paths expanded
     uint64_t stops;          // gradient stops resolved
     uint64_t path_commands;  // command letters and numbers of d and points
-    uint64_t layers;         // elements drawn with an opacity below 1
+    uint64_t layers;         // elements drawn through a surface of their own
     uint64_t depth;          // deepest nesting drawn
+    // The widest stroke drawn, in the root's user units: a bound through
+    // every transform, viewport and use (infinite when none holds).
+    double stroke_width;
 };
 
 struct SvgCheck {
@@ -66,3 +76,9 @@ struct SvgCheck {
 
 // The check of the document at bytes[0..size).
 SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size);
+
+// Whether an admitted document's strokes fit a width x height raster on
+// which one of the root's user units is at most root_scale pixels: none
+// wider than the raster's diagonal. cairo's cost of a round cap or join
+// grows with its radius on the raster, not with the visible part of it.
+int32_t gfx_svg_strokes_fit(const SvgCost& cost, double root_scale, int32_t width, int32_t height);

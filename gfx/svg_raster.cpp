@@ -35,9 +35,10 @@ void start_engine() {
     atexit(release_vector_engine);
 }
 
-// The picture's own size: its width and height in pixels, else its viewBox.
-bool picture_size(RsvgHandle* handle, double* width, double* height) {
-    if (rsvg_handle_get_intrinsic_size_in_pixels(handle, width, height)) return true;
+// The picture's own size: its width and height in pixels, else its viewBox;
+// *view_scale the most one of the root's user units spans of that size
+// (1 without a viewBox).
+bool picture_size(RsvgHandle* handle, double* width, double* height, double* view_scale) {
     gboolean has_width = FALSE;
     gboolean has_height = FALSE;
     gboolean has_viewbox = FALSE;
@@ -45,9 +46,17 @@ bool picture_size(RsvgHandle* handle, double* width, double* height) {
     RsvgLength h{};
     RsvgRectangle viewbox{};
     rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
-    if (!has_viewbox) return false;
-    *width = viewbox.width;
-    *height = viewbox.height;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, width, height)) {
+        if (!has_viewbox) return false;
+        *width = viewbox.width;
+        *height = viewbox.height;
+    }
+    *view_scale = 1.0;
+    if (has_viewbox && viewbox.width > 0.0 && viewbox.height > 0.0) {
+        const double sx = *width / viewbox.width;
+        const double sy = *height / viewbox.height;
+        *view_scale = sx > sy ? sx : sy;
+    }
     return true;
 }
 
@@ -82,26 +91,43 @@ void to_straight_rgba(uint8_t* pixels, size_t count) {
 // Every document librsvg reads passes the sprite check first, whoever
 // asks: librsvg would decode embedded pictures, run filters and expand
 // references without bound.
-RsvgHandle* parse(const uint8_t* bytes, uint64_t size) {
+RsvgHandle* parse(const uint8_t* bytes, uint64_t size, SvgCheck* check) {
     if (bytes == nullptr || size == 0) return nullptr;
-    if (!gfx_svg_check(bytes, size).admitted) return nullptr;
+    *check = gfx_svg_check(bytes, size);
+    if (!check->admitted) return nullptr;
     GError* error = nullptr;
     RsvgHandle* const handle = rsvg_handle_new_from_data(bytes, static_cast<gsize>(size), &error);
     if (error != nullptr) g_error_free(error);
     return handle;
 }
 
-int32_t rasterize_locked(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels) {
+int32_t rasterize_locked(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
+                         const char** refused) {
     if (!ensure_vector_engine()) return 0;
     if (width < 1 || height < 1) return 0;
     GError* error = nullptr;
-    RsvgHandle* const handle = parse(bytes, size);
-    if (handle == nullptr) return 0;
+    SvgCheck check{};
+    RsvgHandle* const handle = parse(bytes, size, &check);
+    if (handle == nullptr) {
+        *refused = check.reason;
+        return 0;
+    }
     double pw = 0.0;
     double ph = 0.0;
-    if (!picture_size(handle, &pw, &ph) || !std::isfinite(pw) || !std::isfinite(ph) || !(pw > 0.0) ||
+    double view_scale = 1.0;
+    if (!picture_size(handle, &pw, &ph, &view_scale) || !std::isfinite(pw) || !std::isfinite(ph) || !(pw > 0.0) ||
         !(ph > 0.0)) {
         g_object_unref(handle);
+        return 0;
+    }
+    const SvgPlacement fit = svg_fit(static_cast<float>(pw), static_cast<float>(ph), width, height);
+    // The root's user units on the raster: the drawn box over the picture,
+    // times the viewBox in it.
+    const double sx = fit.drawn_width / pw;
+    const double sy = fit.drawn_height / ph;
+    if (!gfx_svg_strokes_fit(check.cost, (sx > sy ? sx : sy) * view_scale, width, height)) {
+        g_object_unref(handle);
+        *refused = "wide-stroke";
         return 0;
     }
     const uint64_t buffer_bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
@@ -115,7 +141,6 @@ int32_t rasterize_locked(const uint8_t* bytes, uint64_t size, int32_t width, int
         g_object_unref(handle);
         return 0;
     }
-    const SvgPlacement fit = svg_fit(static_cast<float>(pw), static_cast<float>(ph), width, height);
     cairo_surface_t* const surface =
         cairo_image_surface_create_for_data(buffer, CAIRO_FORMAT_ARGB32, width, height, stride);
     cairo_t* const cr = cairo_create(surface);
@@ -168,16 +193,25 @@ void release_vector_engine() {
     // Nothing of librsvg's to shut down; the engine's state simply ends.
 }
 
+int32_t svg_rasterize_checked(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
+                              const char** refused) {
+    const char* why = nullptr;
+    if (pixels != nullptr) *pixels = nullptr;
+    int32_t ok = 0;
+    if (bytes != nullptr && pixels != nullptr) {
+        pthread_mutex_lock(&g_raster_lock);
+        ok = rasterize_locked(bytes, size, width, height, pixels, &why);
+        pthread_mutex_unlock(&g_raster_lock);
+    }
+    if (refused != nullptr) *refused = why;
+    return ok;
+}
+
 int32_t svg_rasterize_data(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
                            int32_t* out_width, int32_t* out_height) {
-    if (pixels != nullptr) *pixels = nullptr;
     if (out_width != nullptr) *out_width = 0;
     if (out_height != nullptr) *out_height = 0;
-    if (bytes == nullptr || pixels == nullptr) return 0;
-    pthread_mutex_lock(&g_raster_lock);
-    const int32_t ok = rasterize_locked(bytes, size, width, height, pixels);
-    pthread_mutex_unlock(&g_raster_lock);
-    if (!ok) return 0;
+    if (!svg_rasterize_checked(bytes, size, width, height, pixels, nullptr)) return 0;
     if (out_width != nullptr) *out_width = width;
     if (out_height != nullptr) *out_height = height;
     return 1;

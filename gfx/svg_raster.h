@@ -20,6 +20,11 @@ int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uin
 // The same from the file's bytes.
 int32_t svg_rasterize_data(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
                            int32_t* out_width, int32_t* out_height);
+// The same at width x height, with *refused (when not null) the sprite
+// check's word when it refused the document, whole or at this size (a
+// stroke wider than the raster), null otherwise.
+int32_t svg_rasterize_checked(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, uint8_t** pixels,
+                              const char** refused);
 
 // Starts the vector engine once per process; later calls return what the
 // first one found.

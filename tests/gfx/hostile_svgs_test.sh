@@ -2,10 +2,12 @@
 # Black-box test of SVG sprites that librsvg would spend gigabytes or
 # minutes on (tests/support/make_hostile_svg.py): embedded pictures
 # declaring tens of thousands of pixels a side, filters, text, masks, use
-# fan-out, a gradient of 200,000 stops, tiny dashes, nested layers and gzip
-# of 1 GiB of spaces. Put at once in place of the two SVG sprites and of
-# PNG sprites (as SVG text under the PNG's name), each is refused by the
-# sprite check before librsvg reads it, with a line naming why: the game
+# fan-out, a gradient of 200,000 stops, tiny dashes, nested layers, gzip
+# of 1 GiB of spaces, round caps and joins billions of pixels wide,
+# selectors that walk siblings and nested clips in object units. Put at
+# once in place of the two SVG sprites and of PNG sprites (as SVG text
+# under the PNG's name), each is refused by the sprite check before
+# librsvg reads it (a stroke, before it is drawn), with a line naming why: the game
 # reaches its menu as quickly as ever, within its usual memory, and draws
 # exactly what it draws when those files are missing. SVG text under a PNG's
 # name whose inner picture declares 20000 x 20000 is still drawn.
@@ -36,6 +38,10 @@ cases=(
     "masks fence-timber-post.png element"
     "text fence-timber-gate.png element"
     "stops obstacle-hay-bales-v1.png too-many-stops"
+    "round-cap obstacle-fieldstone-v1.png wide-stroke"
+    "round-joins obstacle-timber-stack-v1.png wide-stroke"
+    "selectors obstacle-water-trough-v1.png selector"
+    "clip-layers title-sheep-ornament.png too-many-layers"
 )
 # Drawn in both runs, so that the pictures differ only by the refused files.
 nested="$assets/generated/wear-hoof-track.png"

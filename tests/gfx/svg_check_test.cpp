@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,12 @@ TEST(SvgCheckTest, DrawingsOfShapesAreAdmittedWithTheirExpandedCost) {
          svg("<style type=\"text/css\"><![CDATA[ rect { fill: #804020; stroke-width: 2 } .a > g {opacity: 1} "
              "]]></style><rect class=\"a\"/>"),
          3},
+        {"selectors matched in linear time",
+         svg("<style><!-- g > rect.a#b[x=y], * svg [c~=d] path, g{fill:red} --></style><rect/>"), 3},
+        {"transforms and strokes",
+         svg("<g transform=\"translate(1,2) rotate(30 4 4) skewX(10) matrix(1 0 0 1 3 4)\" stroke=\"red\" "
+             "style=\"transform: rotate(1turn) scaleY(2) skew(10deg, 2grad); stroke-width: 2mm\"/>"),
+         2},
         {"attributes of other namespaces",
          svg("<g xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" inkscape:label=\"x\" "
              "xml:space=\"preserve\"/>"),
@@ -187,6 +194,26 @@ TEST(SvgCheckTest, EverythingElseIsRefusedWithItsReason) {
          svg("<style>g{opacity:0.5}</style>" + repeat("<rect/>", 16)), "too-many-layers"},
         {"attributes past the budget", svg("<rect" + repeat(" a=\"1\"", 200) + "/>"), "too-many-attributes"},
         {"nesting", svg(repeat("<g>", 100) + repeat("</g>", 100)), "too-deep"},
+        {"clip layers through a use",
+         svg("<clipPath id=\"c\"><rect/></clipPath><g id=\"g\">" + repeat("<rect clip-path=\"url(#c)\"/>", 6) +
+             "</g><use href=\"#g\"/><use href=\"#g\"/>"),
+         "too-many-layers"},
+        {"a style sheet's clip, which may fall on any element",
+         svg("<style>rect{clip-path:inset(1px)}</style>" + repeat("<rect/>", 16)), "too-many-layers"},
+        {"a pseudo-class", svg("<style>rect:nth-last-child(n+1){fill:red}</style>"), "selector"},
+        {"a sibling combinator", svg("<style>rect + rect{fill:red}</style>"), "selector"},
+        {"a general sibling combinator", svg("<style>rect ~ rect{fill:red}</style>"), "selector"},
+        {"a pseudo-class after a list", svg("<style>g, rect, :root{fill:red}</style>"), "selector"},
+        {"a stroke width relative to the font", svg("<rect stroke-width=\"1em\"/>"), "stroke"},
+        {"a stroke width of a function", svg("<rect style=\"stroke-width:calc(1px)\"/>"), "stroke"},
+        {"a stroke width that is no length", svg("<style>rect{stroke-width:wide}</style>"), "stroke"},
+        {"a non-scaling stroke", svg("<path vector-effect=\"non-scaling-stroke\"/>"), "property"},
+        {"an unclosed transform", svg("<g transform=\"scale(2\"/>"), "transform"},
+        {"an unknown transform", svg("<g transform=\"perspective(2)\"/>"), "transform"},
+        {"a matrix short of numbers", svg("<g transform=\"matrix(1 0 0 1 0)\"/>"), "transform"},
+        {"a transform in a style attribute", svg("<g style=\"transform: scale(2, 3\"/>"), "transform"},
+        {"a transform in a style sheet", svg("<style>g{transform:scale(2)}</style>"), "css"},
+        {"a viewBox short of numbers", svg("<svg viewBox=\"0 0 10\"/>"), "view-box"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,8 +232,8 @@ TEST(SvgCheckTest, PackagedSpritesAreAdmitted) {
         SvgCost cost;
     };
     const Case cases[] = {
-        {"hud-chrome.svg", SvgCost{80, 16, 391, 0, 4}},
-        {"hud-digits.svg", SvgCost{196, 0, 2377, 0, 6}},
+        {"hud-chrome.svg", SvgCost{80, 16, 391, 0, 4, 2.1749999999999998}},
+        {"hud-digits.svg", SvgCost{196, 0, 2377, 0, 6, 5.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -219,6 +246,7 @@ TEST(SvgCheckTest, PackagedSpritesAreAdmitted) {
         EXPECT_EQ(r.cost.path_commands, c.cost.path_commands);
         EXPECT_EQ(r.cost.layers, c.cost.layers);
         EXPECT_EQ(r.cost.depth, c.cost.depth);
+        EXPECT_EQ(r.cost.stroke_width, c.cost.stroke_width);
     }
 }
 
@@ -284,6 +312,95 @@ TEST(SvgCheckTest, BudgetsHoldAtTheirEdge) {
         EXPECT_EQ(past.admitted, 0);
         ASSERT_NE(past.reason, nullptr);
         EXPECT_STREQ(past.reason, c.reason);
+    }
+}
+
+// The widest stroke is bounded in the root's units through every scale
+// above it, whichever way its width, stroke and scales are given.
+TEST(SvgCheckTest, StrokesAreBoundedThroughEveryScale) {
+    const std::string red = "stroke=\"red\" ";
+    // sqrt((300^2 + 400^2) / 2), the diagonal percentages are of.
+    const double diagonal = std::sqrt(300.0 * 300.0 / 2.0 + 400.0 * 400.0 / 2.0);
+    struct Case {
+        const char* name;
+        std::string doc;
+        double width;
+    };
+    const Case cases[] = {
+        {"no stroke", svg("<rect stroke-width=\"1e9\" transform=\"scale(1e9)\"/>"), 0.0},
+        {"the initial width", svg("<rect " + red + "/>"), 1.0},
+        {"through transforms", svg("<g transform=\"scale(3)\"><rect " + red + "stroke-width=\"2\" "
+                                   "transform=\"scale(0.5, 5)\"/></g>"), 30.0},
+        {"a matrix", svg("<rect " + red + "transform=\"matrix(0 4 3 0 9 9)\"/>"), 5.0},
+        {"a style's transform and width", svg("<path style=\"stroke:red;stroke-width:4px;transform:scale(2)\"/>"), 8.0},
+        {"inherited from a group", svg("<g stroke=\"red\" stroke-width=\"5\"><line/></g>"), 5.0},
+        {"the widest given on the way", svg("<g stroke-width=\"7\"><rect " + red + "stroke-width=\"1\"/></g>"), 7.0},
+        {"in inches", svg("<rect " + red + "stroke-width=\"0.5in\"/>"), 48.0},
+        {"from a style sheet", svg("<style>rect{stroke:red;stroke-width:9}</style><rect/>"), 9.0},
+        {"a percentage of the root's viewBox",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 300 400\"><rect " + red +
+             "stroke-width=\"10%\"/></svg>",
+         0.1 * diagonal},
+        {"a nested viewport",
+         svg("<svg width=\"100\" height=\"50\" viewBox=\"0 0 1 1\"><rect " + red + "/></svg>"), 100.0},
+        {"a nested viewport as wide as the root's",
+         svg("<svg viewBox=\"0 0 2 2\"><rect " + red + "/></svg>"), 4.0},
+        {"a symbol placed by a use",
+         svg("<symbol id=\"s\" viewBox=\"0 0 1 1\"><rect " + red + "/></symbol>"
+             "<use href=\"#s\" width=\"20\" height=\"30\" transform=\"scale(2)\"/>"),
+         60.0},
+        {"a use's transform over what it draws",
+         svg("<defs><rect id=\"r\" " + red + "/></defs><use href=\"#r\" transform=\"scale(6)\"/>"), 6.0},
+        {"a clip path is never stroked",
+         svg("<clipPath id=\"c\"><rect " + red + "stroke-width=\"1e9\"/></clipPath><rect clip-path=\"url(#c)\"/>"),
+         0.0},
+        {"past a double", svg("<rect " + red + "stroke-width=\"1e400\"/>"), HUGE_VAL},
+        {"a skew of a right angle", svg("<rect " + red + "transform=\"skewX(90)\"/>"), HUGE_VAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck r = check(c.doc);
+        ASSERT_EQ(r.admitted, 1) << r.reason;
+        EXPECT_EQ(r.cost.stroke_width, c.width);
+    }
+}
+
+// A stroke may be as wide as the raster's diagonal; the raster's scale
+// over the picture and its viewBox count.
+TEST(SvgCheckTest, TheRasteriserRefusesAStrokeWiderThanItsRaster) {
+    auto dot = [](const char* view_box, const char* width) {
+        return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"") + view_box +
+               "><path d=\"M4 4h0\" stroke=\"red\" stroke-linecap=\"round\" stroke-width=\"" + width +
+               "\"/></svg>";
+    };
+    struct Case {
+        const char* name;
+        std::string doc;
+        int32_t size;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"within the diagonal", dot("", "11.3"), 8, nullptr},
+        {"past it", dot("", "11.4"), 8, "wide-stroke"},
+        {"drawn twice the size", dot("", "11.4"), 16, "wide-stroke"},
+        {"a viewBox of one unit", dot(" viewBox=\"0 0 1 1\"", "1.4"), 8, nullptr},
+        {"past it in a viewBox", dot(" viewBox=\"0 0 1 1\"", "1.5"), 8, "wide-stroke"},
+        {"refused by the check", dot("", "1em"), 8, "stroke"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t* pixels = nullptr;
+        const char* refused = "unset";
+        const int32_t ok = svg_rasterize_checked(reinterpret_cast<const uint8_t*>(c.doc.data()), c.doc.size(),
+                                                 c.size, c.size, &pixels, &refused);
+        EXPECT_EQ(ok, c.refused == nullptr ? 1 : 0);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(refused, nullptr);
+        } else {
+            ASSERT_NE(refused, nullptr);
+            EXPECT_STREQ(refused, c.refused);
+        }
+        free(pixels);
     }
 }
 

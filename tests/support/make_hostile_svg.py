@@ -19,6 +19,10 @@ Kinds:
   gzip           gzip of 1 GiB of spaces inside <svg>, about 1 MB
   dashes         a 140,000 unit line dashed every 0.01
   layers         200 nested groups of opacity 0.9 over 1600 x 920
+  round-cap      one dot of a round cap 1e12 wide
+  round-joins    a zigzag of 1,500 round joins, 1e10 wide through a scale
+  selectors      80 rules of eight :nth-last-child(n+1) over 4,000 rectangles
+  clip-layers    58 nested groups, each clipped in object units, drawn 22 times
 Each is SVG text starting with <svg (gzip aside), so that under a PNG's
 name it is read as SVG by its content."""
 import base64
@@ -106,6 +110,24 @@ def gzip_spaces():
     return first + repeated * 1023 + last[:-8] + struct.pack("<II", crc & 0xFFFFFFFF, total & 0xFFFFFFFF)
 
 
+def round_joins():
+    # A width of 1e5 under a scale of 1e5: 1e10 on the raster.
+    points = b" ".join(b"%d %d" % (i, (i % 2) * 40) for i in range(1500))
+    return svg(b'<g transform="scale(100000)" style="stroke-width:1e5"><path d="M' + points +
+               b'" fill="none" stroke="#000" stroke-linejoin="round" transform="scale(0.00004)"/></g>')
+
+
+def selectors():
+    rule = b"rect" + b":nth-last-child(n+1)" * 8 + b"{fill:#804020}\n"
+    return svg(b"<style>" + rule * 80 + b"</style>" + b"<rect/>" * 4000)
+
+
+def clip_layers():
+    body = b'<defs><clipPath id="c" clipPathUnits="objectBoundingBox"><rect width="0.9" height="0.9"/></clipPath>'
+    body += b'<g id="n">' + b'<g clip-path="url(#c)">' * 58 + b'<rect width="64" height="64"/>' + b"</g>" * 58
+    return svg(body + b"</g></defs>" + b'<use href="#n"/>' * 22)
+
+
 KINDS = {
     "image-jpeg": lambda: image(b"image/jpeg", jpeg_bytes()),
     "image-png": lambda: image(b"image/png", png_bytes()),
@@ -128,6 +150,10 @@ KINDS = {
                           b'stroke-dasharray="0.01"/>', b'width="100" height="100"'),
     "layers": lambda: svg(b'<g opacity="0.9">' * 200 + b'<rect width="10" height="10"/>' + b"</g>" * 200,
                           b'width="1600" height="920"'),
+    "round-cap": lambda: svg(b'<path d="M32 32h0" stroke="#000" stroke-width="1e12" stroke-linecap="round"/>'),
+    "round-joins": round_joins,
+    "selectors": selectors,
+    "clip-layers": clip_layers,
 }
 
 if __name__ == "__main__":
