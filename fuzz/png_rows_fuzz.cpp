@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t declared = 0;
     const PngRowsStatus status = gfx_png_rows_fit(data, size, &declared);
     if (status != PNG_ROWS_FIT && status != PNG_ROWS_PAST_HEADER && status != PNG_ROWS_BAD_HEADER &&
-        status != PNG_ROWS_UNREADABLE) {
+        status != PNG_ROWS_UNREADABLE && status != PNG_ROWS_FRAMING) {
         abort();
     }
     if ((status == PNG_ROWS_FIT || status == PNG_ROWS_PAST_HEADER) && declared == 0) abort();

@@ -40,6 +40,26 @@ uint64_t pass_bytes(uint64_t width, uint64_t height, uint32_t bits) {
 
 constexpr uint64_t kHeaderEnd = 8 + 8 + 13 + 4;  // signature, then the IHDR chunk with its CRC
 
+// Whether a chunk, anywhere from the signature to the end of the file (past
+// IEND too), has the decoder read other image data than the stream
+// measured here. Two do. CgBI anywhere before IEND has it read the joined
+// image data as raw deflate from its first byte, with no zlib header, so
+// that it sees other blocks from the start. A length of 2^31 or more, which
+// no PNG chunk has, it does not skip at all: it drops its read buffer and
+// goes on reading chunks from wherever that buffer ended, in the middle of
+// this one, where image data this walk never reaches may stand. A chunk
+// that claims less than that but more than the file ends the walk, as it
+// ends the decoder's.
+bool framing_differs(const uint8_t* bytes, uint64_t size) {
+    for (uint64_t at = 8; at + 8 <= size;) {
+        const uint64_t length = read_be32(bytes + at);
+        if (length >= (uint64_t{1} << 31) || memcmp(bytes + at + 4, "CgBI", 4) == 0) return true;
+        if (length > size - at - 8) break;
+        at += 8 + length + 4;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint64_t gfx_png_declared_row_bytes(uint32_t width, uint32_t height, uint32_t depth, uint32_t colour_type,
@@ -73,10 +93,12 @@ PngRowsStatus gfx_png_rows_fit(const uint8_t* bytes, uint64_t size, uint64_t* de
         gfx_png_declared_row_bytes(read_be32(ihdr), read_be32(ihdr + 4), ihdr[8], ihdr[9], ihdr[12]);
     if (declared != nullptr) *declared = limit;
     if (limit == 0) return PNG_ROWS_BAD_HEADER;
+    if (framing_differs(bytes, size)) return PNG_ROWS_FRAMING;
 
     // Raw inflate after the stream's two-byte header, which the decoder
-    // checks itself: like the decoder, this holds the stream to its length,
-    // not to its checksum.
+    // checks itself: how the decoder frames the data of a file with neither
+    // of those chunks. Like the decoder, this holds the stream to its
+    // length, not to its checksum.
     z_stream z;
     memset(&z, 0, sizeof z);
     if (inflateInit2(&z, -15) != Z_OK) return PNG_ROWS_UNREADABLE;

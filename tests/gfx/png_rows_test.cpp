@@ -66,6 +66,19 @@ Bytes png(const Header& h, const Bytes& stream, size_t split) {
     return out;
 }
 
+// `file` with one more chunk, whose length field holds `length`, put at
+// byte `at`.
+Bytes with_chunk(Bytes file, size_t at, const char* type, const Bytes& data, uint32_t length) {
+    Bytes chunk;
+    put_chunk(&chunk, type, data);
+    chunk[0] = static_cast<uint8_t>(length >> 24);
+    chunk[1] = static_cast<uint8_t>(length >> 16);
+    chunk[2] = static_cast<uint8_t>(length >> 8);
+    chunk[3] = static_cast<uint8_t>(length);
+    file.insert(file.begin() + static_cast<long>(at), chunk.begin(), chunk.end());
+    return file;
+}
+
 // The bytes of an interlaced picture counted pixel by pixel: each pass's
 // pixels found by walking the whole picture, not by the passes' formula.
 uint64_t adam7_by_pixels(const Header& h, uint32_t bits) {
@@ -145,7 +158,9 @@ TEST(PngRows, DeclaredRowsAreWhatTheDecoderReads) {
 
 // What is not a PNG's image data: refused for what it is, without reading
 // past the file; a stream that goes on far past its rows is refused however
-// much it would inflate to, and a truncated file is left to the decoder.
+// much it would inflate to, and a truncated file is left to the decoder. A
+// chunk that has the decoder read other data than the check is refused
+// wherever it stands, whatever the check would read.
 TEST(PngRows, StreamsThatAreNotRowsOfTheHeader) {
     const Header rgba{4, 4, 8, 6, 0};
     const uint64_t rows = 4 * (1 + 16);
@@ -178,6 +193,18 @@ TEST(PngRows, StreamsThatAreNotRowsOfTheHeader) {
     truncated.resize(truncated.size() - 20);
     Bytes overlong_chunk = png(rgba, zlib_stream(rows), 1 << 20);
     overlong_chunk[33] = 0x7F;  // the IDAT's length byte: far past the file's end
+    // Image data read in two framings. From byte 2 on, after what would be
+    // a zlib header, 03 00 is a final block that ends at once: no rows. From
+    // byte 0 on, as raw deflate, 00 is a stored block, not the last, of
+    // FF 03 = 1023 bytes (00 FC its complement), then come the rows.
+    Bytes two_framings = {0x00, 0xFF, 0x03, 0x00, 0xFC};
+    two_framings.resize(two_framings.size() + 1023, 0);
+    const Bytes stream = zlib_stream(rows);
+    two_framings.insert(two_framings.end(), stream.begin() + 2, stream.end() - 4);
+    const Bytes as_zlib = png(rgba, two_framings, 1 << 20);
+    const Bytes apple = {0x50, 0x00, 0x20, 0x06};
+    const Bytes as_raw = with_chunk(as_zlib, 33, "CgBI", apple, 4);
+    const Bytes sound = png(rgba, zlib_stream(rows), 1 << 20);
     const Case cases[] = {
         {"bad depth", png({4, 4, 3, 6, 0}, zlib_stream(rows), 1 << 20), PNG_ROWS_BAD_HEADER},
         {"bad colour type", png({4, 4, 8, 5, 0}, zlib_stream(rows), 1 << 20), PNG_ROWS_BAD_HEADER},
@@ -190,10 +217,19 @@ TEST(PngRows, StreamsThatAreNotRowsOfTheHeader) {
         {"chunk past the file", overlong_chunk, PNG_ROWS_FIT},
         {"signature and header only", Bytes(truncated.begin(), truncated.begin() + 33), PNG_ROWS_FIT},
         {"shorter than a header", Bytes(truncated.begin(), truncated.begin() + 20), PNG_ROWS_BAD_HEADER},
+        {"no rows as a zlib stream", as_zlib, PNG_ROWS_FIT},
+        {"CgBI after the header", as_raw, PNG_ROWS_FRAMING},
+        {"CgBI after IEND", with_chunk(sound, sound.size(), "CgBI", apple, 4), PNG_ROWS_FRAMING},
+        {"a chunk after IEND", with_chunk(sound, sound.size(), "tEXt", Bytes{'a', 0, 'b'}, 3), PNG_ROWS_FIT},
+        {"a length of 2^31", with_chunk(sound, 33, "tEXt", Bytes{'a', 0, 'b'}, 1u << 31), PNG_ROWS_FRAMING},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gfx_png_rows_fit(c.file.data(), c.file.size(), nullptr), c.want) << c.name;
     }
+    // The decoder reads the data of the file with CgBI as raw deflate, the
+    // same data without it as a zlib stream, whose header 00 FF it refuses.
+    EXPECT_TRUE(decodes(as_raw)) << SDL_GetError();
+    EXPECT_FALSE(decodes(as_zlib));
     // The largest header there is declares more than 64 bits of rows: held
     // at the largest count, not wrapped to a small one.
     EXPECT_EQ(gfx_png_declared_row_bytes(UINT32_MAX, UINT32_MAX, 16, 6, 0), UINT64_MAX);
