@@ -7,8 +7,10 @@
 # memory, and draws exactly what it draws when those files are missing. So
 # is a PNG whose image data inflates far past the rows its header declares
 # (256 MiB and 2 GiB for a 1 x 1 picture): it is inflated no further than
-# those rows, never buffered whole. SVG text under a PNG's name whose inner
-# picture declares 20000 x 20000 is drawn at its raster size.
+# those rows, never buffered whole. So is a 1 x 1 PNG with Apple's chunk
+# after its header, which has the decoder read the image data in a framing
+# of its own, where it is 256 MiB of rows. SVG text under a PNG's name whose
+# inner picture declares 20000 x 20000 is drawn at its raster size.
 # game runs: 2
 set -u
 exe="$1"
@@ -27,6 +29,7 @@ cases=(
     "nested-svg wear-hoof-track drawn"
     "rows-256m obstacle-hay-bales-v1 png-rows-past-header declared_bytes=5"
     "rows-2g fence-timber-rail png-rows-past-header declared_bytes=5"
+    "cgbi-after-ihdr obstacle-water-trough-v1 png-data-framing declared_bytes=5"
 )
 
 # The picture without the refused files; the SVG text is in place in both.

@@ -9,7 +9,9 @@ million pixels), bmp (30000 x 30000, 32 bits), cgbi (a PNG with Apple's
 chunk before its header, 20000 x 20000), nested-svg (SVG text whose root is
 10 x 10 and whose inner picture is 20000 x 20000), rows-256m and rows-2g (a
 1 x 1 PNG whose image data inflates to 256 MiB or 2 GiB of rows, 261 KB and
-2.1 MB)."""
+2.1 MB), cgbi-after-ihdr (a 1 x 1 PNG with Apple's chunk after its header,
+whose image data is no rows as other PNGs are read and 256 MiB of rows as
+that chunk has the PNG decoder read it, 267 KB)."""
 import struct
 import sys
 import zlib
@@ -60,16 +62,22 @@ def nested_svg():
             b'<svg width="20000" height="20000"><rect width="20000" height="20000" fill="#804020"/></svg></svg>')
 
 
-def zeros_stream(mib):
-    """A zlib stream of `mib` MiB of zero bytes, built without compressing
+def zeros_deflate(mib):
+    """Raw deflate of `mib` MiB of zero bytes, built without compressing
     them all: after a full flush the compressor starts afresh, so every
-    further MiB of zeros compresses to the same bytes."""
-    c = zlib.compressobj(9)
+    further MiB of zeros compresses to the same bytes. It ends with an empty
+    final block."""
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
     first = c.compress(b"\x00" * (1 << 20)) + c.flush(zlib.Z_FULL_FLUSH)
     again = c.compress(b"\x00" * (1 << 20)) + c.flush(zlib.Z_FULL_FLUSH)
+    return first + again * (mib - 1) + b"\x03\x00"
+
+
+def zeros_stream(mib):
+    """The same as a zlib stream: its header, then the checksum of the
+    zeros (a = 1, b = their count)."""
     n = mib << 20
-    # An empty final block, then the checksum of n zeros (a = 1, b = n).
-    return first + again * (mib - 1) + b"\x03\x00" + struct.pack(">I", ((n % 65521) << 16) | 1)
+    return b"\x78\xda" + zeros_deflate(mib) + struct.pack(">I", ((n % 65521) << 16) | 1)
 
 
 def rows(mib):
@@ -78,8 +86,22 @@ def rows(mib):
             chunk(b"IEND", b""))
 
 
+def cgbi_after_ihdr(mib):
+    """A 1 x 1 PNG with Apple's chunk after its header, which has the PNG
+    decoder read the image data as raw deflate from its first byte, where
+    other PNGs have two bytes of zlib header. From byte 2 on, 03 00 is a
+    final block that ends at once: no rows at all. From byte 0 on, 00 is a
+    stored block, not the last, of FF 03 = 1023 bytes (00 FC its
+    complement); then come `mib` MiB of zeros."""
+    ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    idat = b"\x00\xff\x03\x00\xfc" + b"\x00" * 1023 + zeros_deflate(mib)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"CgBI", b"\x50\x00\x20\x06") +
+            chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+
+
 KINDS = {"jpeg": jpeg, "gif": gif, "qoi": qoi, "bmp": bmp, "cgbi": cgbi, "nested-svg": nested_svg,
-         "rows-256m": lambda: rows(256), "rows-2g": lambda: rows(2048)}
+         "rows-256m": lambda: rows(256), "rows-2g": lambda: rows(2048),
+         "cgbi-after-ihdr": lambda: cgbi_after_ihdr(256)}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in KINDS:
