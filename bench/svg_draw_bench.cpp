@@ -1,0 +1,54 @@
+// The dearest sprites the SVG check admits, drawn at 1600 x 720 as the game
+// draws a sprite: the check, librsvg's parse and cairo's drawing. Each
+// iteration is one svg_rasterize_data. peak_rss_mb is the process's peak,
+// so a row's own is read with it run alone (--benchmark_filter=^BM_SvgDraw/row/).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "bench/dearest_svgs.h"
+#include "gfx/svg_raster.h"
+
+namespace {
+
+const std::vector<DearestSvg>& rows() {
+    static const std::vector<DearestSvg> all = dearest_svgs(dearest_svg_limits());
+    return all;
+}
+
+double peak_rss_mb() {
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KB
+}
+
+void BM_SvgDraw(benchmark::State& state, size_t row) {
+    const std::string& doc = rows()[row].document;
+    int32_t drawn = 0;
+    for (auto _ : state) {
+        uint8_t* pixels = nullptr;
+        int32_t w = 0;
+        int32_t h = 0;
+        drawn = svg_rasterize_data(reinterpret_cast<const uint8_t*>(doc.data()), doc.size(), kDearestSvgWidth,
+                                   kDearestSvgHeight, &pixels, &w, &h);
+        free(pixels);
+    }
+    if (!drawn) state.SkipWithError("not drawn");
+    state.counters["bytes"] = static_cast<double>(doc.size());
+    state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+
+// One iteration a row: the dearest rows take seconds each.
+const bool g_registered = [] {
+    for (size_t i = 0; i < rows().size(); ++i) {
+        benchmark::RegisterBenchmark(("BM_SvgDraw/" + rows()[i].name).c_str(), BM_SvgDraw, i)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
+    return true;
+}();
+
+}  // namespace
