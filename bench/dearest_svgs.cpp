@@ -28,6 +28,10 @@ std::string num(double v) {
     return buf;
 }
 
+// What a budget has left after a part of it, never below nothing: budgets
+// cut down far leave a document with fewer shapes, not a wrapped count.
+uint64_t left(uint64_t budget, uint64_t used) { return budget > used ? budget - used : 0; }
+
 std::string repeat(const std::string& s, uint64_t n) {
     std::string out;
     out.reserve(s.size() * n);
@@ -95,20 +99,29 @@ constexpr const char* kWideWord = "too-wide-stroke";
 
 // ---- Strokes ------------------------------------------------------------
 
-// Zero-length subpaths "Mx yz", 4 path items each, scattered over the
-// raster: each draws a whole cap, a disc or a square as wide as the stroke.
-std::string caps(const char* cap, uint64_t count, double width) {
+// Round caps: zero-length subpaths "Mx yz", 4 path items each, scattered
+// over the raster; each draws a whole disc as wide as the stroke. cairo
+// draws no square cap on a zero-length subpath, so square caps end
+// segments a few pixels long in scattered directions, "Mx yldx dy", 6
+// items each: squares as wide as the stroke at every angle.
+std::string caps(bool round, uint64_t count, double width) {
     Lcg rng{1};
     std::string d;
     for (uint64_t i = 0; i < count; ++i) {
-        d += 'M' + std::to_string(rng.below(kDearestSvgWidth)) + ' ' + std::to_string(rng.below(kDearestSvgHeight)) + 'z';
+        d += 'M' + std::to_string(rng.below(kDearestSvgWidth)) + ' ' + std::to_string(rng.below(kDearestSvgHeight));
+        if (round) {
+            d += 'z';
+        } else {
+            d += 'l' + std::to_string(rng.below(19) - 9) + ' ' + std::to_string(rng.below(19) - 9);
+        }
     }
+    const char* const cap = round ? "stroke-linecap=\"round\"" : "stroke-linecap=\"square\"";
     return document("<path " + stroke(cap, width) + " d=\"" + d + "\"/>");
 }
 
-DearestSvg caps_row(const char* name, const char* cap, const DearestSvgLimits& l) {
-    const uint64_t count = l.path_commands / 4;
-    return DearestSvg{name, caps(cap, count, l.stroke_width), caps(cap, count, past_widest()), kWideWord};
+DearestSvg caps_row(const char* name, bool round, const DearestSvgLimits& l) {
+    const uint64_t count = l.path_commands / (round ? 4 : 6);
+    return DearestSvg{name, caps(round, count, l.stroke_width), caps(round, count, past_widest()), kWideWord};
 }
 
 // A star of segments "Mx yLx y x y ...": 4 items, then 2 a segment.
@@ -120,7 +133,7 @@ std::string joins(const char* join, uint64_t segments, double width) {
 }
 
 DearestSvg joins_row(const char* name, const char* join, const DearestSvgLimits& l) {
-    const uint64_t segments = (l.path_commands - 4) / 2;
+    const uint64_t segments = left(l.path_commands, 4) / 2;
     return DearestSvg{name, joins(join, segments, l.stroke_width), joins(join, segments, past_widest()), kWideWord};
 }
 
@@ -149,8 +162,8 @@ double skew_stretch(double degrees) {
 std::string transforms(const DearestSvgLimits& l, double width) {
     constexpr double kTurn = 29.0;
     constexpr double kShear = 15.0;
-    const uint64_t groups = l.depth - 2;
-    uint64_t shapes = l.elements - 1 - groups;
+    const uint64_t groups = left(l.depth, 2);
+    uint64_t shapes = left(l.elements, 1 + groups);
     if (shapes > l.path_commands / 4) shapes = l.path_commands / 4;
     const std::string centre = num(kDearestSvgWidth / 2.0) + ' ' + num(kDearestSvgHeight / 2.0);
     const std::string back = num(-kDearestSvgWidth / 2.0) + ' ' + num(-kDearestSvgHeight / 2.0);
@@ -177,7 +190,7 @@ std::string transforms(const DearestSvgLimits& l, double width) {
 
 DearestSvg transforms_row(const DearestSvgLimits& l) {
     DearestSvgLimits shallower = l;
-    shallower.depth = l.depth - 1;  // the stroke's own group takes a level
+    shallower.depth = left(l.depth, 1);  // the stroke's own group takes a level
     return DearestSvg{"transforms", transforms(shallower, l.stroke_width), transforms(shallower, past_widest()),
                       kWideWord};
 }
@@ -197,7 +210,7 @@ std::string huge_coordinates(uint64_t points) {
 }
 
 DearestSvg huge_coordinates_row(const DearestSvgLimits& l) {
-    const uint64_t points = (l.path_commands - 1) / 2;
+    const uint64_t points = left(l.path_commands, 1) / 2;
     return DearestSvg{"huge_coordinates", huge_coordinates(points), "", ""};
 }
 
@@ -207,7 +220,7 @@ std::string far_shapes(uint64_t shapes) {
 }
 
 DearestSvg far_shapes_row(const DearestSvgLimits& l) {
-    return DearestSvg{"far_shapes", far_shapes(l.elements - 1), far_shapes(l.elements), "too-many-elements"};
+    return DearestSvg{"far_shapes", far_shapes(left(l.elements, 1)), far_shapes(l.elements), "too-many-elements"};
 }
 
 // Curves from the centre back to it through control points ten million
@@ -224,7 +237,7 @@ std::string huge_curves(uint64_t curves, double width) {
 }
 
 DearestSvg huge_curves_row(const DearestSvgLimits& l) {
-    const uint64_t curves = (l.path_commands - 4) / 6;
+    const uint64_t curves = left(l.path_commands, 4) / 6;
     return DearestSvg{"huge_curves", huge_curves(curves, l.stroke_width), huge_curves(curves + 1, l.stroke_width),
                       "too-many-path-commands"};
 }
@@ -252,7 +265,7 @@ std::string arcs(bool huge, uint64_t count, double width) {
 }
 
 DearestSvg arcs_row(const char* name, bool huge, const DearestSvgLimits& l) {
-    const uint64_t count = (l.path_commands - 4) / 7;
+    const uint64_t count = left(l.path_commands, 4) / 7;
     return DearestSvg{name, arcs(huge, count, l.stroke_width), arcs(huge, count + 1, l.stroke_width),
                       "too-many-path-commands"};
 }
@@ -281,8 +294,8 @@ std::string star_clip(uint64_t i, uint64_t points, bool bounding_box, const std:
 // own, around full-raster rectangles. Each clip path is counted twice, in
 // <defs> and at its reference: 2 elements and 2 items a point each time.
 std::string nested_clips(const DearestSvgLimits& l, uint64_t layers, bool bounding_box) {
-    const uint64_t points = l.path_commands / (4 * layers);
-    const uint64_t rects = l.elements - 2 - 5 * layers;
+    const uint64_t points = layers > 0 ? l.path_commands / (4 * layers) : 0;
+    const uint64_t rects = left(l.elements, 2 + 5 * layers);
     std::string defs = "<defs>";
     std::string open;
     for (uint64_t i = 0; i < layers; ++i) {
@@ -308,7 +321,7 @@ std::string clipped_clips(const DearestSvgLimits& l, uint64_t chain) {
     uint64_t drawn = 0;  // clip paths drawn, counted as above
     for (uint64_t i = 0; i < chain; ++i) drawn += i + 2;
     const uint64_t points = l.path_commands / (2 * drawn);
-    const uint64_t rects = l.elements - 3 - 2 * drawn;
+    const uint64_t rects = left(l.elements, 3 + 2 * drawn);
     std::string defs = "<defs>";
     for (uint64_t i = 0; i < chain; ++i) {
         defs += star_clip(i, points, false, i + 1 < chain ? "c" + std::to_string(i + 1) : "");
@@ -351,7 +364,7 @@ std::string gradient(const GradientKind& k, uint64_t n) {
 // its one reference), painting every shape of a group: the shapes inherit
 // the paint, so the stops are counted once however many it paints.
 std::string inherited_gradient(const DearestSvgLimits& l, const GradientKind& k, uint64_t n, bool strokes) {
-    const uint64_t shapes = l.elements - 3 - 2 * (1 + n);
+    const uint64_t shapes = left(l.elements, 3 + 2 * (1 + n));
     std::string body = "<defs>" + gradient(k, n) + "</defs>";
     if (!strokes) return document(body + "<g fill=\"url(#p)\">" + repeat(kFullRect, shapes) + "</g>");
     Lcg rng{5};
@@ -397,11 +410,11 @@ const GradientKind kLinearRepeat{"linearGradient", "x1=\"0\" y1=\"0\" x2=\"0.01\
 // descendant chain of universal selectors under a type no element has, so
 // that every rule is walked up every rectangle's ancestors and fails.
 std::string selectors(const DearestSvgLimits& l, bool sibling) {
-    const uint64_t groups = l.depth - 2;
-    const uint64_t rects = l.elements - 2 - groups;
+    const uint64_t groups = left(l.depth, 2);
+    const uint64_t rects = left(l.elements, 2 + groups);
     const std::string tail = "rect{fill:#000}\n";
-    const uint64_t per_rule = l.css_bytes / l.css_rules;
-    const uint64_t stars = (per_rule - tail.size() - 2) / 2;
+    const uint64_t per_rule = l.css_rules > 0 ? l.css_bytes / l.css_rules : 0;
+    const uint64_t stars = left(per_rule, tail.size() + 2) / 2;
     std::string sheet;
     for (uint64_t r = 0; r < l.css_rules; ++r) {
         sheet += (sibling && r == 0) ? "x~" : "x ";
@@ -418,12 +431,12 @@ DearestSvg selectors_row(const DearestSvgLimits& l) {
 // ---- Nesting --------------------------------------------------------------
 
 std::string nested_groups(const DearestSvgLimits& l, uint64_t groups) {
-    const uint64_t rects = l.elements - 1 - groups;
+    const uint64_t rects = left(l.elements, 1 + groups);
     return document(repeat("<g>", groups) + repeat(kFullRect, rects) + repeat("</g>", groups));
 }
 
 DearestSvg nested_groups_row(const DearestSvgLimits& l) {
-    return DearestSvg{"nested_groups", nested_groups(l, l.depth - 2), nested_groups(l, l.depth - 1), "too-deep"};
+    return DearestSvg{"nested_groups", nested_groups(l, left(l.depth, 2)), nested_groups(l, left(l.depth, 1)), "too-deep"};
 }
 
 // Group u0 holds a rectangle; group u(i+1) two uses of ui. The groups
@@ -435,7 +448,7 @@ uint64_t chain_group(uint64_t i) { return i == 0 ? 2 : 3 + 2 * chain_group(i - 1
 std::string use_chain(const DearestSvgLimits& l, uint64_t levels) {
     uint64_t counted = 2;  // the root and <defs>
     for (uint64_t i = 0; i < levels; ++i) counted += chain_group(i);
-    const uint64_t rects = l.elements > counted ? l.elements - counted : 0;
+    const uint64_t rects = left(l.elements, counted);
     std::string defs = "<defs><g id=\"u0\">" + std::string(kFullRect) + "</g>";
     std::string last;
     for (uint64_t i = 1; i < levels; ++i) {
@@ -466,7 +479,7 @@ DearestSvg use_chain_row(const DearestSvgLimits& l) {
 // Layers nested around full-raster rectangles: each is a surface of the
 // whole raster composited back.
 std::string nested_layers(const DearestSvgLimits& l, const char* layer, uint64_t layers) {
-    const uint64_t rects = l.elements - 1 - layers;
+    const uint64_t rects = left(l.elements, 1 + layers);
     return document(repeat(std::string("<g ") + layer + ">", layers) + repeat(kFullRect, rects) +
                     repeat("</g>", layers));
 }
@@ -493,8 +506,8 @@ DearestSvgLimits dearest_svg_limits() {
 
 std::vector<DearestSvg> dearest_svgs(const DearestSvgLimits& l) {
     std::vector<DearestSvg> rows;
-    rows.push_back(caps_row("round_caps", "stroke-linecap=\"round\"", l));
-    rows.push_back(caps_row("square_caps", "stroke-linecap=\"square\"", l));
+    rows.push_back(caps_row("round_caps", true, l));
+    rows.push_back(caps_row("square_caps", false, l));
     rows.push_back(joins_row("round_joins", "stroke-linejoin=\"round\"", l));
     rows.push_back(joins_row("miter_joins", "stroke-linejoin=\"miter\" stroke-miterlimit=\"1e9\"", l));
     rows.push_back(joins_row("bevel_joins", "stroke-linejoin=\"bevel\"", l));
