@@ -35,7 +35,9 @@ void BM_SvgDraw(benchmark::State& state, size_t row) {
                                    kDearestSvgHeight, &pixels, &w, &h);
         free(pixels);
     }
-    if (!drawn) state.SkipWithError("not drawn");
+    // A document cairo gives up on (its memory or its numbers run out) is
+    // still timed: drawn says whether a picture came back.
+    state.counters["drawn"] = drawn;
     state.counters["bytes"] = static_cast<double>(doc.size());
     state.counters["peak_rss_mb"] = peak_rss_mb();
 }
