@@ -2,6 +2,8 @@
 // draws a sprite: the check, librsvg's parse and cairo's drawing. Each
 // iteration is one svg_rasterize_data. peak_rss_mb is the process's peak,
 // so a row's own is read with it run alone (--benchmark_filter=^BM_SvgDraw/row/).
+// The documents follow the check's budgets: while a budget lets a row cost
+// minutes, that row takes minutes here too, so run such rows alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
