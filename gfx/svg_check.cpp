@@ -13,6 +13,7 @@
 // element a selector matches).
 #include "gfx/svg_check.h"
 
+#include "gfx/svg_path.h"
 #include "gfx/svg_scale.h"
 
 #include <cmath>
@@ -221,7 +222,17 @@ enum NodeKind : uint8_t {
     kUse = 2,
     kViewport = 3,  // svg
     kSymbol = 4,
-    kUndrawn = 5,  // gradients, stops, clip paths (filled, never stroked), style, text of title and desc
+    kUndrawn = 5,  // stops, style, text of title and desc
+    kClip = 6,     // drawn only where an element is clipped by it, filled, never stroked
+    kPaint = 7,    // a gradient: painted into every shape it fills or strokes
+};
+
+// The geometry of a basic shape beyond its path data.
+enum BasicShape : uint8_t {
+    kPathData = 0,  // path, polyline, polygon: all in d or points
+    kRect = 1,      // four sides, rounded by rx and ry
+    kRound = 2,     // circle, ellipse: four curves
+    kLine = 3,
 };
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -236,12 +247,24 @@ struct Node {
     double width_user;
     double width_percent;
     double scale;  // the bound of its own transforms; 1 when none
+    double shift;  // how far they move the origin, at most
     // Width and height of a viewport it sets (svg, use); kind -1 when not given.
     SvgLength viewport_width;
     SvgLength viewport_height;
     bool has_view_box;
     double view_width;
     double view_height;
+    uint8_t basic;        // BasicShape
+    bool round;           // a round cap or join is given here
+    bool object_units;    // a clip path whose content is scaled by the box it clips
+    SvgPathShape path;    // of d or points
+    SvgLength radius;     // the largest of r, rx and ry; kind -1 when none
+    // The largest magnitude of its geometry (x, y, width, height, centres,
+    // radii, ends), in user units and in percent of the viewport.
+    double coord_user;
+    double coord_percent;
+    double view_x;  // the viewBox's origin
+    double view_y;
 };
 
 struct Ref {
@@ -267,6 +290,7 @@ struct Scan {
     bool sheet_layers;  // a style sheet sets opacity, so any element may be a layer
     // What a style sheet says of strokes, which may apply to any element.
     bool sheet_stroked;
+    bool sheet_round;
     double sheet_width_user;
     double sheet_width_percent;
 };
@@ -364,9 +388,13 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
                        (equals_ci(name, "clip-path") && !equals_ci(v, "none"));
     const bool stroke = equals_ci(name, "stroke") && !css_wide_keyword(v) && !equals_ci(v, "none");
     const bool transform = equals_ci(name, "transform");
+    // Any cap or join but the plain ones is drawn as round, or dearer.
+    const bool round = is_any_of(name, {"stroke-linecap", "stroke-linejoin"}) && !css_wide_keyword(v) &&
+                       !is_any_of(v, {"butt", "square", "miter", "bevel"});
     if (node < 0) {
         if (layer) scan->sheet_layers = true;
         if (stroke) scan->sheet_stroked = true;
+        if (round) scan->sheet_round = true;
         // A transform that any number of nested elements may match has no
         // bound short of its power of the nesting depth.
         if (transform && !equals_ci(v, "none")) return "css";
@@ -383,18 +411,33 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     SvgCost& own = n.own;
     if (layer) own.layers = 1;
     if (stroke) n.stroked = true;
+    if (round) n.round = true;
+    if (is_any_of(name, {"r", "rx", "ry"}) && !equals_ci(v, "auto")) viewport_length(v, &n.radius);
+    if (is_any_of(name, {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2"})) {
+        SvgLength l{SVG_LENGTH_PERCENT, 100.0};
+        if (!svg_parse_length(v, &l)) l = SvgLength{SVG_LENGTH_OTHER, kInfinity};
+        double& into = l.kind == SVG_LENGTH_PERCENT ? n.coord_percent : n.coord_user;
+        if (!(l.value <= into)) into = l.value;
+    }
     if (equals_ci(name, "stroke-width")) {
         const char* const bad = stroke_width(v, &n.width_user, &n.width_percent);
         if (bad != nullptr) return bad;
     }
     if (transform) {
         double bound = 1.0;
-        if (!svg_transform_scale(v, &bound)) return "transform";
+        double shift = 0.0;
+        if (!svg_transform_scale(v, &bound, &shift)) return "transform";
         if (!(bound <= n.scale)) n.scale = bound;
+        if (!(shift <= n.shift)) n.shift = shift;
     }
     if (declared && equals_ci(name, "width")) viewport_length(v, &n.viewport_width);
     if (declared && equals_ci(name, "height")) viewport_length(v, &n.viewport_height);
-    if (equals_ci(name, "d") || equals_ci(name, "points")) own.path_commands = sat_add(own.path_commands, path_items(v));
+    if (equals_ci(name, "d") || equals_ci(name, "points")) {
+        own.path_commands = sat_add(own.path_commands, path_items(v));
+        // What librsvg would draw of data it cannot read whole is not
+        // guessed at.
+        if (!svg_path_shape(v, equals_ci(name, "points") ? 1 : 0, &n.path)) return "path";
+    }
     return check_urls(scan, node, v);
 }
 
@@ -535,10 +578,15 @@ const char* check_attribute(Scan* scan, int32_t node, std::string_view name, std
     Node& n = scan->nodes[static_cast<size_t>(node)];
     if (local == "width") viewport_length(trim(v), &n.viewport_width);
     if (local == "height") viewport_length(trim(v), &n.viewport_height);
+    if (local == "clipPathUnits") n.object_units = v == "objectBoundingBox";
     if (local == "viewBox") {
+        double x = 0.0;
+        double y = 0.0;
         double w = 0.0;
         double h = 0.0;
-        if (!svg_parse_view_box(v, &w, &h)) return "view-box";
+        if (!svg_parse_view_box(v, &x, &y, &w, &h)) return "view-box";
+        n.view_x = x;
+        n.view_y = y;
         // Given twice, the smaller box stretches more.
         if (!n.has_view_box || w < n.view_width) n.view_width = w;
         if (!n.has_view_box || h < n.view_height) n.view_height = h;
@@ -611,6 +659,8 @@ const char* skip_doctype(Cursor* c) {
 
 NodeKind node_kind(std::string_view name) {
     if (is_any_of(name, {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"})) return kShape;
+    if (name == "clipPath") return kClip;
+    if (name == "linearGradient" || name == "radialGradient") return kPaint;
     if (name == "use") return kUse;
     if (name == "svg") return kViewport;
     if (name == "symbol") return kSymbol;
@@ -638,6 +688,9 @@ const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
     fresh.own.elements = 1;
     fresh.own.stops = name == "stop" ? 1 : 0;
     fresh.kind = node_kind(name);
+    fresh.basic = name == "rect" ? kRect : name == "circle" || name == "ellipse" ? kRound : name == "line" ? kLine
+                                                                                                            : kPathData;
+    fresh.radius.kind = -1;
     fresh.scale = 1.0;
     fresh.viewport_width.kind = -1;
     fresh.viewport_height.kind = -1;
@@ -784,56 +837,158 @@ double resolve(const SvgLength& l, double around) {
 }
 
 // What an element inherits as drawn: the bound of the scale from its user
-// space to the root's, the viewport its percentages resolve against, and
-// the widest stroke it may be drawn with.
+// space to the root's and of how far the origin moved, the viewport its
+// percentages resolve against, the widest stroke it may be drawn with, the
+// gradient stops that may paint it and the clips it is drawn through.
 struct Context {
     int32_t node;
     double scale;
+    double shift;
     double viewport_width;
     double viewport_height;
     double width_user;
     double width_percent;
+    uint64_t paint_stops;
     bool stroked;
+    bool round;
+    bool clipping;  // drawn as a clip: filled only
+    bool entering;  // a clip path reached from what it clips
+    int32_t clip;   // the clip drawn, while clipping; -1 otherwise
     // A use's width and height, which size the svg or symbol it draws.
     SvgLength use_width;
     SvgLength use_height;
+    // The clips it is drawn through, by their place in the walk's list.
+    uint8_t clips;
+    uint8_t clip_list[kSvgMaxLayers];
 };
 
-// The widest stroke the document draws, in the root's user units: every
-// shape's stroke width, inherited and given (the widest of all given on
-// the way, a bound of whichever wins), times the bound of every transform,
-// viewport and use above it, as drawn. Clip paths are filled, never
-// stroked, and gradients draw nothing of their own. The walk visits what
-// the element count counted, so it is within that budget.
-const char* widest_stroke(const Scan& scan, const Graph& g, double* widest) {
+constexpr double kPi = 3.14159265358979323846;
+
+// What the drawn check knows of the raster: pixels per root user unit and
+// its size; scale 0 for the document alone.
+struct Raster {
+    double scale;
+    double width;
+    double height;
+};
+
+// The lines one shape hands cairo to fill, at most.
+double shape_lines(const Node& n, const Context& c, const Raster& raster, SvgPathShape* shape) {
+    *shape = n.path;
+    // Radii in percent are of the viewport's larger side, or less.
+    const double radius = n.radius.kind < 0 ? 0.0 : resolve(n.radius, larger(c.viewport_width, c.viewport_height));
+    if (n.basic == kRect) shape->lines += 4;
+    if (n.basic == kLine) shape->lines += 1;
+    if (n.basic == kRound || (n.basic == kRect && radius > 0.0)) {
+        for (int32_t k = 0; k < 4; ++k) svg_path_add_curve(shape, radius);
+    }
+    if (n.basic != kPathData) shape->subpaths += 1;
+    return svg_path_lines(*shape, times(c.scale, raster.scale));
+}
+
+// The lines one shape hands cairo, filled and stroked, each times the rows
+// it may cross: what cairo's scan of the shape costs, a shape's lines all
+// crossing every row they span.
+double shape_work(const Node& n, const Context& c, const Raster& raster, double stroke_width, bool stroked) {
+    const double s = times(c.scale, raster.scale);
+    SvgPathShape shape{};
+    const double lines = shape_lines(n, c, raster, &shape);
+    // A basic shape's box is not followed: it may span every row.
+    const double extent = n.basic == kPathData ? times(svg_path_extent(shape), s) : raster.height;
+    const double rows = extent + 1.0 < raster.height ? extent + 1.0 : raster.height;
+    double work = times(lines, lines < rows ? lines : rows);
+    if (stroked) {
+        const double w = times(stroke_width, s);
+        // cairo draws a round cap or join as a polygon of about
+        // pi sqrt(r / 2 tolerance) sides, r the half width, at a tenth of
+        // a pixel; half of them stand at a join or an end.
+        const double half = c.round ? (kPi * std::sqrt(2.5 * w) + 1.0) / 2.0 : 2.0;
+        const double outline = times(lines, 2.0 + half) + times(2.0 * static_cast<double>(shape.subpaths), half);
+        const double spanned = extent + w + 1.0 < raster.height ? extent + w + 1.0 : raster.height;
+        work += times(outline, outline < spanned ? outline : spanned);
+    }
+    return std::isnan(work) ? kInfinity : work;
+}
+
+// How far from the origin of the root's user space any point of a shape
+// lands: its geometry, its path's box and half its stroke, moved and
+// stretched by everything above it.
+double shape_reach(const Node& n, const Context& c, double stroke_width) {
+    double far = larger(n.coord_user, times(n.coord_percent / 100.0, larger(c.viewport_width, c.viewport_height)));
+    if (n.path.boxed) {
+        far = larger(far, larger(larger(std::fabs(n.path.min_x), std::fabs(n.path.max_x)),
+                                 larger(std::fabs(n.path.min_y), std::fabs(n.path.max_y))));
+    }
+    // Both coordinates at once, and the stroke's edge beyond them.
+    far = times(far, std::sqrt(2.0)) + stroke_width / 2.0;
+    return c.shift + times(c.scale, far);
+}
+
+// A clip's cost for each shape drawn through it: a setup of about 2 ms at
+// 1600 x 720, in the units below, and cairo's tessellation of its lines,
+// which cross each other at most every pair.
+constexpr double kClipSetup = 2200.0;
+// A gradient's cost for each shape it paints, in stops: a shape painted
+// over the raster costs about 30 ms and each stop 1.8 ms more.
+constexpr uint64_t kGradientShape = 16;
+
+// The drawing as librsvg walks it, every reference as often as it is
+// reached: the widest stroke in the root's user units (every shape's
+// stroke width, the widest of all given on the way, a bound of whichever
+// wins, times the bound of every transform, viewport and use above it),
+// the gradients painted and, on a raster, the work of cairo's scans and
+// clips and the reach of every coordinate. Clip paths are filled, never
+// stroked, where they clip; gradients draw nothing of their own. The walk
+// visits what the element count counted, so it is within that budget.
+const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<SvgCost>& expanded,
+                         const Raster& raster, SvgCost* cost) {
+    // Attribute matching: every rule against every element of the document.
+    if (scan.css_rules * scan.nodes.size() > kSvgMaxCssMatches) return "too-much-css";
     const std::vector<uint32_t>& start = *g.start;
     const Node& root = scan.nodes[0];
     Context top{};
     top.node = 0;
     top.scale = 1.0;
+    top.clip = -1;
     // The root's viewport is its viewBox, else its size; librsvg draws no
     // picture of neither.
     const bool sized = root.viewport_width.kind == SVG_LENGTH_USER && root.viewport_height.kind == SVG_LENGTH_USER;
     top.viewport_width = root.has_view_box ? root.view_width : sized ? root.viewport_width.value : kInfinity;
     top.viewport_height = root.has_view_box ? root.view_height : sized ? root.viewport_height.value : kInfinity;
+    // The raster's origin is the viewBox's.
+    top.shift = root.has_view_box ? std::hypot(root.view_x, root.view_y) : 0.0;
     top.width_user = 1.0;  // the initial stroke-width
     top.use_width.kind = -1;
     top.use_height.kind = -1;
     std::vector<Context> stack;
     stack.push_back(top);
     uint64_t visits = 0;
-    double w = 0.0;
+    double widest = 0.0;
+    double work = 0.0;
+    double reach = 0.0;
+    uint64_t paints = 0;
+    // Each clip as drawn: the lines it hands cairo and the shapes drawn
+    // through it.
+    double clip_lines[kSvgMaxLayers] = {};
+    double clip_shapes[kSvgMaxLayers] = {};
+    size_t clips = 0;
     while (!stack.empty()) {
         Context c = stack.back();
         stack.pop_back();
         if (++visits > kSvgMaxElements) return "too-many-elements";
         const size_t u = static_cast<size_t>(c.node);
         const Node& n = scan.nodes[u];
-        if (n.kind == kUndrawn) continue;
+        if (n.kind == kUndrawn || n.kind == kPaint || (n.kind == kClip && !c.entering)) continue;
+        c.entering = false;
+        c.shift += n.shift == 0.0 ? 0.0 : times(c.scale, n.shift);
         c.scale = times(c.scale, n.scale);
+        // Content in object units is scaled by the box of what it clips,
+        // which is not followed here.
+        if (n.kind == kClip && n.object_units) c.scale = kInfinity;
         c.width_user = larger(c.width_user, n.width_user);
         c.width_percent = larger(c.width_percent, n.width_percent);
         c.stroked = c.stroked || n.stroked;
+        c.round = c.round || n.round;
         const bool placed = c.use_width.kind >= 0 || c.use_height.kind >= 0;
         if (u != 0 && (n.kind == kViewport || (n.kind == kSymbol && placed))) {
             const SvgLength hundred{SVG_LENGTH_PERCENT, 100.0};
@@ -843,9 +998,14 @@ const char* widest_stroke(const Scan& scan, const Graph& g, double* widest) {
                                   : n.viewport_height.kind >= 0 ? n.viewport_height : hundred;
             const double vw = resolve(lw, c.viewport_width);
             const double vh = resolve(lh, c.viewport_height);
+            // Placed at its x and y, aligned within its size.
+            c.shift += times(c.scale, 2.0 * larger(n.coord_user, times(n.coord_percent / 100.0,
+                                                                       larger(c.viewport_width, c.viewport_height))));
             if (n.has_view_box && n.view_width > 0.0 && n.view_height > 0.0) {
                 // Meet, slice or none: no axis stretches more than this.
-                c.scale = times(c.scale, larger(vw / n.view_width, vh / n.view_height));
+                const double fit = larger(vw / n.view_width, vh / n.view_height);
+                c.shift += times(c.scale, vw + vh) + times(times(c.scale, fit), std::hypot(n.view_x, n.view_y));
+                c.scale = times(c.scale, fit);
                 c.viewport_width = n.view_width;
                 c.viewport_height = n.view_height;
             } else {
@@ -853,37 +1013,97 @@ const char* widest_stroke(const Scan& scan, const Graph& g, double* widest) {
                 c.viewport_height = vh;
             }
         }
-        if (n.kind == kShape && (c.stroked || scan.sheet_stroked)) {
-            // Percentages are of the viewport's normalised diagonal.
-            const double diagonal = std::sqrt(times(c.viewport_width, c.viewport_width) / 2.0 +
-                                              times(c.viewport_height, c.viewport_height) / 2.0);
-            double width = larger(c.width_user, scan.sheet_width_user);
-            const double percent = larger(c.width_percent, scan.sheet_width_percent);
-            if (percent > 0.0) width = larger(width, times(percent / 100.0, diagonal));
-            w = larger(w, times(width, c.scale));
+        // Gradients named here paint every shape below.
+        for (uint32_t e = g.child_end[u]; e < start[u + 1]; ++e) {
+            const size_t to = static_cast<size_t>(g.edges[e]);
+            if (g.href[e] == 0 && scan.nodes[to].kind == kPaint) c.paint_stops = sat_add(c.paint_stops, expanded[to].stops);
+        }
+        // The clips named here: their content drawn where this element is,
+        // and this element and all it draws drawn through them.
+        const Context before = c;
+        for (uint32_t e = g.child_end[u]; e < start[u + 1]; ++e) {
+            const int32_t to = g.edges[e];
+            if (g.href[e] != 0 || scan.nodes[static_cast<size_t>(to)].kind != kClip) continue;
+            // Every clip drawn is a layer, so there are no more of them than
+            // the layer budget.
+            if (clips == kSvgMaxLayers || c.clips == kSvgMaxLayers) return "too-many-layers";
+            Context inside = before;
+            inside.node = to;
+            inside.clipping = true;
+            inside.entering = true;
+            inside.clip = static_cast<int32_t>(clips);
+            inside.use_width.kind = -1;
+            inside.use_height.kind = -1;
+            stack.push_back(inside);
+            c.clip_list[c.clips++] = static_cast<uint8_t>(clips);
+            ++clips;
+        }
+        if (n.kind == kShape) {
+            const bool stroked = !c.clipping && (c.stroked || scan.sheet_stroked);
+            double width = 0.0;
+            if (stroked) {
+                // Percentages are of the viewport's normalised diagonal.
+                const double diagonal = std::sqrt(times(c.viewport_width, c.viewport_width) / 2.0 +
+                                                  times(c.viewport_height, c.viewport_height) / 2.0);
+                width = larger(c.width_user, scan.sheet_width_user);
+                const double percent = larger(c.width_percent, scan.sheet_width_percent);
+                if (percent > 0.0) width = larger(width, times(percent / 100.0, diagonal));
+                widest = larger(widest, times(width, c.scale));
+            }
+            if (c.paint_stops > 0 && !c.clipping) paints = sat_add(paints, sat_add(kGradientShape, c.paint_stops));
+            if (raster.scale > 0.0) {
+                Context shaped = c;
+                shaped.round = c.round || scan.sheet_round;
+                work += shape_work(n, shaped, raster, width, stroked);
+                reach = larger(reach, shape_reach(n, c, width));
+                if (c.clipping) {
+                    SvgPathShape shape{};
+                    clip_lines[c.clip] += shape_lines(n, c, raster, &shape);
+                }
+                for (uint8_t k = 0; k < c.clips; ++k) clip_shapes[c.clip_list[k]] += 1.0;
+            }
         }
         c.use_width.kind = -1;
         c.use_height.kind = -1;
         for (uint32_t e = start[u]; e < start[u + 1]; ++e) {
-            // Of references only a use's own draws here.
-            if (e >= g.child_end[u] && (n.kind != kUse || g.href[e] == 0)) continue;
+            const int32_t to = g.edges[e];
+            const bool child = e < g.child_end[u];
+            const bool placed_here = n.kind == kUse && g.href[e] != 0;
+            // Of references only a use's own draws here; clips are above.
+            if (!child && !placed_here) continue;
             Context next = c;
-            next.node = g.edges[e];
-            if (n.kind == kUse && g.href[e] != 0) {
+            next.node = to;
+            if (placed_here) {
                 next.use_width = n.viewport_width;
                 next.use_height = n.viewport_height;
+                next.shift += times(next.scale, 2.0 * n.coord_user);
             }
             stack.push_back(next);
         }
     }
-    *widest = w;
+    cost->stroke_width = widest;
+    cost->scan_work = work;
+    cost->gradient_paints = paints;
+    double clip_work = 0.0;
+    for (size_t k = 0; k < clips; ++k) {
+        clip_work += times(clip_shapes[k], kClipSetup + times(clip_lines[k], clip_lines[k]));
+    }
+    cost->clip_work = clip_work;
+    if (paints > kSvgMaxGradientPaints) return "too-many-stops";
+    if (raster.scale > 0.0) {
+        const double diagonal = std::hypot(raster.width, raster.height);
+        if (!(times(widest, raster.scale) <= diagonal)) return "wide-stroke";
+        if (!(times(reach, raster.scale) <= kSvgMaxReach)) return "far-coordinates";
+        if (!(work <= static_cast<double>(kSvgMaxScanWork))) return "too-many-lines";
+        if (!(clip_work <= static_cast<double>(kSvgMaxClipWork))) return "too-much-clipping";
+    }
     return nullptr;
 }
 
 // The expanded cost of every element, children and references included,
 // each computed once (depth first, on a stack of our own, so that a long
 // chain of references cannot exhaust the thread's), into *root.
-const char* expand(const Scan& scan, SvgCost* root) {
+const char* expand(const Scan& scan, const Raster& raster, SvgCost* root) {
     const size_t n = scan.nodes.size();
     std::unordered_map<std::string_view, int32_t> by_id;
     by_id.reserve(scan.ids.size());
@@ -960,12 +1180,14 @@ const char* expand(const Scan& scan, SvgCost* root) {
         }
     }
     *root = cost[0];
-    return widest_stroke(scan, g, &root->stroke_width);
+    return walk_drawing(scan, g, cost, raster, root);
 }
 
 }  // namespace
 
-SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size) {
+namespace {
+
+SvgCheck check_document(const uint8_t* bytes, uint64_t size, const Raster& raster) {
     SvgCheck result{};
     result.admitted = 0;
     if (bytes == nullptr || size == 0) {
@@ -982,13 +1204,17 @@ SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size) {
     }
     Scan scan{};
     result.reason = tokenize(&scan, bytes, size);
-    if (result.reason == nullptr) result.reason = expand(scan, &result.cost);
+    if (result.reason == nullptr) result.reason = expand(scan, raster, &result.cost);
     result.admitted = result.reason == nullptr ? 1 : 0;
     return result;
 }
 
-int32_t gfx_svg_strokes_fit(const SvgCost& cost, double root_scale, int32_t width, int32_t height) {
-    const double diagonal = std::hypot(static_cast<double>(width), static_cast<double>(height));
-    const double drawn = times(cost.stroke_width, root_scale);
-    return drawn <= diagonal ? 1 : 0;
+}  // namespace
+
+SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size) { return check_document(bytes, size, Raster{0.0, 0.0, 0.0}); }
+
+SvgCheck gfx_svg_check_drawn(const uint8_t* bytes, uint64_t size, double root_scale, int32_t width, int32_t height) {
+    // A scale that is no number is no bound.
+    const double scale = root_scale > 0.0 ? root_scale : kInfinity;
+    return check_document(bytes, size, Raster{scale, static_cast<double>(width), static_cast<double>(height)});
 }

@@ -38,6 +38,28 @@ constexpr uint64_t kSvgMaxPathCommands = 65536;
 // cost is the raster's, not its own (20 nested layers at 1600 x 920 take
 // librsvg 2.2 s).
 constexpr uint64_t kSvgMaxLayers = 16;
+// cairo scans the lines of one shape together, row by row, and a shape
+// whose lines all span the raster costs their number times the rows; a
+// curve is cut into lines until each is within a tenth of a pixel of it,
+// so a curve whose control points stand far off is thousands. A zigzag of
+// 8,190 lines across 1600 x 720 takes cairo 0.9 s to fill, of 32,700
+// lines 8 s; the stroke of 2,047 lines 0.4 s, of 32,700 lines 64 s.
+constexpr uint64_t kSvgMaxScanWork = 8388608;
+// No point drawn further than this many pixels from the raster's origin:
+// cairo holds coordinates in 24.8 fixed point, and past about a million
+// pixels a few hundred lines or 64 arcs take it minutes.
+constexpr double kSvgMaxReach = 1000000.0;
+// A gradient is painted for every shape it fills or strokes, set on the
+// shape or on a group above it: about 30 ms a shape over 1600 x 720 and
+// 1.8 ms a stop, so each shape counts its stops and 16 more.
+constexpr uint64_t kSvgMaxGradientPaints = 1024;
+// A clip is drawn for every shape drawn through it: about 2 ms a shape
+// over 1600 x 720 (2,200 units of 0.9 us), and cairo tessellates its
+// lines, which may cross each other pairwise (a unit each pair).
+constexpr uint64_t kSvgMaxClipWork = 2300000;
+// Rules times elements: librsvg matches every rule against every element
+// (64 rules over 4,032 elements 64 deep take it 2.5 s, 256 rules 6 s).
+constexpr uint64_t kSvgMaxCssMatches = 262144;
 // Nesting as drawn (children, uses and clips): librsvg recurses per level.
 constexpr uint64_t kSvgMaxDepth = 64;
 // Rules in all <style> text: each rule is matched against every element.
@@ -66,6 +88,12 @@ struct SvgCost {
     // The widest stroke drawn, in the root's user units: a bound through
     // every transform, viewport and use (infinite when none holds).
     double stroke_width;
+    // The lines of every shape drawn, curves cut as cairo cuts them at the
+    // raster's scale, times the rows each may cross, summed (drawn check
+    // only).
+    double scan_work;
+    uint64_t gradient_paints;  // shapes painted with a gradient, each its stops and 16 more
+    double clip_work;          // shapes drawn through each clip, each its setup and its lines squared (drawn check only)
 };
 
 struct SvgCheck {
@@ -77,8 +105,10 @@ struct SvgCheck {
 // The check of the document at bytes[0..size).
 SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size);
 
-// Whether an admitted document's strokes fit a width x height raster on
-// which one of the root's user units is at most root_scale pixels: none
-// wider than the raster's diagonal. cairo's cost of a round cap or join
-// grows with its radius on the raster, not with the visible part of it.
-int32_t gfx_svg_strokes_fit(const SvgCost& cost, double root_scale, int32_t width, int32_t height);
+// The same check of the document as drawn on a width x height raster on
+// which one of the root's user units is at most root_scale pixels: also no
+// stroke wider than the raster's diagonal (reason wide-stroke; cairo's
+// cost of a round cap or join grows with its radius on the raster, not
+// with the part of it shown) and cairo's scans within kSvgMaxScanWork
+// (too-many-lines).
+SvgCheck gfx_svg_check_drawn(const uint8_t* bytes, uint64_t size, double root_scale, int32_t width, int32_t height);

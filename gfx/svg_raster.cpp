@@ -122,12 +122,14 @@ int32_t rasterize_locked(const uint8_t* bytes, uint64_t size, int32_t width, int
     }
     const SvgPlacement fit = svg_fit(static_cast<float>(pw), static_cast<float>(ph), width, height);
     // The root's user units on the raster: the drawn box over the picture,
-    // times the viewBox in it.
+    // times the viewBox in it. What the document costs drawn there is
+    // known only now.
     const double sx = fit.drawn_width / pw;
     const double sy = fit.drawn_height / ph;
-    if (!gfx_svg_strokes_fit(check.cost, (sx > sy ? sx : sy) * view_scale, width, height)) {
+    const SvgCheck on_raster = gfx_svg_check_drawn(bytes, size, (sx > sy ? sx : sy) * view_scale, width, height);
+    if (!on_raster.admitted) {
         g_object_unref(handle);
-        *refused = "wide-stroke";
+        *refused = on_raster.reason;
         return 0;
     }
     const uint64_t buffer_bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;

@@ -120,6 +120,11 @@ bool radians(std::string_view unit, double* per) {
 
 double magnitude(double v) { return std::isnan(v) ? kInfinity : std::fabs(v); }
 
+double distance(double x, double y) {
+    const double d = std::hypot(x, y);
+    return std::isnan(d) ? kInfinity : d;
+}
+
 double tangent(double angle, std::string_view unit, bool* ok) {
     double per = 0.0;
     if (!radians(unit, &per)) {
@@ -141,7 +146,9 @@ double product(double a, double b) {
 
 // The bound of one transform function of its arguments; false when the
 // function or its arguments are not ones a transform list can hold.
-bool function_bound(std::string_view name, const double* arg, const std::string_view* unit, size_t n, double* out) {
+bool function_bound(std::string_view name, const double* arg, const std::string_view* unit, size_t n, double* out,
+                    double* moved) {
+    *moved = 0.0;
     auto unitless = [&]() {
         for (size_t k = 0; k < n; ++k) {
             if (!unit[k].empty()) return false;
@@ -154,15 +161,21 @@ bool function_bound(std::string_view name, const double* arg, const std::string_
         // The Frobenius norm of the linear part bounds its largest stretch.
         const double f = std::sqrt(arg[0] * arg[0] + arg[1] * arg[1] + arg[2] * arg[2] + arg[3] * arg[3]);
         *out = std::isfinite(f) ? f : kInfinity;
+        *moved = distance(arg[4], arg[5]);
         return true;
     }
-    if (equals_ci(name, "translate")) {
+    if (equals_ci(name, "translate") || equals_ci(name, "translatex") || equals_ci(name, "translatey")) {
         *out = 1.0;
-        return n == 1 || n == 2;
-    }
-    if (equals_ci(name, "translatex") || equals_ci(name, "translatey")) {
-        *out = 1.0;
-        return n == 1;
+        const size_t most = equals_ci(name, "translate") ? 2 : 1;
+        if (n < 1 || n > most) return false;
+        double by[2] = {0.0, 0.0};
+        for (size_t k = 0; k < n; ++k) {
+            double per = 0.0;
+            // A percentage of the box of the element moved is not followed.
+            by[k] = user_units(unit[k], &per) ? magnitude(arg[k]) * per : kInfinity;
+        }
+        *moved = distance(by[0], by[1]);
+        return true;
     }
     if (equals_ci(name, "scale")) {
         if ((n != 1 && n != 2) || !unitless()) return false;
@@ -180,6 +193,8 @@ bool function_bound(std::string_view name, const double* arg, const std::string_
     if (equals_ci(name, "rotate")) {
         double per = 0.0;
         *out = 1.0;
+        // About a centre: there and back.
+        if (n == 3) *moved = 2.0 * distance(arg[1], arg[2]);
         return (n == 1 || n == 3) && radians(unit[0], &per);
     }
     if (equals_ci(name, "skewx") || equals_ci(name, "skewy")) {
@@ -232,7 +247,7 @@ int32_t svg_parse_length(std::string_view s, SvgLength* out) {
     return 1;
 }
 
-int32_t svg_parse_view_box(std::string_view s, double* width, double* height) {
+int32_t svg_parse_view_box(std::string_view s, double* x, double* y, double* width, double* height) {
     Reader r{s, 0};
     double v[4] = {};
     r.skip_space();
@@ -242,21 +257,25 @@ int32_t svg_parse_view_box(std::string_view s, double* width, double* height) {
     }
     r.skip_space();
     if (!r.done()) return 0;
+    *x = v[0];
+    *y = v[1];
     *width = v[2];
     *height = v[3];
     return 1;
 }
 
-int32_t svg_transform_scale(std::string_view s, double* bound) {
+int32_t svg_transform_scale(std::string_view s, double* bound, double* shift) {
     Reader r{s, 0};
     size_t end = s.size();
     while (end > 0 && is_space(s[end - 1])) --end;
     r.skip_space();
     if (r.i >= end || equals_ci(s.substr(r.i, end - r.i), "none")) {
         *bound = 1.0;
+        if (shift != nullptr) *shift = 0.0;
         return 1;
     }
     double total = 1.0;
+    double moved_total = 0.0;
     size_t functions = 0;
     while (true) {
         r.skip_separator();
@@ -283,11 +302,15 @@ int32_t svg_transform_scale(std::string_view s, double* bound) {
         if (r.done() || n == 0) return 0;
         ++r.i;
         double b = 0.0;
-        if (!function_bound(name, arg, unit, n, &b)) return 0;
+        double moved = 0.0;
+        if (!function_bound(name, arg, unit, n, &b, &moved)) return 0;
+        // Each function's move is stretched by those before it.
+        moved_total += moved == 0.0 ? 0.0 : product(total, moved);
         total = product(total, b);
         ++functions;
     }
     if (functions == 0) return 0;
     *bound = total;
+    if (shift != nullptr) *shift = std::isnan(moved_total) ? kInfinity : moved_total;
     return 1;
 }

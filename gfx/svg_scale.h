@@ -27,12 +27,14 @@ int32_t svg_equals_ci(std::string_view a, std::string_view b);
 // infinite past the range of a double.
 int32_t svg_parse_length(std::string_view s, SvgLength* out);
 
-// A viewBox: four numbers; *width and *height its last two. 0 when s is
-// not four numbers.
-int32_t svg_parse_view_box(std::string_view s, double* width, double* height);
+// A viewBox: four numbers; *x and *y the first two, *width and *height
+// its last two. 0 when s is not four numbers.
+int32_t svg_parse_view_box(std::string_view s, double* x, double* y, double* width, double* height);
 
 // A transform list, as the transform attribute or the CSS transform
 // property writes it (none included); *bound a number no smaller than the
 // most the list stretches any length, infinite when it cannot be bounded
-// (a skew of 90 degrees). 0 when s is not a transform list.
-int32_t svg_transform_scale(std::string_view s, double* bound);
+// (a skew of 90 degrees), and *shift (when not null) no smaller than how
+// far it moves the origin: a point p lands within *bound |p| + *shift of
+// the origin. 0 when s is not a transform list.
+int32_t svg_transform_scale(std::string_view s, double* bound, double* shift);

@@ -231,9 +231,18 @@ TEST(SvgCheckTest, PackagedSpritesAreAdmitted) {
         const char* file;
         SvgCost cost;
     };
+    auto cost = [](uint64_t elements, uint64_t stops, uint64_t path, uint64_t depth, double stroke) {
+        SvgCost c{};
+        c.elements = elements;
+        c.stops = stops;
+        c.path_commands = path;
+        c.depth = depth;
+        c.stroke_width = stroke;
+        return c;
+    };
     const Case cases[] = {
-        {"hud-chrome.svg", SvgCost{80, 16, 391, 0, 4, 2.1749999999999998}},
-        {"hud-digits.svg", SvgCost{196, 0, 2377, 0, 6, 5.0}},
+        {"hud-chrome.svg", cost(80, 16, 391, 4, 2.1749999999999998)},
+        {"hud-digits.svg", cost(196, 0, 2377, 6, 5.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -260,7 +269,10 @@ TEST(SvgCheckTest, BudgetsHoldAtTheirEdge) {
     auto stops = [](int32_t n) {
         return svg("<linearGradient id=\"l\">" + repeat("<stop/>", n) + "</linearGradient><rect fill=\"url(#l)\"/>");
     };
-    auto path = [](int32_t n) { return svg("<path d=\"M" + repeat(" 0", n - 1) + "\"/>"); };
+    // A moveto, linetos and a closepath: n letters and numbers in all.
+    auto path = [](int32_t n) {
+        return svg("<path d=\"M0 0" + repeat("h0", (n - 3) / 2) + ((n - 3) % 2 == 1 ? "z" : "") + "\"/>");
+    };
     auto layers = [](int32_t n) { return svg(repeat("<rect opacity=\"0.5\"/>", n)); };
     // The root and n - 1 groups inside one another.
     auto depth = [](int32_t n) { return svg(repeat("<g>", n - 1) + repeat("</g>", n - 1)); };

@@ -51,60 +51,71 @@ TEST(SvgScaleTest, TransformListsAreBoundedByTheirLargestStretch) {
         const char* text;
         int32_t ok;
         double bound;
+        double shift;
     };
     const Case cases[] = {
-        {"", 1, 1.0},
-        {"none", 1, 1.0},
-        {" NONE ", 1, 1.0},
-        {"translate(10) rotate(45 3 4)", 1, 1.0},
-        {"scale(2,3)scale(-4)", 1, 12.0},
-        {"scale(0.5) , scale(8)", 1, 4.0},
-        {"scaleX(3) scaleY(0.5)", 1, 3.0},
-        {"matrix(0,4,3,0,100,100)", 1, 5.0},
-        {"translate(1px, 2px) rotate(0.25turn) scale(2)", 1, 2.0},
-        {"skewX(0)", 1, std::sqrt(2.0)},
-        {"scale(1e300) scale(1e300)", 1, HUGE_VAL},
-        {"skewX(90)", 1, HUGE_VAL},
-        {"skew(90deg)", 1, HUGE_VAL},
-        {"scale(2", 0, 0.0},
-        {"scale()", 0, 0.0},
-        {"scale(2px)", 0, 0.0},
-        {"matrix(1 0 0 1 0)", 0, 0.0},
-        {"rotate(1 2)", 0, 0.0},
-        {"rotate(1foo)", 0, 0.0},
-        {"perspective(10px)", 0, 0.0},
-        {"scale3d(1,1,1)", 0, 0.0},
-        {"scale(2) x", 0, 0.0},
-        {"none scale(2)", 0, 0.0},
+        {"", 1, 1.0, 0.0},
+        {"none", 1, 1.0, 0.0},
+        {" NONE ", 1, 1.0, 0.0},
+        {"translate(10) rotate(45 3 4)", 1, 1.0, 20.0},
+        {"scale(2,3)scale(-4)", 1, 12.0, 0.0},
+        {"scale(0.5) , scale(8)", 1, 4.0, 0.0},
+        {"scaleX(3) scaleY(0.5)", 1, 3.0, 0.0},
+        {"matrix(0,4,3,0,3,4)", 1, 5.0, 5.0},
+        // A move is stretched by what comes before it, not after.
+        {"scale(3) translate(3, 4) scale(2)", 1, 6.0, 15.0},
+        {"translate(1in) translateY(-2px)", 1, 1.0, 98.0},
+        {"translate(1px, 2px) rotate(0.25turn) scale(2)", 1, 2.0, std::hypot(1.0, 2.0)},
+        {"translate(50%)", 1, 1.0, HUGE_VAL},
+        {"skewX(0)", 1, std::sqrt(2.0), 0.0},
+        {"scale(1e300) scale(1e300)", 1, HUGE_VAL, 0.0},
+        {"skewX(90)", 1, HUGE_VAL, 0.0},
+        {"skew(90deg)", 1, HUGE_VAL, 0.0},
+        {"scale(2", 0, 0.0, 0.0},
+        {"scale()", 0, 0.0, 0.0},
+        {"scale(2px)", 0, 0.0, 0.0},
+        {"matrix(1 0 0 1 0)", 0, 0.0, 0.0},
+        {"rotate(1 2)", 0, 0.0, 0.0},
+        {"rotate(1foo)", 0, 0.0, 0.0},
+        {"perspective(10px)", 0, 0.0, 0.0},
+        {"scale3d(1,1,1)", 0, 0.0, 0.0},
+        {"scale(2) x", 0, 0.0, 0.0},
+        {"none scale(2)", 0, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         double bound = -1.0;
-        ASSERT_EQ(svg_transform_scale(c.text, &bound), c.ok);
+        double shift = -1.0;
+        ASSERT_EQ(svg_transform_scale(c.text, &bound, &shift), c.ok);
         if (c.ok == 1) {
             EXPECT_EQ(bound, c.bound);
+            EXPECT_EQ(shift, c.shift);
         }
     }
     // A rotation and a skew: the bound stays above what the pair stretches.
     double bound = 0.0;
-    ASSERT_EQ(svg_transform_scale("rotate(30) skewX(60)", &bound), 1);
+    ASSERT_EQ(svg_transform_scale("rotate(30) skewX(60)", &bound, nullptr), 1);
     const double t = std::tan(60.0 * 3.14159265358979323846 / 180.0);
     const double largest = (std::fabs(t) + std::sqrt(t * t + 4.0)) / 2.0;
     EXPECT_GE(bound, largest);
 }
 
 TEST(SvgScaleTest, ViewBoxesAreFourNumbers) {
+    double x = 0.0;
+    double y = 0.0;
     double w = 0.0;
     double h = 0.0;
-    EXPECT_EQ(svg_parse_view_box("0 0 1600 720", &w, &h), 1);
+    EXPECT_EQ(svg_parse_view_box("0 0 1600 720", &x, &y, &w, &h), 1);
     EXPECT_EQ(w, 1600.0);
     EXPECT_EQ(h, 720.0);
-    EXPECT_EQ(svg_parse_view_box(" -1,-2, 3e2 ,.5 ", &w, &h), 1);
+    EXPECT_EQ(svg_parse_view_box(" -1,-2, 3e2 ,.5 ", &x, &y, &w, &h), 1);
+    EXPECT_EQ(x, -1.0);
+    EXPECT_EQ(y, -2.0);
     EXPECT_EQ(w, 300.0);
     EXPECT_EQ(h, 0.5);
     for (const char* bad : {"", "0 0 1", "0 0 1 1 1", "0 0 1px 1", "a b c d", "0,,0,1,1"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(svg_parse_view_box(bad, &w, &h), 0);
+        EXPECT_EQ(svg_parse_view_box(bad, &x, &y, &w, &h), 0);
     }
 }
 
