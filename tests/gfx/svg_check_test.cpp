@@ -416,6 +416,69 @@ TEST(SvgCheckTest, TheRasteriserRefusesAStrokeWiderThanItsRaster) {
     }
 }
 
+// Drawn on 1600 x 720, the check counts what cairo pays: each pair a
+// document just within a budget and one just past it.
+TEST(SvgCheckTest, TheDrawnCheckCountsWhatCairoPays) {
+    auto raster = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1600\" height=\"720\" viewBox=\"0 0 1600 720\">" +
+               body + "</svg>";
+    };
+    // A star of n points: every line crosses the raster and most others.
+    auto star = [&](int32_t n) {
+        std::string points;
+        for (int32_t i = 0; i < n; ++i) {
+            points += std::to_string(i % 2 == 0 ? 0 : 1600) + " " + std::to_string((i * 7) % 720) + " ";
+        }
+        return raster("<polygon points=\"" + points + "\"/>");
+    };
+    // n curves whose control points stray far from their chords.
+    auto curves = [&](int32_t n) {
+        return raster("<path d=\"M0 0" + repeat(" c 20000 20000 -20000 20000 10 0", n) + "\"/>");
+    };
+    auto painted = [&](int32_t n) {
+        return raster("<linearGradient id=\"l\"><stop/><stop offset=\"1\"/></linearGradient><g fill=\"url(#l)\">" +
+                      repeat("<rect width=\"1600\" height=\"720\"/>", n) + "</g>");
+    };
+    auto clipped = [&](int32_t n) {
+        return raster("<clipPath id=\"c\"><rect width=\"800\" height=\"720\"/></clipPath><g clip-path=\"url(#c)\">" +
+                      repeat("<rect width=\"1600\" height=\"720\"/>", n) + "</g>");
+    };
+    auto matched = [&](int32_t rules) {
+        return raster("<style>" + repeat("g rect{fill:red}", rules) + "</style>" + repeat("<rect/>", 2000));
+    };
+    auto dot = [&](const char* width, const char* scale) {
+        return raster(std::string("<g transform=\"scale(") + scale + ")\"><path d=\"M1 1h0\" stroke=\"red\" " +
+                      "stroke-linecap=\"round\" stroke-width=\"" + width + "\"/></g>");
+    };
+    struct Case {
+        const char* name;
+        std::string at;
+        std::string past;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"crossing lines", star(11000), star(12000), "too-many-lines"},
+        {"curves cut into lines", curves(8), curves(16), "too-many-lines"},
+        {"a stroke through a scale", dot("17", "100"), dot("18", "100"), "wide-stroke"},
+        {"coordinates", raster("<rect x=\"700000\" width=\"1\" height=\"1\"/>"),
+         raster("<g transform=\"translate(600000) scale(2)\"><rect x=\"300000\" width=\"1\" height=\"1\"/></g>"),
+         "far-coordinates"},
+        {"a gradient on a group", painted(56), painted(57), "too-many-stops"},
+        {"a clip over a group", clipped(1000), clipped(1100), "too-much-clipping"},
+        {"rules matched against elements", matched(130), matched(131), "too-much-css"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck at = gfx_svg_check_drawn(reinterpret_cast<const uint8_t*>(c.at.data()), c.at.size(), 1.0, 1600, 720);
+        EXPECT_EQ(at.admitted, 1) << at.reason;
+        const SvgCheck past =
+            gfx_svg_check_drawn(reinterpret_cast<const uint8_t*>(c.past.data()), c.past.size(), 1.0, 1600, 720);
+        EXPECT_EQ(past.admitted, 0);
+        ASSERT_NE(past.reason, nullptr);
+        EXPECT_STREQ(past.reason, c.reason);
+    }
+}
+
 // The rasteriser asks the check itself, so no caller reaches librsvg with
 // what it refuses.
 TEST(SvgCheckTest, TheRasteriserRefusesWhatTheCheckRefuses) {
