@@ -3,7 +3,8 @@
 // sanitizer report; librsvg itself is not called, so what is fuzzed is the
 // check alone. What it says must also hold together: an admitted document
 // is within every budget, a refused one names a reason, and the same bytes
-// always get the same answer.
+// always get the same answer, and drawn on a raster it is admitted only
+// within the drawn budgets.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (first.reason == nullptr || first.reason[0] == '\0') {
         abort();
     }
+    // Drawn on a raster, a document is admitted only if it is alone, and
+    // then within the drawn budgets too.
+    const SvgCheck drawn = gfx_svg_check_drawn(data, size, 1.0, 1600, 720);
+    if (drawn.admitted && (!first.admitted || !(drawn.cost.scan_work <= kSvgMaxScanWork) ||
+                           !(drawn.cost.clip_work <= kSvgMaxClipWork) || !(drawn.cost.stroke_width <= 1755.0))) {
+        abort();
+    }
+    if (!drawn.admitted && (drawn.reason == nullptr || drawn.reason[0] == '\0')) abort();
     const SvgCheck again = gfx_svg_check(data, size);
     if (again.admitted != first.admitted || (first.reason != nullptr && strcmp(again.reason, first.reason) != 0) ||
         memcmp(&again.cost, &first.cost, sizeof first.cost) != 0) {

@@ -291,6 +291,7 @@ struct Scan {
     // What a style sheet says of strokes, which may apply to any element.
     bool sheet_stroked;
     bool sheet_round;
+    double miter_limit;  // the largest stroke-miterlimit given anywhere, 4 when none
     double sheet_width_user;
     double sheet_width_percent;
 };
@@ -388,6 +389,13 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
                        (equals_ci(name, "clip-path") && !equals_ci(v, "none"));
     const bool stroke = equals_ci(name, "stroke") && !css_wide_keyword(v) && !equals_ci(v, "none");
     const bool transform = equals_ci(name, "transform");
+    if (equals_ci(name, "stroke-miterlimit")) {
+        SvgLength l{};
+        // librsvg reads no other value, and keeps the initial one.
+        if (svg_parse_length(v, &l) && l.kind == SVG_LENGTH_USER && !(l.value <= scan->miter_limit)) {
+            scan->miter_limit = l.value;
+        }
+    }
     // Any cap or join but the plain ones is drawn as round, or dearer.
     const bool round = is_any_of(name, {"stroke-linecap", "stroke-linejoin"}) && !css_wide_keyword(v) &&
                        !is_any_of(v, {"butt", "square", "miter", "bevel"});
@@ -854,7 +862,9 @@ struct Context {
     bool clipping;  // drawn as a clip: filled only
     bool entering;  // a clip path reached from what it clips
     int32_t clip;   // the clip drawn, while clipping; -1 otherwise
-    // A use's width and height, which size the svg or symbol it draws.
+    // Drawn by a use, with the use's width and height (kind -1 when not
+    // given), which size the svg or symbol it draws.
+    bool placed;
     SvgLength use_width;
     SvgLength use_height;
     // The clips it is drawn through, by their place in the walk's list.
@@ -913,14 +923,18 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, double 
 // How far from the origin of the root's user space any point of a shape
 // lands: its geometry, its path's box and half its stroke, moved and
 // stretched by everything above it.
-double shape_reach(const Node& n, const Context& c, double stroke_width) {
-    double far = larger(n.coord_user, times(n.coord_percent / 100.0, larger(c.viewport_width, c.viewport_height)));
+double shape_reach(const Node& n, const Context& c, double stroke_width, double miter_limit) {
+    // A corner of a basic shape is two of its numbers added (x and width,
+    // a centre and a radius).
+    double far = 2.0 * larger(n.coord_user, times(n.coord_percent / 100.0, larger(c.viewport_width, c.viewport_height)));
     if (n.path.boxed) {
         far = larger(far, larger(larger(std::fabs(n.path.min_x), std::fabs(n.path.max_x)),
                                  larger(std::fabs(n.path.min_y), std::fabs(n.path.max_y))));
     }
-    // Both coordinates at once, and the stroke's edge beyond them.
-    far = times(far, std::sqrt(2.0)) + stroke_width / 2.0;
+    // Both coordinates at once, and the stroke's edge beyond them: a miter
+    // reaches out to the limit times half the width, a square cap's corner
+    // less than the width.
+    far = times(far, std::sqrt(2.0)) + times(stroke_width, larger(miter_limit, 1.0));
     return c.shift + times(c.scale, far);
 }
 
@@ -989,8 +1003,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
         c.width_percent = larger(c.width_percent, n.width_percent);
         c.stroked = c.stroked || n.stroked;
         c.round = c.round || n.round;
-        const bool placed = c.use_width.kind >= 0 || c.use_height.kind >= 0;
-        if (u != 0 && (n.kind == kViewport || (n.kind == kSymbol && placed))) {
+        if (u != 0 && (n.kind == kViewport || (n.kind == kSymbol && c.placed))) {
             const SvgLength hundred{SVG_LENGTH_PERCENT, 100.0};
             const SvgLength& lw = c.use_width.kind >= 0 ? c.use_width
                                   : n.viewport_width.kind >= 0 ? n.viewport_width : hundred;
@@ -1032,6 +1045,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
             inside.clipping = true;
             inside.entering = true;
             inside.clip = static_cast<int32_t>(clips);
+            inside.placed = false;
             inside.use_width.kind = -1;
             inside.use_height.kind = -1;
             stack.push_back(inside);
@@ -1055,7 +1069,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 Context shaped = c;
                 shaped.round = c.round || scan.sheet_round;
                 work += shape_work(n, shaped, raster, width, stroked);
-                reach = larger(reach, shape_reach(n, c, width));
+                reach = larger(reach, shape_reach(n, c, width, scan.miter_limit));
                 if (c.clipping) {
                     SvgPathShape shape{};
                     clip_lines[c.clip] += shape_lines(n, c, raster, &shape);
@@ -1063,6 +1077,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 for (uint8_t k = 0; k < c.clips; ++k) clip_shapes[c.clip_list[k]] += 1.0;
             }
         }
+        c.placed = false;
         c.use_width.kind = -1;
         c.use_height.kind = -1;
         for (uint32_t e = start[u]; e < start[u + 1]; ++e) {
@@ -1074,6 +1089,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
             Context next = c;
             next.node = to;
             if (placed_here) {
+                next.placed = true;
                 next.use_width = n.viewport_width;
                 next.use_height = n.viewport_height;
                 next.shift += times(next.scale, 2.0 * n.coord_user);
@@ -1203,6 +1219,7 @@ SvgCheck check_document(const uint8_t* bytes, uint64_t size, const Raster& raste
         return result;
     }
     Scan scan{};
+    scan.miter_limit = 4.0;
     result.reason = tokenize(&scan, bytes, size);
     if (result.reason == nullptr) result.reason = expand(scan, raster, &result.cost);
     result.admitted = result.reason == nullptr ? 1 : 0;

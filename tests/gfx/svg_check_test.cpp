@@ -361,6 +361,8 @@ TEST(SvgCheckTest, StrokesAreBoundedThroughEveryScale) {
          svg("<symbol id=\"s\" viewBox=\"0 0 1 1\"><rect " + red + "/></symbol>"
              "<use href=\"#s\" width=\"20\" height=\"30\" transform=\"scale(2)\"/>"),
          60.0},
+        {"a symbol sized by a use without a size",
+         svg("<symbol id=\"s\" viewBox=\"0 0 1 1\"><rect " + red + "/></symbol><use href=\"#s\"/>"), 8.0},
         {"a use's transform over what it draws",
          svg("<defs><rect id=\"r\" " + red + "/></defs><use href=\"#r\" transform=\"scale(6)\"/>"), 6.0},
         {"a clip path is never stroked",
@@ -460,8 +462,12 @@ TEST(SvgCheckTest, TheDrawnCheckCountsWhatCairoPays) {
         {"crossing lines", star(11000), star(12000), "too-many-lines"},
         {"curves cut into lines", curves(8), curves(16), "too-many-lines"},
         {"a stroke through a scale", dot("17", "100"), dot("18", "100"), "wide-stroke"},
-        {"coordinates", raster("<rect x=\"700000\" width=\"1\" height=\"1\"/>"),
+        {"coordinates", raster("<rect x=\"300000\" width=\"1\" height=\"1\"/>"),
          raster("<g transform=\"translate(600000) scale(2)\"><rect x=\"300000\" width=\"1\" height=\"1\"/></g>"),
+         "far-coordinates"},
+        {"a miter's reach", raster("<path d=\"M0 0L800 360\" stroke=\"red\" stroke-width=\"10\" "
+                                   "stroke-miterlimit=\"1000\"/>"),
+         raster("<path d=\"M0 0L800 360\" stroke=\"red\" stroke-width=\"10\" stroke-miterlimit=\"1e6\"/>"),
          "far-coordinates"},
         {"a gradient on a group", painted(56), painted(57), "too-many-stops"},
         {"a clip over a group", clipped(1000), clipped(1100), "too-much-clipping"},
