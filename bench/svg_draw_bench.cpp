@@ -2,8 +2,9 @@
 // draws a sprite: the check, librsvg's parse and cairo's drawing. Each
 // iteration is one svg_rasterize_data. peak_rss_mb is the process's peak,
 // so a row's own is read with it run alone (--benchmark_filter=^BM_SvgDraw/row/).
-// The documents follow the check's budgets: while a budget lets a row cost
-// minutes, that row takes minutes here too, so run such rows alone.
+// The documents follow the check's budgets, found by the check at start-up:
+// while a budget lets a row cost minutes, that row takes minutes here too,
+// so run such rows alone. n is the size the row was built to.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -16,7 +17,7 @@
 namespace {
 
 const std::vector<DearestSvg>& rows() {
-    static const std::vector<DearestSvg> all = dearest_svgs(dearest_svg_limits());
+    static const std::vector<DearestSvg> all = dearest_svgs();
     return all;
 }
 
@@ -27,7 +28,8 @@ double peak_rss_mb() {
 }
 
 void BM_SvgDraw(benchmark::State& state, size_t row) {
-    const std::string& doc = rows()[row].document;
+    const DearestSvg& svg = rows()[row];
+    const std::string& doc = svg.document;
     int32_t drawn = 0;
     for (auto _ : state) {
         uint8_t* pixels = nullptr;
@@ -40,6 +42,7 @@ void BM_SvgDraw(benchmark::State& state, size_t row) {
     // A document cairo gives up on (its memory or its numbers run out) is
     // still timed: drawn says whether a picture came back.
     state.counters["drawn"] = drawn;
+    state.counters["n"] = static_cast<double>(svg.n);
     state.counters["bytes"] = static_cast<double>(doc.size());
     state.counters["peak_rss_mb"] = peak_rss_mb();
 }
