@@ -252,11 +252,10 @@ std::string huge_coordinates(uint64_t points, const Edges& e) {
                     "\"/>");
 }
 
-// Rectangles as far off the raster as their attributes may reach. The
-// check bounds each of x, y, width and height, so a corner stands at twice
-// that.
+// Rectangles as far off the raster as their attributes may reach: a
+// corner is x and width added, so each is half the farthest point.
 std::string far_shapes(uint64_t shapes, const Edges& e) {
-    const std::string f = num(e.farthest);
+    const std::string f = num(std::floor(e.farthest / 2.0));
     return document(repeat("<rect x=\"" + f + "\" y=\"-" + f + "\" width=\"" + f + "\" height=\"" + f + "\"/>", shapes));
 }
 
@@ -513,7 +512,9 @@ std::vector<DearestSvg> dearest_svgs() {
     rows.push_back(most_at_widest_row("square_caps", [](uint64_t n, double width) { return caps(false, n, width); }));
     rows.push_back(row("round_joins", [](uint64_t n) { return joins("stroke-linejoin=\"round\"", n, 1.0); }));
     rows.push_back(row("miter_joins", [&](uint64_t n) {
-        return joins("stroke-linejoin=\"miter\" stroke-miterlimit=\"1e9\"", n, w);
+        // As long a miter as the reach of coordinates lets the widest
+        // stroke have: 500 times its width.
+        return joins("stroke-linejoin=\"miter\" stroke-miterlimit=\"500\"", n, w);
     }));
     rows.push_back(row("bevel_joins", [&](uint64_t n) { return joins("stroke-linejoin=\"bevel\"", n, w); }));
     rows.push_back(row("crossing_fill", crossing_fill));

@@ -257,6 +257,7 @@ struct Node {
     uint8_t basic;        // BasicShape
     bool round;           // a round cap or join is given here
     bool object_units;    // a clip path whose content is scaled by the box it clips
+    bool radial;          // a radial gradient, twice a linear one's cost a pixel
     SvgPathShape path;    // of d or points
     SvgLength radius;     // the largest of r, rx and ry; kind -1 when none
     // The largest magnitude of its geometry (x, y, width, height, centres,
@@ -699,6 +700,7 @@ const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
     fresh.basic = name == "rect" ? kRect : name == "circle" || name == "ellipse" ? kRound : name == "line" ? kLine
                                                                                                             : kPathData;
     fresh.radius.kind = -1;
+    fresh.radial = name == "radialGradient";
     fresh.scale = 1.0;
     fresh.viewport_width.kind = -1;
     fresh.viewport_height.kind = -1;
@@ -906,16 +908,23 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, double 
     // A basic shape's box is not followed: it may span every row.
     const double extent = n.basic == kPathData ? times(svg_path_extent(shape), s) : raster.height;
     const double rows = extent + 1.0 < raster.height ? extent + 1.0 : raster.height;
-    double work = times(lines, lines < rows ? lines : rows);
+    // Lines that cross each other cost cairo a step for every crossing, and
+    // in a star every pair crosses: about a twelfth of a row's work each.
+    double work = times(lines, lines < rows ? lines : rows) + times(lines, lines) / 12.0;
     if (stroked) {
         const double w = times(stroke_width, s);
         // cairo draws a round cap or join as a polygon of about
         // pi sqrt(r / 2 tolerance) sides, r the half width, at a tenth of
-        // a pixel; half of them stand at a join or an end.
+        // a pixel; at most half of them stand at a corner or an end, and a
+        // curve turns through no more than the whole of them (the joins
+        // between the lines it is cut into turn by little each).
         const double half = c.round ? (kPi * std::sqrt(2.5 * w) + 1.0) / 2.0 : 2.0;
-        const double outline = times(lines, 2.0 + half) + times(2.0 * static_cast<double>(shape.subpaths), half);
+        const double corners = static_cast<double>(shape.lines + shape.curves);
+        const double outline = times(lines, 2.0) + times(corners, half) +
+                               times(static_cast<double>(shape.curves), 2.0 * half) +
+                               times(2.0 * static_cast<double>(shape.subpaths), half);
         const double spanned = extent + w + 1.0 < raster.height ? extent + w + 1.0 : raster.height;
-        work += times(outline, outline < spanned ? outline : spanned);
+        work += times(outline, outline < spanned ? outline : spanned) + times(outline, outline) / 12.0;
     }
     return std::isnan(work) ? kInfinity : work;
 }
@@ -943,7 +952,8 @@ double shape_reach(const Node& n, const Context& c, double stroke_width, double 
 // which cross each other at most every pair.
 constexpr double kClipSetup = 2200.0;
 // A gradient's cost for each shape it paints, in stops: a shape painted
-// over the raster costs about 30 ms and each stop 1.8 ms more.
+// over the raster costs about 30 ms and each stop 1.8 ms more; a radial
+// one twice that.
 constexpr uint64_t kGradientShape = 16;
 
 // The drawing as librsvg walks it, every reference as often as it is
@@ -1026,10 +1036,13 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 c.viewport_height = vh;
             }
         }
-        // Gradients named here paint every shape below.
+        // Gradients named here paint every shape below, each as a fill or
+        // a stroke of its own.
         for (uint32_t e = g.child_end[u]; e < start[u + 1]; ++e) {
             const size_t to = static_cast<size_t>(g.edges[e]);
-            if (g.href[e] == 0 && scan.nodes[to].kind == kPaint) c.paint_stops = sat_add(c.paint_stops, expanded[to].stops);
+            if (g.href[e] != 0 || scan.nodes[to].kind != kPaint) continue;
+            const uint64_t one = sat_add(kGradientShape, expanded[to].stops);
+            c.paint_stops = sat_add(c.paint_stops, scan.nodes[to].radial ? sat_add(one, one) : one);
         }
         // The clips named here: their content drawn where this element is,
         // and this element and all it draws drawn through them.
@@ -1064,7 +1077,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 if (percent > 0.0) width = larger(width, times(percent / 100.0, diagonal));
                 widest = larger(widest, times(width, c.scale));
             }
-            if (c.paint_stops > 0 && !c.clipping) paints = sat_add(paints, sat_add(kGradientShape, c.paint_stops));
+            if (!c.clipping) paints = sat_add(paints, c.paint_stops);
             if (raster.scale > 0.0) {
                 Context shaped = c;
                 shaped.round = c.round || scan.sheet_round;
@@ -1110,7 +1123,10 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
         const double diagonal = std::hypot(raster.width, raster.height);
         if (!(times(widest, raster.scale) <= diagonal)) return "wide-stroke";
         if (!(times(reach, raster.scale) <= kSvgMaxReach)) return "far-coordinates";
-        if (!(work <= static_cast<double>(kSvgMaxScanWork))) return "too-many-lines";
+        // Every shape may cover the raster: the budget is of one the size
+        // it was measured at, and grows with a larger one.
+        const double area = raster.width * raster.height / (1600.0 * 720.0);
+        if (!(work <= static_cast<double>(kSvgMaxScanWork) * larger(area, 1.0))) return "too-many-lines";
         if (!(clip_work <= static_cast<double>(kSvgMaxClipWork))) return "too-much-clipping";
     }
     return nullptr;

@@ -51,7 +51,8 @@ constexpr uint64_t kSvgMaxScanWork = 8388608;
 constexpr double kSvgMaxReach = 1000000.0;
 // A gradient is painted for every shape it fills or strokes, set on the
 // shape or on a group above it: about 30 ms a shape over 1600 x 720 and
-// 1.8 ms a stop, so each shape counts its stops and 16 more.
+// 1.8 ms a stop, so each fill and each stroke with a gradient counts its
+// stops and 16 more, twice that for a radial one.
 constexpr uint64_t kSvgMaxGradientPaints = 1024;
 // A clip is drawn for every shape drawn through it: about 2 ms a shape
 // over 1600 x 720 (2,200 units of 0.9 us), and cairo tessellates its
@@ -92,7 +93,7 @@ struct SvgCost {
     // raster's scale, times the rows each may cross, summed (drawn check
     // only).
     double scan_work;
-    uint64_t gradient_paints;  // shapes painted with a gradient, each its stops and 16 more
+    uint64_t gradient_paints;  // fills and strokes with a gradient, each its stops and 16 more (radial twice)
     double clip_work;          // shapes drawn through each clip, each its setup and its lines squared (drawn check only)
 };
 

@@ -459,8 +459,8 @@ TEST(SvgCheckTest, TheDrawnCheckCountsWhatCairoPays) {
         const char* reason;
     };
     const Case cases[] = {
-        {"crossing lines", star(11000), star(12000), "too-many-lines"},
-        {"curves cut into lines", curves(8), curves(16), "too-many-lines"},
+        {"crossing lines", star(5000), star(7000), "too-many-lines"},
+        {"curves cut into lines", curves(5), curves(8), "too-many-lines"},
         {"a stroke through a scale", dot("17", "100"), dot("18", "100"), "wide-stroke"},
         {"coordinates", raster("<rect x=\"300000\" width=\"1\" height=\"1\"/>"),
          raster("<g transform=\"translate(600000) scale(2)\"><rect x=\"300000\" width=\"1\" height=\"1\"/></g>"),
