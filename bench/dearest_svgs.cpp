@@ -263,8 +263,9 @@ std::string far_shapes(uint64_t shapes, const Edges& e) {
 // out, stroked: each is flattened into many segments. The check counts
 // each cut as finely as cairo may cut it, so few are admitted: as
 // measured, every reach from 30 pixels (12 curves) to 30,000 (1 curve)
-// draws as fast as an empty document (under 20 ms); the row keeps 10,000.
-constexpr double kCurveReach = 1e4;
+// draws as fast as an empty document (under 20 ms); the row keeps 3,000,
+// within the reach of coordinates.
+constexpr double kCurveReach = 3000.0;
 
 std::string huge_curves(uint64_t curves, double reach, double width) {
     std::string d = "M800 360C";
@@ -513,8 +514,8 @@ std::vector<DearestSvg> dearest_svgs() {
     rows.push_back(row("round_joins", [](uint64_t n) { return joins("stroke-linejoin=\"round\"", n, 1.0); }));
     rows.push_back(row("miter_joins", [&](uint64_t n) {
         // As long a miter as the reach of coordinates lets the widest
-        // stroke have: 500 times its width.
-        return joins("stroke-linejoin=\"miter\" stroke-miterlimit=\"500\"", n, w);
+        // stroke have: the initial limit, 4 times its width.
+        return joins("stroke-linejoin=\"miter\" stroke-miterlimit=\"4\"", n, w);
     }));
     rows.push_back(row("bevel_joins", [&](uint64_t n) { return joins("stroke-linejoin=\"bevel\"", n, w); }));
     rows.push_back(row("crossing_fill", crossing_fill));

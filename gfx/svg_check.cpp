@@ -909,8 +909,9 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, double 
     const double extent = n.basic == kPathData ? times(svg_path_extent(shape), s) : raster.height;
     const double rows = extent + 1.0 < raster.height ? extent + 1.0 : raster.height;
     // Lines that cross each other cost cairo a step for every crossing, and
-    // in a star every pair crosses: about a twelfth of a row's work each.
-    double work = times(lines, lines < rows ? lines : rows) + times(lines, lines) / 12.0;
+    // in a star every pair crosses: four times a row's work each, as
+    // measured.
+    double work = times(lines, lines < rows ? lines : rows) + times(lines, lines) * 4.0;
     if (stroked) {
         const double w = times(stroke_width, s);
         // cairo draws a round cap or join as a polygon of about
@@ -924,7 +925,7 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, double 
                                times(static_cast<double>(shape.curves), 2.0 * half) +
                                times(2.0 * static_cast<double>(shape.subpaths), half);
         const double spanned = extent + w + 1.0 < raster.height ? extent + w + 1.0 : raster.height;
-        work += times(outline, outline < spanned ? outline : spanned) + times(outline, outline) / 12.0;
+        work += times(outline, outline < spanned ? outline : spanned) + times(outline, outline) / 2.0;
     }
     return std::isnan(work) ? kInfinity : work;
 }
@@ -942,8 +943,8 @@ double shape_reach(const Node& n, const Context& c, double stroke_width, double 
     }
     // Both coordinates at once, and the stroke's edge beyond them: a miter
     // reaches out to the limit times half the width, a square cap's corner
-    // less than the width.
-    far = times(far, std::sqrt(2.0)) + times(stroke_width, larger(miter_limit, 1.0));
+    // the width over the square root of two.
+    far = times(far, std::sqrt(2.0)) + times(stroke_width, larger(miter_limit / 2.0, std::sqrt(0.5)));
     return c.shift + times(c.scale, far);
 }
 
@@ -955,6 +956,8 @@ constexpr double kClipSetup = 2200.0;
 // over the raster costs about 30 ms and each stop 1.8 ms more; a radial
 // one twice that.
 constexpr uint64_t kGradientShape = 16;
+// Lines few enough that their crossings cost nothing to speak of.
+constexpr double kFewLines = 64.0;
 
 // The drawing as librsvg walks it, every reference as often as it is
 // reached: the widest stroke in the root's user units (every shape's
@@ -989,7 +992,8 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     uint64_t visits = 0;
     double widest = 0.0;
     double work = 0.0;
-    double reach = 0.0;
+    const double crossing_reach = larger(kSvgMaxReach * larger(raster.width, raster.height), 10000.0);
+    bool far = false;
     uint64_t paints = 0;
     // Each clip as drawn: the lines it hands cairo and the shapes drawn
     // through it.
@@ -1082,11 +1086,14 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 Context shaped = c;
                 shaped.round = c.round || scan.sheet_round;
                 work += shape_work(n, shaped, raster, width, stroked);
-                reach = larger(reach, shape_reach(n, c, width, scan.miter_limit));
-                if (c.clipping) {
-                    SvgPathShape shape{};
-                    clip_lines[c.clip] += shape_lines(n, c, raster, &shape);
-                }
+                SvgPathShape shape{};
+                const double lines = shape_lines(n, c, raster, &shape);
+                // Far off, a few lines cost cairo nothing more; many lines
+                // crossing each other cost it more the further they come
+                // from.
+                const double drawn_reach = times(shape_reach(n, c, width, scan.miter_limit), raster.scale);
+                if (!(drawn_reach <= (lines > kFewLines ? crossing_reach : kSvgMaxFixedReach))) far = true;
+                if (c.clipping) clip_lines[c.clip] += lines;
                 for (uint8_t k = 0; k < c.clips; ++k) clip_shapes[c.clip_list[k]] += 1.0;
             }
         }
@@ -1122,7 +1129,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     if (raster.scale > 0.0) {
         const double diagonal = std::hypot(raster.width, raster.height);
         if (!(times(widest, raster.scale) <= diagonal)) return "wide-stroke";
-        if (!(times(reach, raster.scale) <= kSvgMaxReach)) return "far-coordinates";
+        if (far) return "far-coordinates";
         // Every shape may cover the raster: the budget is of one the size
         // it was measured at, and grows with a larger one.
         const double area = raster.width * raster.height / (1600.0 * 720.0);

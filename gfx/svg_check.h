@@ -44,11 +44,17 @@ constexpr uint64_t kSvgMaxLayers = 16;
 // so a curve whose control points stand far off is thousands. A zigzag of
 // 8,190 lines across 1600 x 720 takes cairo 0.9 s to fill, of 32,700
 // lines 8 s; the stroke of 2,047 lines 0.4 s, of 32,700 lines 64 s.
-constexpr uint64_t kSvgMaxScanWork = 8388608;
+constexpr uint64_t kSvgMaxScanWork = 16777216;
 // No point drawn further than this many pixels from the raster's origin:
 // cairo holds coordinates in 24.8 fixed point, and past about a million
 // pixels a few hundred lines or 64 arcs take it minutes.
-constexpr double kSvgMaxReach = 1000000.0;
+constexpr double kSvgMaxFixedReach = 1000000.0;
+// And no point of a shape of more than 64 lines further than this many
+// times the raster's larger side, or 10,000 pixels on a smaller raster:
+// lines that cross each other from far off cost cairo more the further
+// they come from (a star of 2,900 lines takes 3.5 s inscribed in
+// 1600 x 720, 13 s reaching 100,000 pixels out).
+constexpr double kSvgMaxReach = 6.0;
 // A gradient is painted for every shape it fills or strokes, set on the
 // shape or on a group above it: about 30 ms a shape over 1600 x 720 and
 // 1.8 ms a stop, so each fill and each stroke with a gradient counts its

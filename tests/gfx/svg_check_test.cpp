@@ -435,7 +435,7 @@ TEST(SvgCheckTest, TheDrawnCheckCountsWhatCairoPays) {
     };
     // n curves whose control points stray far from their chords.
     auto curves = [&](int32_t n) {
-        return raster("<path d=\"M0 0" + repeat(" c 20000 20000 -20000 20000 10 0", n) + "\"/>");
+        return raster("<path d=\"M0 0" + repeat(" c 2000 2000 -2000 2000 10 0", n) + "\"/>");
     };
     auto painted = [&](int32_t n) {
         return raster("<linearGradient id=\"l\"><stop/><stop offset=\"1\"/></linearGradient><g fill=\"url(#l)\">" +
@@ -459,14 +459,16 @@ TEST(SvgCheckTest, TheDrawnCheckCountsWhatCairoPays) {
         const char* reason;
     };
     const Case cases[] = {
-        {"crossing lines", star(5000), star(7000), "too-many-lines"},
-        {"curves cut into lines", curves(5), curves(8), "too-many-lines"},
+        {"crossing lines", star(1500), star(2500), "too-many-lines"},
+        {"curves cut into lines", curves(5), curves(7), "too-many-lines"},
         {"a stroke through a scale", dot("17", "100"), dot("18", "100"), "wide-stroke"},
         {"coordinates", raster("<rect x=\"300000\" width=\"1\" height=\"1\"/>"),
          raster("<g transform=\"translate(600000) scale(2)\"><rect x=\"300000\" width=\"1\" height=\"1\"/></g>"),
          "far-coordinates"},
+        {"many lines from far off", raster("<polyline points=\"0 0" + repeat(" 5000 5000 0 0", 40) + "\"/>"),
+         raster("<polyline points=\"0 0" + repeat(" 8000 8000 0 0", 40) + "\"/>"), "far-coordinates"},
         {"a miter's reach", raster("<path d=\"M0 0L800 360\" stroke=\"red\" stroke-width=\"10\" "
-                                   "stroke-miterlimit=\"1000\"/>"),
+                                   "stroke-miterlimit=\"100\"/>"),
          raster("<path d=\"M0 0L800 360\" stroke=\"red\" stroke-width=\"10\" stroke-miterlimit=\"1e6\"/>"),
          "far-coordinates"},
         {"a gradient on a group", painted(56), painted(57), "too-many-stops"},
