@@ -898,13 +898,12 @@ double shape_lines(const Node& n, const Context& c, const Raster& raster, SvgPat
     return svg_path_lines(*shape, times(c.scale, raster.scale));
 }
 
-// The lines one shape hands cairo, filled and stroked, each times the rows
-// it may cross: what cairo's scan of the shape costs, a shape's lines all
-// crossing every row they span.
-double shape_work(const Node& n, const Context& c, const Raster& raster, double stroke_width, bool stroked) {
+// The lines one shape hands cairo (shape and lines from shape_lines),
+// filled and stroked, each times the rows it may cross: what cairo's scan
+// of the shape costs, a shape's lines all crossing every row they span.
+double shape_work(const Node& n, const Context& c, const Raster& raster, const SvgPathShape& shape, double lines,
+                  double stroke_width, bool stroked, bool round) {
     const double s = times(c.scale, raster.scale);
-    SvgPathShape shape{};
-    const double lines = shape_lines(n, c, raster, &shape);
     // A basic shape's box is not followed: it may span every row.
     const double extent = n.basic == kPathData ? times(svg_path_extent(shape), s) : raster.height;
     const double rows = extent + 1.0 < raster.height ? extent + 1.0 : raster.height;
@@ -919,7 +918,7 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, double 
         // a pixel; at most half of them stand at a corner or an end, and a
         // curve turns through no more than the whole of them (the joins
         // between the lines it is cut into turn by little each).
-        const double half = c.round ? (kPi * std::sqrt(2.5 * w) + 1.0) / 2.0 : 2.0;
+        const double half = round ? (kPi * std::sqrt(2.5 * w) + 1.0) / 2.0 : 2.0;
         const double corners = static_cast<double>(shape.lines + shape.curves);
         const double outline = times(lines, 2.0) + times(corners, half) +
                                times(static_cast<double>(shape.curves), 2.0 * half) +
@@ -1083,11 +1082,9 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
             }
             if (!c.clipping) paints = sat_add(paints, c.paint_stops);
             if (raster.scale > 0.0) {
-                Context shaped = c;
-                shaped.round = c.round || scan.sheet_round;
-                work += shape_work(n, shaped, raster, width, stroked);
                 SvgPathShape shape{};
                 const double lines = shape_lines(n, c, raster, &shape);
+                work += shape_work(n, c, raster, shape, lines, width, stroked, c.round || scan.sheet_round);
                 // Far off, a few lines cost cairo nothing more; many lines
                 // crossing each other cost it more the further they come
                 // from.
