@@ -81,6 +81,14 @@ std::string build_digest(const std::string& root) {
     return digest;
 }
 
+// The digest of root with `file` taken away: the line of a file that cannot
+// be read, one no build writes. Empty unless the call says so.
+std::string digest_without(const std::string& root, const char* file) {
+    fs::remove(root + "/" + file);
+    char digest[kSha256TextBytes];
+    return replay_asset_manifest_digest(root.c_str(), digest) == 0 ? std::string(digest) : std::string();
+}
+
 // What the process has read through read(2) and the like, and its peak
 // resident size in bytes; the read count is -1 where the kernel keeps none.
 int64_t bytes_read() {
@@ -192,9 +200,8 @@ TEST(AssetManifest, AFilePastItsLoadersBoundIsNotReadAndMatchesNoBuild) {
         const std::string root = small_root();
         ASSERT_FALSE(root.empty());
         const std::string path = root + "/" + c.file;
-        fs::remove(path);
-        char missing[kSha256TextBytes];
-        ASSERT_EQ(replay_asset_manifest_digest(root.c_str(), missing), 0);
+        const std::string missing = digest_without(root, c.file);
+        ASSERT_EQ(missing.size(), 64u);
 
         write_bytes(path, "");
         fs::resize_file(path, c.size);
@@ -202,8 +209,7 @@ TEST(AssetManifest, AFilePastItsLoadersBoundIsNotReadAndMatchesNoBuild) {
         const int64_t peak_before = peak_resident_bytes();
         char digest[kSha256TextBytes];
         EXPECT_EQ(replay_asset_manifest_digest(root.c_str(), digest), 0);
-        // The line of a file that cannot be read: one no build writes.
-        EXPECT_STREQ(digest, missing);
+        EXPECT_EQ(std::string(digest), missing);
         // The other files are a few bytes each: none of this one was read,
         // nor was its size taken in memory.
         if (read_before >= 0) {
@@ -230,9 +236,8 @@ TEST(AssetManifest, WhatIsNoRegularFileIsUnreadableAndNotWaitedOn) {
         const std::string root = small_root();
         ASSERT_FALSE(root.empty());
         const std::string path = root + "/" + c.file;
-        fs::remove(path);
-        char missing[kSha256TextBytes];
-        ASSERT_EQ(replay_asset_manifest_digest(root.c_str(), missing), 0);
+        const std::string missing = digest_without(root, c.file);
+        ASSERT_EQ(missing.size(), 64u);
         if (c.fifo) {
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         } else {
@@ -241,7 +246,7 @@ TEST(AssetManifest, WhatIsNoRegularFileIsUnreadableAndNotWaitedOn) {
         }
         char digest[kSha256TextBytes];
         EXPECT_EQ(replay_asset_manifest_digest(root.c_str(), digest), 0);
-        EXPECT_STREQ(digest, missing);
+        EXPECT_EQ(std::string(digest), missing);
         fs::remove_all(root);
     }
 }
