@@ -67,3 +67,33 @@ AssetFileStatus gfx_read_asset_file(const char* path, uint64_t max_bytes, uint8_
     *size = length;
     return ASSET_FILE_OK;
 }
+
+AssetFileStatus gfx_stream_asset_file(const char* path, uint64_t max_bytes, uint8_t* buffer, size_t buffer_bytes,
+                                      AssetFilePiece piece, void* context, uint64_t* size) {
+    *size = 0;
+    if (buffer == nullptr || buffer_bytes == 0 || piece == nullptr) return ASSET_FILE_UNREADABLE;
+    uint64_t length = 0;
+    const int fd = open_regular(path, &length);
+    if (fd < 0) return ASSET_FILE_UNREADABLE;
+    if (length > max_bytes) {
+        close(fd);
+        *size = length;
+        return ASSET_FILE_TOO_LARGE;
+    }
+    // Only the bytes the open file had: a file that grows while read is
+    // taken at the size it was opened with, as a whole read takes it.
+    uint64_t got = 0;
+    while (got < length) {
+        const uint64_t left = length - got;
+        const size_t want = left < buffer_bytes ? static_cast<size_t>(left) : buffer_bytes;
+        const ssize_t n = read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        piece(context, buffer, static_cast<size_t>(n));
+        got += static_cast<uint64_t>(n);
+    }
+    close(fd);
+    if (got != length) return ASSET_FILE_SHORT_READ;
+    *size = length;
+    return ASSET_FILE_OK;
+}

@@ -1,10 +1,11 @@
-// Reading asset files whole. What a file is, and how long, is decided from
-// the open descriptor before a byte is read, and the open never waits: a
-// FIFO, a device or a folder named as an asset is refused at once for what
-// it is instead of blocking loading or being read without end, and a file
-// past the caller's bound is never read.
+// Reading asset files, whole or in pieces. What a file is, and how long, is
+// decided from the open descriptor before a byte is read, and the open never
+// waits: a FIFO, a device or a folder named as an asset is refused at once
+// for what it is instead of blocking loading or being read without end, and
+// a file past the caller's bound is never read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum AssetFileStatus : int32_t {
@@ -24,3 +25,14 @@ AssetFileStatus gfx_asset_file_size(const char* path, uint64_t* size);
 // file) and `size`. On failure `bytes` is null and `size` 0, except that a
 // file past the bound leaves its size there for the caller's message.
 AssetFileStatus gfx_read_asset_file(const char* path, uint64_t max_bytes, uint8_t** bytes, uint64_t* size);
+
+// Receives the next bytes of a file read in pieces.
+using AssetFilePiece = void (*)(void* context, const uint8_t* bytes, size_t size);
+
+// The regular file at path, of at most max_bytes bytes, read in order
+// through buffer[0..buffer_bytes) and handed to `piece` one buffer at a
+// time, so that reading it costs the buffer whatever the file's size; its
+// size in `size`, as gfx_read_asset_file gives it (never ASSET_FILE_NO_MEMORY).
+// Pieces already handed on before a failure are the caller's to discard.
+AssetFileStatus gfx_stream_asset_file(const char* path, uint64_t max_bytes, uint8_t* buffer, size_t buffer_bytes,
+                                      AssetFilePiece piece, void* context, uint64_t* size);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 #include "gfx/asset_file.h"
+#include "gfx/svg_raster.h"
 #include "replay/build_identity.h"
 
 namespace {
@@ -13,27 +15,38 @@ namespace {
 // to the asset root.
 constexpr const char* kPackaged[] = {WOLDRUN_PACKAGED_ASSET_FILES nullptr};
 
+// kFontFileMaxBytes of gfx/fonts.cpp, which keeps it to itself.
+constexpr uint64_t kFontFileBound = 67108864;
+
+bool is_font(const char* relative) {
+    const size_t n = strlen(relative);
+    return n >= 4 && strcasecmp(relative + n - 4, ".ttf") == 0;
+}
+
+void feed_piece(void* context, const uint8_t* bytes, size_t size) {
+    sha256_update(static_cast<Sha256*>(context), bytes, size);
+}
+
 // One manifest line, "<path> <size> <sha256 of the bytes>\n", as
-// cmake/build_identity.py writes it; a file that cannot be read whole gives
-// a line no build writes.
+// cmake/build_identity.py writes it; a file that cannot be read whole within
+// its loader's bound gives a line no build writes.
 bool feed_file(Sha256* manifest, const char* root, const char* relative) {
     char path[2048];
     const int n = snprintf(path, sizeof path, "%s/%s", root, relative);
     // Read as the game reads its assets: opened without waiting and only
     // when a regular file, so a FIFO or device planted under an asset's
-    // name cannot hold up start-up.
-    uint8_t* bytes = nullptr;
+    // name cannot hold up start-up; and no further than the game would read
+    // it, so a planted giant costs neither its size in memory nor the time
+    // to read it.
+    uint8_t buffer[kReplayAssetPieceBytes];
+    Sha256 body;
+    sha256_init(&body);
     uint64_t size = 0;
     const bool read_whole = n > 0 && static_cast<size_t>(n) < sizeof path &&
-                            gfx_read_asset_file(path, UINT64_MAX, &bytes, &size) == ASSET_FILE_OK;
+                            gfx_stream_asset_file(path, replay_asset_file_bound(relative), buffer, sizeof buffer,
+                                                  feed_piece, &body, &size) == ASSET_FILE_OK;
     char digest[kSha256TextBytes];
-    if (read_whole) {
-        Sha256 body;
-        sha256_init(&body);
-        sha256_update(&body, bytes, static_cast<size_t>(size));
-        sha256_final_text(&body, digest);
-    }
-    free(bytes);
+    if (read_whole) sha256_final_text(&body, digest);
     char line[sizeof path + 96];
     const int len = read_whole ? snprintf(line, sizeof line, "%s %llu %s\n", relative,
                                           static_cast<unsigned long long>(size), digest)
@@ -46,6 +59,15 @@ ReplayIdentity g_identity;
 char g_digest[kSha256TextBytes];
 
 }  // namespace
+
+// A sprite's is the sprite bake's default bound, PNG or SVG alike. The
+// default limits, not this run's, so that the packaged files keep their
+// digest in a run whose KAVRIN_GFX_MAX_SPRITE_FILE_BYTES is lowered below
+// one of them; a run that raises it may load a larger sprite, but no build
+// packages one.
+uint64_t replay_asset_file_bound(const char* relative) {
+    return relative != nullptr && is_font(relative) ? kFontFileBound : kSvgFileMaxBytes;
+}
 
 int32_t replay_asset_manifest_digest(const char* asset_root, char out[kSha256TextBytes]) {
     static const char kHeader[] = "woldrun.asset-manifest.v2\n";
