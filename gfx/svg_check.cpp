@@ -946,10 +946,8 @@ double shape_lines(const Node& n, const Context& c, const Raster& raster, SvgPat
 // The lines one shape hands cairo (shape and lines from shape_lines),
 // filled and stroked, each times the rows it may cross: what cairo's scan
 // of the shape costs, a shape's lines all crossing every row they span.
-// Of that, *crossings is the part its lines crossing each other cost, which
-// a larger raster does not make dearer: it grows with the lines alone.
 double shape_work(const Node& n, const Context& c, const Raster& raster, const SvgPathShape& shape, double lines,
-                  double stroke_width, bool stroked, bool round, double* crossings) {
+                  double stroke_width, bool stroked, bool round) {
     const double s = times(c.scale, raster.scale);
     // A basic shape's box is not followed: it may span every row.
     const double extent = n.basic == kPathData ? times(svg_path_extent(shape), s) : raster.height;
@@ -957,8 +955,7 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, const S
     // Lines that cross each other cost cairo a step for every crossing, and
     // in a star every pair crosses: four times a row's work each, as
     // measured.
-    double crossed = times(lines, lines) * 4.0;
-    double work = times(lines, lines < rows ? lines : rows) + crossed;
+    double work = times(lines, lines < rows ? lines : rows) + times(lines, lines) * 4.0;
     if (stroked) {
         const double w = times(stroke_width, s);
         // cairo draws a round cap or join as a polygon of about
@@ -972,10 +969,8 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, const S
                                times(static_cast<double>(shape.curves), 2.0 * half) +
                                times(2.0 * static_cast<double>(shape.subpaths), half);
         const double spanned = extent + w + 1.0 < raster.height ? extent + w + 1.0 : raster.height;
-        crossed += times(outline, outline) / 2.0;
         work += times(outline, outline < spanned ? outline : spanned) + times(outline, outline) / 2.0;
     }
-    *crossings = std::isnan(crossed) ? kInfinity : crossed;
     return std::isnan(work) ? kInfinity : work;
 }
 
@@ -1040,6 +1035,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     const double cascade = static_cast<double>(scan.css_cascade) * elements_seen;
     if (!(matching <= static_cast<double>(kSvgMaxCssMatches))) return "too-much-css";
     if (!(cascade <= static_cast<double>(kSvgMaxCssCascade))) return "too-much-css";
+    if (scan.css_cascade > kSvgMaxCssApplied) return "too-much-css";
     const std::vector<uint32_t>& start = *g.start;
     const Node& root = scan.nodes[0];
     Context top{};
@@ -1061,7 +1057,6 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     uint64_t visits = 0;
     double widest = 0.0;
     double work = 0.0;
-    double crossings = 0.0;  // the part of the work that lines crossing each other cost
     const double crossing_reach = larger(kSvgMaxReach * larger(raster.width, raster.height), 10000.0);
     bool far = false;
     uint64_t paints = 0;
@@ -1162,9 +1157,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
             if (raster.scale > 0.0) {
                 SvgPathShape shape{};
                 const double lines = shape_lines(n, c, raster, &shape);
-                double crossed = 0.0;
-                work += shape_work(n, c, raster, shape, lines, width, stroked, c.round || scan.sheet_round, &crossed);
-                crossings += crossed;
+                work += shape_work(n, c, raster, shape, lines, width, stroked, c.round || scan.sheet_round);
                 // Far off, a few lines cost cairo nothing more; many lines
                 // crossing each other cost it more the further they come
                 // from.
@@ -1208,11 +1201,11 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     // What costs the raster's area counts as many times the area it was
     // measured on: the budgets hold the dearest sprite to about the same
     // cost on every raster (the document alone is counted at that area).
-    // The scan's work along the rows grows with the raster for the same
-    // drawing, and its budget with it; the crossings' does not.
+    // The scan's work is counted on the raster itself, row by row, so its
+    // budget holds as it is: the same drawing on a larger raster crosses
+    // more rows and costs cairo more.
     const double area = raster.scale > 0.0 ? larger(raster.width * raster.height / kBudgetArea, 1.0) : 1.0;
-    const double scan_share = (work - crossings) / (static_cast<double>(kSvgMaxScanWork) * area) +
-                              crossings / static_cast<double>(kSvgMaxScanWork);
+    const double scan_share = work / static_cast<double>(kSvgMaxScanWork);
     const double layers = times(static_cast<double>(cost->layers), area);
     const double elements = times(static_cast<double>(cost->elements), area);
     const double painted = times(static_cast<double>(paints), area);

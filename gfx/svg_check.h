@@ -47,9 +47,8 @@
 // many times smaller, so that the dearest sprite admitted costs about the
 // same on every raster the game bakes (up to 6100 x 2745, 14.5 times the
 // area): 16 blended layers take librsvg 3.0 s at 1600 x 720 and 58 s at
-// 6100 x 2745. The scan's work along the rows is measured on the raster
-// itself and its budget grows with the area; the part its crossings cost
-// does not. And every budget's share, summed, is at most one budget's
+// 6100 x 2745. The scan's work is counted on the raster itself, row by
+// row, and its budget holds on every raster. And every budget's share, summed, is at most one budget's
 // worth (too-costly): several budgets near their edges at once took
 // 10 s at 1600 x 720.
 constexpr uint64_t kSvgMaxElements = 4096;
@@ -102,6 +101,11 @@ constexpr uint64_t kSvgMaxClipWork = 2300000;
 // 1,000 declarations over 1,000 rectangles takes it 55 s; 200 by 500 over
 // 500, 1.6 s more than the rectangles alone).
 constexpr uint64_t kSvgMaxCssCascade = 33554432;
+// And what one element may be given, selectors times declarations of every
+// rule: the sort of one element's list costs more than its length (2,048
+// selectors by 1,024 declarations over 12 rectangles take librsvg 2.2 s,
+// 2,048 by 512 over 28 of them 0.8 s).
+constexpr uint64_t kSvgMaxCssApplied = 1048576;
 // Rules times elements: librsvg matches every rule against every element
 // (64 rules over 4,032 elements 64 deep take it 2.5 s, 256 rules 6 s).
 constexpr uint64_t kSvgMaxCssMatches = 262144;

@@ -81,6 +81,8 @@ TEST(SvgCheckTest, DrawingsOfShapesAreAdmittedWithTheirExpandedCost) {
          svg("<g transform=\"translate(1,2) rotate(30 4 4) skewX(10) matrix(1 0 0 1 3 4)\" stroke=\"red\" "
              "style=\"transform: rotate(1turn) scaleY(2) skew(10deg, 2grad); stroke-width: 2mm\"/>"),
          2},
+        {"as many declarations as one element may be given",
+         svg("<style>" + repeat("*,", 2047) + "*{" + repeat("fill:red;", 512) + "}</style><rect/>"), 3},
         // A viewport clips what it holds, at no cost to speak of while
         // both are drawn alike; or holds nothing when it does not clip.
         {"shapes in a viewport", svg("<svg>" + repeat("<rect/>", 40) + "</svg>"), 42},
@@ -228,6 +230,8 @@ TEST(SvgCheckTest, EverythingElseIsRefusedWithItsReason) {
         {"a long selector list over many declarations",
          svg("<style>" + repeat("*,", 199) + "*{" + repeat("fill:red;", 200) + "}</style>" + repeat("<rect/>", 1000)),
          "too-much-css"},
+        {"one element given too many declarations",
+         svg("<style>" + repeat("*,", 2047) + "*{" + repeat("fill:red;", 513) + "}</style><rect/>"), "too-much-css"},
         {"drawn without antialiasing through a viewport's clip",
          svg("<g shape-rendering=\"crispEdges\"><svg>" + repeat("<rect/>", 17) + "</svg></g>"), "too-many-layers"},
         {"a symbol's clip, any shape drawn without antialiasing",
