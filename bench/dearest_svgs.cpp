@@ -495,6 +495,19 @@ std::string selectors(DearestSvgRaster on, uint64_t rules, uint64_t groups, uint
                             repeat(full_rect(on), rects) + repeat("</g>", groups));
 }
 
+// One rule whose selector list is universal selectors: every one matches
+// every element, and librsvg applies the whole block again for each one
+// that matches. The declaration changes nothing drawn, so that the rule
+// may stand over any other drawing.
+std::string cascade_rule(uint64_t selectors, uint64_t declarations) {
+    if (selectors == 0) return "";
+    return "<style>*" + repeat(",*", selectors - 1) + '{' + repeat("color:#000;", declarations) + "}</style>";
+}
+
+std::string cascade(DearestSvgRaster on, uint64_t selectors, uint64_t declarations, uint64_t rects) {
+    return document(on, cascade_rule(selectors, declarations) + repeat(full_rect(on), rects));
+}
+
 // ---- Nesting --------------------------------------------------------------
 
 std::string nested_groups(DearestSvgRaster on, uint64_t groups, uint64_t rects) {
@@ -520,6 +533,20 @@ std::string use_chain(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
     return document(on, defs + "</defs>" + last + repeat(full_rect(on), rects));
 }
 
+// ---- Viewports ------------------------------------------------------------
+
+// Bare inner svg elements nested levels deep under a small turn, around
+// full-raster rectangles. Each clips what it holds to its viewport, the
+// raster's size, which under the turn no longer stands on whole pixels;
+// with crispEdges on the root (inherited by every shape) the shapes are
+// drawn without antialias inside a clip drawn with it.
+std::string viewport_clips(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
+    return document(on,
+                    "<g transform=\"rotate(1 " + centre(on) + ")\">" + repeat("<svg>", levels) +
+                        repeat(full_rect(on), rects) + repeat("</svg>", levels) + "</g>",
+                    " shape-rendering=\"crispEdges\"");
+}
+
 // ---- Layers ---------------------------------------------------------------
 
 // Layers nested around full-raster rectangles: each is a surface of the
@@ -533,6 +560,40 @@ std::string nested_layers(DearestSvgRaster on, const char* layer, uint64_t layer
 }
 
 const char* const kOpacityLayer = "opacity=\"0.5\"";
+
+// ---- Every budget at once -------------------------------------------------
+
+// The sizes of the rows one document holds a part of: each part is built
+// to a share of its row's.
+struct Shares {
+    uint64_t layers;        // opacity layers, around
+    uint64_t layer_rects;   // rectangles
+    uint64_t painted;       // shapes in a group painted with a linear gradient,
+    double width;           // stroked this wide
+    uint64_t clipped;       // shapes in a group clipped by a star
+    uint64_t selectors;     // a style sheet rule of universal selectors
+    uint64_t declarations;  // and of declarations
+    uint64_t points;        // a star polygon of crossing lines
+};
+
+// A part of n built to thousandths of it, at least one.
+uint64_t share(uint64_t n, uint64_t thousandths) {
+    const uint64_t part = n * thousandths / 1000;
+    return part > 0 ? part : 1;
+}
+
+// Opacity layers, a gradient on a group, a clip over a group, a style sheet
+// rule over all of it and a star of crossing lines, each its row's size
+// times thousandths / 1000.
+std::string every_budget(DearestSvgRaster on, const Shares& full, uint64_t thousandths) {
+    const auto part = [&](uint64_t n) { return share(n, thousandths); };
+    return document(on, "<defs>" + gradient(kLinearUser, kGradientStops) + star_clip(on, 0, kClipPoints, false, "") +
+                            "</defs>" + cascade_rule(part(full.selectors), part(full.declarations)) +
+                            layered_group(on, kOpacityLayer, part(full.layers), part(full.layer_rects)) +
+                            painted_group(on, part(full.painted), full.width) + "<g clip-path=\"url(#c0)\">" +
+                            repeat(full_rect(on), part(full.clipped)) + "</g>" +
+                            crossing_polygon(on, part(full.points)));
+}
 
 // ---- Rows of more than one size -------------------------------------------
 
@@ -579,6 +640,8 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
         rows.push_back(std::move(r));
         return rows.back().n;
     };
+    Shares full{};
+    full.width = w;
     add(most_at_widest_row(on, "round_caps", [&](uint64_t n, double width) { return caps(on, true, n, width); }));
     add(most_at_widest_row(on, "square_caps", [&](uint64_t n, double width) { return caps(on, false, n, width); }));
     add(row(on, "round_joins", [&](uint64_t n) { return joins(on, "stroke-linejoin=\"round\"", n, 1.0); }));
@@ -588,7 +651,7 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
         return joins(on, "stroke-linejoin=\"miter\" stroke-miterlimit=\"4\"", n, w);
     }));
     add(row(on, "bevel_joins", [&](uint64_t n) { return joins(on, "stroke-linejoin=\"bevel\"", n, w); }));
-    add(row(on, "crossing_fill", [&](uint64_t n) { return crossing_fill(on, n); }));
+    full.points = add(row(on, "crossing_fill", [&](uint64_t n) { return crossing_fill(on, n); }));
     {
         // The deepest nesting around one cap, then the caps in it.
         const uint64_t groups = largest(on, [&](uint64_t g) { return transforms(on, g, 1, 1.0); });
@@ -602,7 +665,7 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
     add(row(on, "huge_curves", [&](uint64_t n) { return huge_curves(on, n, reach, w); }));
     add(row(on, "arcs_huge_radii", [&](uint64_t n) { return arcs(on, n, kHugeArcRadius, 0.0, kArcWidth); }));
     add(row(on, "arcs_tiny_radii", [&](uint64_t n) { return arcs(on, n, 0.0, kTinyArcSpan, kArcWidth); }));
-    add(row(on, "clips_user_space", [&](uint64_t n) {
+    full.clipped = add(row(on, "clips_user_space", [&](uint64_t n) {
         return nested_clips(on, kClipLayers, kClipPoints, false, n);
     }));
     add(row(on, "clips_bounding_box", [&](uint64_t n) { return nested_clips(on, kClipLayers, 0, true, n); }));
@@ -611,7 +674,8 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
         const uint64_t chain = largest(on, [&](uint64_t c) { return clipped_clips(on, c, kClipPoints, 1); });
         add(row(on, "clips_of_clips", [&](uint64_t n) { return clipped_clips(on, chain, kClipPoints, n); }));
     }
-    add(row(on, "gradient_linear", [&](uint64_t n) {
+    add(structure_row(on, "viewport_clips", [&](uint64_t levels, uint64_t r) { return viewport_clips(on, levels, r); }));
+    full.painted = add(row(on, "gradient_linear", [&](uint64_t n) {
         return inherited_gradient(on, kLinearUser, kGradientStops, n, w);
     }));
     add(row(on, "gradient_radial", [&](uint64_t n) { return inherited_gradient(on, kRadialBox, kGradientStops, n, w); }));
@@ -626,13 +690,27 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
         const uint64_t rects = largest(on, [&](uint64_t r) { return selectors(on, 1, groups, r); });
         add(row(on, "selectors", [&](uint64_t n) { return selectors(on, n, groups, rects); }));
     }
+    {
+        // The most rectangles under one rule of one selector, then the
+        // most selectors, then the most declarations.
+        const uint64_t rects = largest(on, [&](uint64_t r) { return cascade(on, 1, 1, r); });
+        full.selectors = largest(on, [&](uint64_t s) { return cascade(on, s, 1, rects); });
+        full.declarations = add(row(on, "cascade", [&](uint64_t d) { return cascade(on, full.selectors, d, rects); }));
+    }
     add(structure_row(on, "nested_groups", [&](uint64_t g, uint64_t r) { return nested_groups(on, g, r); }));
     add(structure_row(on, "use_chain", [&](uint64_t levels, uint64_t r) { return use_chain(on, levels, r); }));
-    add(structure_row(
-        on, "opacity_layers", [&](uint64_t layers, uint64_t r) { return nested_layers(on, kOpacityLayer, layers, r); }));
+    full.layers = add(structure_row(
+        on, "opacity_layers", [&](uint64_t layers, uint64_t r) { return nested_layers(on, kOpacityLayer, layers, r); },
+        &full.layer_rects));
     add(structure_row(on, "blend_layers", [&](uint64_t layers, uint64_t r) {
         return nested_layers(on, "style=\"mix-blend-mode:hue\"", layers, r);
     }));
+    {
+        // Every part at the same share of its own row, the largest share
+        // the check admits of them all together.
+        const Build build = [&](uint64_t t) { return every_budget(on, full, t); };
+        add(row_at(on, "every_budget", build, largest(on, build, 1000, 1000), 1000));
+    }
     return rows;
 }
 
