@@ -218,7 +218,10 @@ const char* const kRoundCap = "stroke-linecap=\"round\"";
 // admits them all (round: 4,094 caps of 31 pixels 0.30 s, against 1,378
 // of 100 pixels 0.22 s, 84 of 1,754 pixels 0.05 s and 4,094 of 5 pixels
 // 0.18 s; square caps cost the scan budget the same at every width: 4,094
-// of 1,754 pixels 1.5 s).
+// of 1,754 pixels 1.5 s). On a raster 14.5 times larger the element budget
+// is as many times smaller, and the widest caps are the dearest: there 27
+// round caps of 6,689 pixels take 3.2 s, 279 of 3.7 pixels 1.2 s, so the
+// widest stroke has a row of its own.
 std::string caps(DearestSvgRaster on, bool round, uint64_t count, double width) {
     Lcg rng{1};
     std::string body = "<g " + stroke(width, round ? kRoundCap : "stroke-linecap=\"square\"") + ">";
@@ -435,24 +438,34 @@ std::string gradient(const GradientKind& k, uint64_t n) {
            "\" " + k.geometry + ">" + stops(n) + "</" + k.tag + ">";
 }
 
-// Full-raster rectangles in a group painted with one gradient of n stops,
-// which they inherit. The check counts a shape's gradient once however it
-// paints it, so each also strokes its edge as wide as the raster admits
-// (as measured, a linear gradient over 51 shapes filled and stroked 5.2 s,
-// over 56 filled 2.8 s). Two stops are dearest: a shape counts 16 and
-// each stop painting it one more (2 stops 51 shapes 5.2 s, 8 stops 32
-// shapes 3.6 s, 32 stops 12 shapes 2.1 s).
+// Full-raster rectangles painted with one gradient of n stops, which they
+// inherit: as many as the check admits fill and stroke their edge as wide
+// as the raster admits, and those the paints left fill only. The check
+// counts a fill and a stroke each, and a shape filled and stroked costs
+// about twice one filled (as measured, a linear gradient over 51 shapes
+// filled and stroked 5.2 s, over 56 filled 2.8 s); on a raster where a
+// shape filled and stroked takes most of the budget, one more filled is
+// what is left (at 6100 x 2745 one linear 1.3 s, three filled 1.7 s). Two
+// stops are dearest: a shape counts 16 and each stop painting it one more
+// (2 stops 51 shapes 5.2 s, 8 stops 32 shapes 3.6 s, 32 stops 12 shapes
+// 2.1 s).
 constexpr uint64_t kGradientStops = 2;
 
-// The group of shapes painted with the gradient p.
-std::string painted_group(DearestSvgRaster on, uint64_t shapes, double width) {
-    return "<g fill=\"url(#p)\" stroke=\"url(#p)\" stroke-width=\"" + num(width) + "\">" +
-           repeat(full_rect(on), shapes) + "</g>";
+// The groups of shapes painted with the gradient p, stroked ones and
+// filled ones.
+std::string painted_groups(DearestSvgRaster on, uint64_t stroked, uint64_t filled, double width) {
+    std::string out;
+    if (stroked > 0) {
+        out += "<g fill=\"url(#p)\" stroke=\"url(#p)\" stroke-width=\"" + num(width) + "\">" +
+               repeat(full_rect(on), stroked) + "</g>";
+    }
+    if (filled > 0) out += "<g fill=\"url(#p)\">" + repeat(full_rect(on), filled) + "</g>";
+    return out;
 }
 
-std::string inherited_gradient(DearestSvgRaster on, const GradientKind& k, uint64_t n, uint64_t shapes,
-                               double width) {
-    return document(on, "<defs>" + gradient(k, n) + "</defs>" + painted_group(on, shapes, width));
+std::string inherited_gradient(DearestSvgRaster on, const GradientKind& k, uint64_t n, uint64_t stroked,
+                               uint64_t filled, double width) {
+    return document(on, "<defs>" + gradient(k, n) + "</defs>" + painted_groups(on, stroked, filled, width));
 }
 
 // Round caps, shapes of their own, stroked with an inherited gradient.
@@ -464,13 +477,15 @@ std::string gradient_strokes(DearestSvgRaster on, const GradientKind& k, uint64_
     return document(on, body + "</g>");
 }
 
-// The same paint named by every shape, for its fill and its stroke.
-std::string named_gradient(DearestSvgRaster on, const GradientKind& k, uint64_t shapes, double width) {
+// The same paint named by every shape, for its fill and its stroke, then
+// for its fill alone.
+std::string named_gradient(DearestSvgRaster on, const GradientKind& k, uint64_t stroked, uint64_t filled,
+                           double width) {
+    const std::string rect =
+        "<rect width=\"" + std::to_string(on.width) + "\" height=\"" + std::to_string(on.height) + "\" fill=\"url(#p)\"";
     return document(on, "<defs>" + gradient(k, kGradientStops) + "</defs>" +
-                            repeat("<rect width=\"" + std::to_string(on.width) + "\" height=\"" +
-                                       std::to_string(on.height) + "\" fill=\"url(#p)\" stroke=\"url(#p)\" stroke-width=\"" +
-                                       num(width) + "\"/>",
-                                   shapes));
+                            repeat(rect + " stroke=\"url(#p)\" stroke-width=\"" + num(width) + "\"/>", stroked) +
+                            repeat(rect + "/>", filled));
 }
 
 const GradientKind kLinearUser{"linearGradient", "x1=\"0\" y1=\"0\" x2=\"0.01\" y2=\"0.013\"", "userSpaceOnUse",
@@ -497,8 +512,8 @@ std::string selectors(DearestSvgRaster on, uint64_t rules, uint64_t groups, uint
 
 // One rule whose selector list is universal selectors: every one matches
 // every element, and librsvg applies the whole block again for each one
-// that matches. The declaration changes nothing drawn, so that the rule
-// may stand over any other drawing.
+// that matches, then sorts what it applied. The declaration changes
+// nothing drawn, so that the rule may stand over any other drawing.
 std::string cascade_rule(uint64_t selectors, uint64_t declarations) {
     if (selectors == 0) return "";
     return "<style>*" + repeat(",*", selectors - 1) + '{' + repeat("color:#000;", declarations) + "}</style>";
@@ -507,6 +522,14 @@ std::string cascade_rule(uint64_t selectors, uint64_t declarations) {
 std::string cascade(DearestSvgRaster on, uint64_t selectors, uint64_t declarations, uint64_t rects) {
     return document(on, cascade_rule(selectors, declarations) + repeat(full_rect(on), rects));
 }
+
+// What one element costs grows faster than its selectors times its
+// declarations, so the dearest rule is the largest block over the fewest
+// rectangles the sheet's bytes allow: as measured at 1600 x 720, 2,048
+// selectors by 1,117 declarations over 12 rectangles 13 s, 4,096 by 744
+// over 8 11 s, 1,024 by 1,303 over 22 8 s, 256 by 1,442 over 86 0.8 s,
+// 4,096 by 155 over 50 0.8 s. The selectors take a quarter of the bytes.
+constexpr uint64_t kCascadeSelectors = kSvgMaxCssBytes / 8;
 
 // ---- Nesting --------------------------------------------------------------
 
@@ -539,7 +562,12 @@ std::string use_chain(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
 // full-raster rectangles. Each clips what it holds to its viewport, the
 // raster's size, which under the turn no longer stands on whole pixels;
 // with crispEdges on the root (inherited by every shape) the shapes are
-// drawn without antialias inside a clip drawn with it.
+// drawn without antialias inside a clip drawn with it, each through a mask
+// of the clip. The check counts a mask for every viewport around a shape,
+// but nesting them costs cairo little more: as measured at 1600 x 720, one
+// viewport around 15 rectangles 0.47 s, three around 5 0.09 s, five
+// around 3 or fifteen around one 6 ms. So one is dearest.
+constexpr uint64_t kViewportLevels = 1;
 std::string viewport_clips(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
     return document(on,
                     "<g transform=\"rotate(1 " + centre(on) + ")\">" + repeat("<svg>", levels) +
@@ -566,33 +594,46 @@ const char* const kOpacityLayer = "opacity=\"0.5\"";
 // The sizes of the rows one document holds a part of: each part is built
 // to a share of its row's.
 struct Shares {
-    uint64_t layers;        // opacity layers, around
-    uint64_t layer_rects;   // rectangles
-    uint64_t painted;       // shapes in a group painted with a linear gradient,
-    double width;           // stroked this wide
-    uint64_t clipped;       // shapes in a group clipped by a star
-    uint64_t selectors;     // a style sheet rule of universal selectors
-    uint64_t declarations;  // and of declarations
-    uint64_t points;        // a star polygon of crossing lines
+    uint64_t layers;            // opacity layers, around
+    uint64_t layer_rects;       // rectangles
+    uint64_t stroked;           // shapes painted with a linear gradient, filled and stroked
+    double width;               // this wide,
+    uint64_t filled;            // and filled only
+    uint64_t clipped;           // shapes in a group clipped by a star
+    uint64_t declarations;      // of a rule of kCascadeSelectors universal selectors
+    uint64_t cascade_elements;  // over this many elements
+    uint64_t points;            // a star polygon of crossing lines
 };
 
-// A part of n built to thousandths of it, at least one.
-uint64_t share(uint64_t n, uint64_t thousandths) {
-    const uint64_t part = n * thousandths / 1000;
-    return part > 0 ? part : 1;
+// n times thousandths / 1000, to the nearest; 0 leaves the part out.
+uint64_t share(uint64_t n, uint64_t thousandths) { return (n * thousandths + 500) / 1000; }
+
+// The elements of markup the generator wrote: one start tag each.
+uint64_t elements_in(const std::string& markup) {
+    uint64_t n = 0;
+    for (size_t i = 0; i + 1 < markup.size(); ++i) n += markup[i] == '<' && markup[i + 1] != '/' ? 1 : 0;
+    return n;
 }
 
-// Opacity layers, a gradient on a group, a clip over a group, a style sheet
+// Opacity layers, a gradient on groups, a clip over a group, a style sheet
 // rule over all of it and a star of crossing lines, each its row's size
-// times thousandths / 1000.
+// times thousandths / 1000. The rule's cost is its block times every
+// element it matches, so its declarations are its row's share over this
+// document's elements.
 std::string every_budget(DearestSvgRaster on, const Shares& full, uint64_t thousandths) {
     const auto part = [&](uint64_t n) { return share(n, thousandths); };
-    return document(on, "<defs>" + gradient(kLinearUser, kGradientStops) + star_clip(on, 0, kClipPoints, false, "") +
-                            "</defs>" + cascade_rule(part(full.selectors), part(full.declarations)) +
-                            layered_group(on, kOpacityLayer, part(full.layers), part(full.layer_rects)) +
-                            painted_group(on, part(full.painted), full.width) + "<g clip-path=\"url(#c0)\">" +
-                            repeat(full_rect(on), part(full.clipped)) + "</g>" +
-                            crossing_polygon(on, part(full.points)));
+    const std::string defs = "<defs>" + gradient(kLinearUser, kGradientStops) +
+                             star_clip(on, 0, kClipPoints, false, "") + "</defs>";
+    std::string body = layered_group(on, kOpacityLayer, part(full.layers), part(full.layer_rects)) +
+                       painted_groups(on, part(full.stroked), part(full.filled), full.width);
+    const uint64_t clipped = part(full.clipped);
+    if (clipped > 0) body += "<g clip-path=\"url(#c0)\">" + repeat(full_rect(on), clipped) + "</g>";
+    const uint64_t points = part(full.points);
+    if (points > 0) body += crossing_polygon(on, points);
+    // With the root and the style element.
+    const uint64_t elements = elements_in(defs + body) + 2;
+    const uint64_t declarations = part(full.declarations * full.cascade_elements / elements);
+    return document(on, defs + cascade_rule(declarations > 0 ? kCascadeSelectors : 0, declarations) + body);
 }
 
 // ---- Rows of more than one size -------------------------------------------
@@ -611,6 +652,17 @@ DearestSvg structure_row(DearestSvgRaster on, const char* name, const Build2& bu
     const auto around = [&](uint64_t s) { return total > s ? total - s : 1; };
     DearestSvg r = row(on, name, [&](uint64_t s) { return build(s, around(s)); }, size);
     if (shapes != nullptr) *shapes = around(r.n);
+    return r;
+}
+
+// A row of shapes painted with a gradient, build(stroked, filled): as many
+// filled and stroked as the check admits (none where it admits not even
+// one), then the rest filled only. The row's n counts them all; *stroked
+// (when not null) is how many of them are stroked.
+DearestSvg painted_row(DearestSvgRaster on, const char* name, const Build2& build, uint64_t* stroked = nullptr) {
+    const uint64_t most = largest(on, [&](uint64_t s) { return build(s, 0); });
+    DearestSvg r = row(on, name, [&](uint64_t n) { return build(n < most ? n : most, n > most ? n - most : 0); }, most);
+    if (stroked != nullptr) *stroked = most < r.n ? most : r.n;
     return r;
 }
 
@@ -643,6 +695,7 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
     Shares full{};
     full.width = w;
     add(most_at_widest_row(on, "round_caps", [&](uint64_t n, double width) { return caps(on, true, n, width); }));
+    add(row(on, "round_caps_widest", [&](uint64_t n) { return caps(on, true, n, w); }));
     add(most_at_widest_row(on, "square_caps", [&](uint64_t n, double width) { return caps(on, false, n, width); }));
     add(row(on, "round_joins", [&](uint64_t n) { return joins(on, "stroke-linejoin=\"round\"", n, 1.0); }));
     add(row(on, "miter_joins", [&](uint64_t n) {
@@ -674,15 +727,19 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
         const uint64_t chain = largest(on, [&](uint64_t c) { return clipped_clips(on, c, kClipPoints, 1); });
         add(row(on, "clips_of_clips", [&](uint64_t n) { return clipped_clips(on, chain, kClipPoints, n); }));
     }
-    add(structure_row(on, "viewport_clips", [&](uint64_t levels, uint64_t r) { return viewport_clips(on, levels, r); }));
-    full.painted = add(row(on, "gradient_linear", [&](uint64_t n) {
-        return inherited_gradient(on, kLinearUser, kGradientStops, n, w);
+    add(row(on, "viewport_clips", [&](uint64_t n) { return viewport_clips(on, kViewportLevels, n); }));
+    const uint64_t painted = add(painted_row(
+        on, "gradient_linear",
+        [&](uint64_t s, uint64_t f) { return inherited_gradient(on, kLinearUser, kGradientStops, s, f, w); },
+        &full.stroked));
+    full.filled = painted - full.stroked;
+    add(painted_row(on, "gradient_radial", [&](uint64_t s, uint64_t f) {
+        return inherited_gradient(on, kRadialBox, kGradientStops, s, f, w);
     }));
-    add(row(on, "gradient_radial", [&](uint64_t n) { return inherited_gradient(on, kRadialBox, kGradientStops, n, w); }));
     add(row(on, "gradient_strokes", [&](uint64_t n) {
         return gradient_strokes(on, kLinearRepeat, kGradientStops, n, w);
     }));
-    add(row(on, "gradient_named", [&](uint64_t n) { return named_gradient(on, kLinearUser, n, w); }));
+    add(painted_row(on, "gradient_named", [&](uint64_t s, uint64_t f) { return named_gradient(on, kLinearUser, s, f, w); }));
     {
         // The deepest nesting, then the most elements under the sheet, then
         // the most rules.
@@ -691,11 +748,12 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
         add(row(on, "selectors", [&](uint64_t n) { return selectors(on, n, groups, rects); }));
     }
     {
-        // The most rectangles under one rule of one selector, then the
-        // most selectors, then the most declarations.
-        const uint64_t rects = largest(on, [&](uint64_t r) { return cascade(on, 1, 1, r); });
-        full.selectors = largest(on, [&](uint64_t s) { return cascade(on, s, 1, rects); });
-        full.declarations = add(row(on, "cascade", [&](uint64_t d) { return cascade(on, full.selectors, d, rects); }));
+        // The most declarations over one rectangle, then the most
+        // rectangles.
+        full.declarations = largest(on, [&](uint64_t d) { return cascade(on, kCascadeSelectors, d, 1); });
+        full.cascade_elements = 2 + add(row(on, "cascade", [&](uint64_t r) {
+            return cascade(on, kCascadeSelectors, full.declarations, r);
+        }));
     }
     add(structure_row(on, "nested_groups", [&](uint64_t g, uint64_t r) { return nested_groups(on, g, r); }));
     add(structure_row(on, "use_chain", [&](uint64_t levels, uint64_t r) { return use_chain(on, levels, r); }));
