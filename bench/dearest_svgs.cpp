@@ -217,11 +217,12 @@ const char* const kRoundCap = "stroke-linecap=\"round\"";
 // as many caps as the element budget holds, at the widest stroke that
 // admits them all (round: 4,094 caps of 31 pixels 0.30 s, against 1,378
 // of 100 pixels 0.22 s, 84 of 1,754 pixels 0.05 s and 4,094 of 5 pixels
-// 0.18 s; square caps cost the scan budget the same at every width: 4,094
-// of 1,754 pixels 1.5 s). On a raster 14.5 times larger the element budget
-// is as many times smaller, and the widest caps are the dearest: there 27
-// round caps of 6,689 pixels take 3.2 s, 279 of 3.7 pixels 1.2 s, so the
-// widest stroke has a row of its own.
+// 0.18 s; square caps cost the scan budget about the same at every width,
+// so they are as wide as the raster admits: 4,094 of 1,754 pixels 1.5 s).
+// On a raster 14.5 times larger the element budget is as many times
+// smaller, and the widest round caps are the dearest: there 60 round caps
+// of 6,689 pixels take 0.6 s, 279 of 3.7 pixels 0.3 s, so the widest
+// stroke has a row of its own.
 std::string caps(DearestSvgRaster on, bool round, uint64_t count, double width) {
     Lcg rng{1};
     std::string body = "<g " + stroke(width, round ? kRoundCap : "stroke-linecap=\"square\"") + ">";
@@ -445,10 +446,10 @@ std::string gradient(const GradientKind& k, uint64_t n) {
 // about twice one filled (as measured, a linear gradient over 51 shapes
 // filled and stroked 5.2 s, over 56 filled 2.8 s); on a raster where a
 // shape filled and stroked takes most of the budget, one more filled is
-// what is left (at 6100 x 2745 one linear 1.3 s, three filled 1.7 s). Two
-// stops are dearest: a shape counts 16 and each stop painting it one more
-// (2 stops 51 shapes 5.2 s, 8 stops 32 shapes 3.6 s, 32 stops 12 shapes
-// 2.1 s).
+// what is left (at 6100 x 2745 one filled and stroked with a linear
+// gradient 0.9 s, three filled 1.3 s). Two stops are dearest: a shape
+// counts 16 and each stop painting it one more (2 stops 51 shapes 5.2 s,
+// 8 stops 32 shapes 3.6 s, 32 stops 12 shapes 2.1 s).
 constexpr uint64_t kGradientStops = 2;
 
 // The groups of shapes painted with the gradient p, stroked ones and
@@ -565,9 +566,10 @@ std::string use_chain(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
 // drawn without antialias inside a clip drawn with it, each through a mask
 // of the clip. The check counts a mask for every viewport around a shape,
 // but nesting them costs cairo little more: as measured at 1600 x 720, one
-// viewport around 15 rectangles 0.47 s, three around 5 0.09 s, five
-// around 3 or fifteen around one 6 ms. So one is dearest.
+// viewport around 15 rectangles 0.2 s, three around 5 0.04 s, five around
+// 3 or fifteen around one 6 ms. So one is dearest.
 constexpr uint64_t kViewportLevels = 1;
+
 std::string viewport_clips(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
     return document(on,
                     "<g transform=\"rotate(1 " + centre(on) + ")\">" + repeat("<svg>", levels) +
@@ -696,7 +698,7 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
     full.width = w;
     add(most_at_widest_row(on, "round_caps", [&](uint64_t n, double width) { return caps(on, true, n, width); }));
     add(row(on, "round_caps_widest", [&](uint64_t n) { return caps(on, true, n, w); }));
-    add(most_at_widest_row(on, "square_caps", [&](uint64_t n, double width) { return caps(on, false, n, width); }));
+    add(row(on, "square_caps", [&](uint64_t n) { return caps(on, false, n, w); }));
     add(row(on, "round_joins", [&](uint64_t n) { return joins(on, "stroke-linejoin=\"round\"", n, 1.0); }));
     add(row(on, "miter_joins", [&](uint64_t n) {
         // As long a miter as the reach of coordinates lets the widest
