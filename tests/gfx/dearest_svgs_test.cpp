@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+
+// How the test's name shows the raster.
+void PrintTo(const DearestSvgRaster& raster, std::ostream* out) { *out << raster.width << 'x' << raster.height; }
 
 namespace {
 
