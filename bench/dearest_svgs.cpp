@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -39,38 +40,70 @@ std::string repeat(const std::string& s, uint64_t n) {
     return out;
 }
 
-std::string document(const std::string& body) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kDearestSvgWidth) + "\" height=\"" +
-           std::to_string(kDearestSvgHeight) + "\" viewBox=\"0 0 " + std::to_string(kDearestSvgWidth) + " " +
-           std::to_string(kDearestSvgHeight) + "\">" + body + "</svg>";
+// A document as large as the raster, one user unit a pixel; root holds
+// attributes of the root element beyond its size, each with a space before.
+std::string document(DearestSvgRaster on, const std::string& body, const std::string& root = "") {
+    const std::string w = std::to_string(on.width);
+    const std::string h = std::to_string(on.height);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w +
+           ' ' + h + '"' + root + '>' + body + "</svg>";
+}
+
+// The raster's centre in whole pixels, as "x y".
+std::string centre(DearestSvgRaster on) { return std::to_string(on.width / 2) + ' ' + std::to_string(on.height / 2); }
+
+// A rectangle over the whole raster.
+std::string full_rect(DearestSvgRaster on) {
+    return "<rect width=\"" + std::to_string(on.width) + "\" height=\"" + std::to_string(on.height) + "\"/>";
 }
 
 // ---- The search -----------------------------------------------------------
 
 using Build = std::function<std::string(uint64_t)>;
 
-bool admitted(const std::string& doc) { return dearest_svg_check(doc).admitted != 0; }
+bool admitted(DearestSvgRaster on, const std::string& doc) { return dearest_svg_check(doc, on).admitted != 0; }
 
 // Past every budget: where the doubling gives up.
 constexpr uint64_t kMostN = uint64_t{1} << 26;
 
-// The largest n at which the check admits build(n), 0 when it refuses even
-// build(1). Each budget is a bound on a count that grows with n, so what
-// the check admits at n it admits below n. A guess that is the edge (an
-// earlier search's answer) costs two checks.
-uint64_t largest(const Build& build, uint64_t guess = 0) {
-    if (guess > 0 && admitted(build(guess)) && !admitted(build(guess + 1))) return guess;
-    if (!admitted(build(1))) return 0;
-    uint64_t lo = 1;
-    uint64_t hi = 2;
-    while (admitted(build(hi))) {
-        lo = hi;
-        if (hi >= kMostN) return lo;
-        hi *= 2;
+// The largest n up to most at which the check admits build(n) on the
+// raster, 0 when it refuses even build(1). Each budget is a bound on a
+// count that grows with n, so what the check admits at n it admits below
+// n. The search steps from the guess, doubling its step until the check
+// changes its answer, then bisects: a guess that is the edge (an earlier
+// search's answer) costs two checks, one near it a few more.
+uint64_t largest(DearestSvgRaster on, const Build& build, uint64_t guess = 1, uint64_t most = kMostN) {
+    const auto fits = [&](uint64_t n) { return admitted(on, build(n)); };
+    if (guess < 1) guess = 1;
+    if (guess > most) guess = most;
+    uint64_t lo = 0;  // admitted
+    uint64_t hi = 0;  // refused
+    if (fits(guess)) {
+        lo = guess;
+        for (uint64_t step = 1; hi == 0; step *= 2) {
+            if (lo >= most) return lo;
+            const uint64_t next = most - lo > step ? lo + step : most;
+            if (fits(next)) {
+                lo = next;
+            } else {
+                hi = next;
+            }
+        }
+    } else {
+        hi = guess;
+        for (uint64_t step = 1; lo == 0; step *= 2) {
+            if (hi == 1) return 0;
+            const uint64_t next = hi > step + 1 ? hi - step : 1;
+            if (fits(next)) {
+                lo = next;
+            } else {
+                hi = next;
+            }
+        }
     }
     while (hi - lo > 1) {
         const uint64_t mid = lo + (hi - lo) / 2;
-        if (admitted(build(mid))) {
+        if (fits(mid)) {
             lo = mid;
         } else {
             hi = mid;
@@ -79,15 +112,23 @@ uint64_t largest(const Build& build, uint64_t guess = 0) {
     return lo;
 }
 
-DearestSvg row(const char* name, const Build& build, uint64_t guess = 0) {
+// The row at n, its twin at n + 1 unless n is the most it may be built to.
+DearestSvg row_at(DearestSvgRaster on, const char* name, const Build& build, uint64_t n, uint64_t most = kMostN) {
     DearestSvg r{};
-    r.name = name;
-    r.n = largest(build, guess);
-    r.document = build(r.n);
-    r.twin = build(r.n + 1);
-    const char* const reason = dearest_svg_check(r.twin).reason;
-    r.twin_reason = reason != nullptr ? reason : "";
+    r.name = std::to_string(on.width) + 'x' + std::to_string(on.height) + '/' + name;
+    r.raster = on;
+    r.n = n;
+    r.document = build(n);
+    if (n < most) {
+        r.twin = build(n + 1);
+        const char* const reason = dearest_svg_check(r.twin, on).reason;
+        r.twin_reason = reason != nullptr ? reason : "";
+    }
     return r;
+}
+
+DearestSvg row(DearestSvgRaster on, const char* name, const Build& build, uint64_t guess = 1) {
+    return row_at(on, name, build, largest(on, build, guess));
 }
 
 // What the raster admits at most, asked of the check once: the widest
@@ -98,14 +139,15 @@ struct Edges {
     double farthest;  // along x and along y at once
 };
 
-Edges edges() {
+Edges edges(DearestSvgRaster on) {
     Edges e{};
-    e.widest = static_cast<double>(largest([](uint64_t w) {
-        return document("<path stroke=\"#000\" stroke-width=\"" + std::to_string(w) + "\" d=\"M800 360h1\"/>");
+    e.widest = static_cast<double>(largest(on, [&](uint64_t w) {
+        return document(on, "<path stroke=\"#000\" stroke-width=\"" + std::to_string(w) + "\" d=\"M" + centre(on) +
+                                "h1\"/>");
     }));
-    e.farthest = static_cast<double>(largest([](uint64_t c) {
+    e.farthest = static_cast<double>(largest(on, [&](uint64_t c) {
         const std::string far = std::to_string(c);
-        return document("<path d=\"M0 0L" + far + ' ' + far + "\"/>");
+        return document(on, "<path d=\"M0 0L" + far + ' ' + far + "\"/>");
     }));
     return e;
 }
@@ -123,8 +165,8 @@ struct Lcg {
 };
 
 // A point anywhere on the raster, as "x y".
-std::string raster_point(Lcg* rng) {
-    return std::to_string(rng->below(kDearestSvgWidth)) + ' ' + std::to_string(rng->below(kDearestSvgHeight));
+std::string raster_point(DearestSvgRaster on, Lcg* rng) {
+    return std::to_string(rng->below(on.width)) + ' ' + std::to_string(rng->below(on.height));
 }
 
 // The n points of a star in whole pixels: each step goes nearly half way
@@ -143,9 +185,8 @@ std::string star_points(uint64_t n, double cx, double cy, double rx, double ry) 
 }
 
 // The raster's star, filling it to its edges less 10.
-std::string raster_star(uint64_t n) {
-    return star_points(n, kDearestSvgWidth / 2.0, kDearestSvgHeight / 2.0, kDearestSvgWidth / 2.0 - 10.0,
-                       kDearestSvgHeight / 2.0 - 10.0);
+std::string raster_star(DearestSvgRaster on, uint64_t n) {
+    return star_points(n, on.width / 2.0, on.height / 2.0, on.width / 2.0 - 10.0, on.height / 2.0 - 10.0);
 }
 
 // Points as path data: "Mx yLx y x y ...".
@@ -160,7 +201,6 @@ std::string stroke(double width, const char* extra) {
 }
 
 const char* const kRoundCap = "stroke-linecap=\"round\"";
-const char* const kFullRect = "<rect width=\"1600\" height=\"720\"/>";
 
 // ---- Strokes ------------------------------------------------------------
 
@@ -177,20 +217,24 @@ const char* const kFullRect = "<rect width=\"1600\" height=\"720\"/>";
 // as many caps as the element budget holds, at the widest stroke that
 // admits them all (round: 4,094 caps of 31 pixels 0.30 s, against 1,378
 // of 100 pixels 0.22 s, 84 of 1,754 pixels 0.05 s and 4,094 of 5 pixels
-// 0.18 s; square caps cost the scan budget the same at every width: 4,094
-// of 1,754 pixels 1.5 s).
-std::string caps(bool round, uint64_t count, double width) {
+// 0.18 s; square caps cost the scan budget about the same at every width,
+// so they are as wide as the raster admits: 4,094 of 1,754 pixels 1.5 s).
+// On a raster 14.5 times larger the element budget is as many times
+// smaller, and the widest round caps are the dearest: there 60 round caps
+// of 6,689 pixels take 0.6 s, 279 of 3.7 pixels 0.3 s, so the widest
+// stroke has a row of its own.
+std::string caps(DearestSvgRaster on, bool round, uint64_t count, double width) {
     Lcg rng{1};
     std::string body = "<g " + stroke(width, round ? kRoundCap : "stroke-linecap=\"square\"") + ">";
     for (uint64_t i = 0; i < count; ++i) {
-        body += "<path d=\"M" + raster_point(&rng);
+        body += "<path d=\"M" + raster_point(on, &rng);
         if (round) {
             body += "z\"/>";
         } else {
             body += 'l' + std::to_string(rng.below(19) - 9) + ' ' + std::to_string(rng.below(19) - 9) + "\"/>";
         }
     }
-    return document(body + "</g>");
+    return document(on, body + "</g>");
 }
 
 // A star of segments joined at its points. Miter and bevel joins cost the
@@ -199,15 +243,18 @@ std::string caps(bool round, uint64_t count, double width) {
 // most segments at a width of 1 pixel are dearest (1,946 segments 2.0 s,
 // against 1,285 at 5 pixels 1.3 s, 415 at 100 pixels 0.28 s and 107 at
 // 1,754 pixels 0.07 s; below 1 pixel no more are admitted).
-std::string joins(const char* join, uint64_t segments, double width) {
-    return document("<path " + stroke(width, join) + " d=\"" + polyline_data(raster_star(segments + 1)) + "\"/>");
+std::string joins(DearestSvgRaster on, const char* join, uint64_t segments, double width) {
+    return document(on, "<path " + stroke(width, join) + " d=\"" + polyline_data(raster_star(on, segments + 1)) +
+                            "\"/>");
 }
 
 // ---- Fills of crossing edges ----------------------------------------------
 
-std::string crossing_fill(uint64_t points) {
-    return document("<polygon points=\"" + raster_star(points) + "\"/>");
+std::string crossing_polygon(DearestSvgRaster on, uint64_t points) {
+    return "<polygon points=\"" + raster_star(on, points) + "\"/>";
 }
+
+std::string crossing_fill(DearestSvgRaster on, uint64_t points) { return document(on, crossing_polygon(on, points)); }
 
 // ---- Transforms -----------------------------------------------------------
 
@@ -216,15 +263,15 @@ std::string crossing_fill(uint64_t points) {
 // strokes them. As with the caps alone, the most caps at the widest stroke
 // that admits them all are dearest (1,723 caps 0.06 s, against 84 at the
 // widest stroke the groups admit 0.02 s).
-std::string transforms(uint64_t groups, uint64_t caps, double width) {
-    const std::string centre = num(kDearestSvgWidth / 2.0) + ' ' + num(kDearestSvgHeight / 2.0);
-    const std::string back = num(-kDearestSvgWidth / 2.0) + ' ' + num(-kDearestSvgHeight / 2.0);
+std::string transforms(DearestSvgRaster on, uint64_t groups, uint64_t caps, double width) {
+    const std::string middle = num(on.width / 2.0) + ' ' + num(on.height / 2.0);
+    const std::string back = num(-on.width / 2.0) + ' ' + num(-on.height / 2.0);
     std::string body;
     for (uint64_t i = 0; i < groups; ++i) {
         if (i % 2 == 0) {
-            body += "<g transform=\"rotate(29 " + centre + ")\">";
+            body += "<g transform=\"rotate(29 " + middle + ")\">";
         } else {
-            body += "<g transform=\"translate(" + centre + ") skewX(15) translate(" + back + ")\">";
+            body += "<g transform=\"translate(" + middle + ") skewX(15) translate(" + back + ")\">";
         }
     }
     Lcg rng{2};
@@ -232,11 +279,11 @@ std::string transforms(uint64_t groups, uint64_t caps, double width) {
     // The first cap at the raster's far corner: the others reach no
     // further, so the nesting and width found around it hold for them all.
     for (uint64_t i = 0; i < caps; ++i) {
-        body += "<path d=\"M" + (i == 0 ? std::to_string(kDearestSvgWidth) + ' ' + std::to_string(kDearestSvgHeight)
-                                         : raster_point(&rng)) +
+        body += "<path d=\"M" + (i == 0 ? std::to_string(on.width) + ' ' + std::to_string(on.height)
+                                         : raster_point(on, &rng)) +
                 "z\"/>";
     }
-    return document(body + "</g>" + repeat("</g>", groups));
+    return document(on, body + "</g>" + repeat("</g>", groups));
 }
 
 // ---- Coordinates ----------------------------------------------------------
@@ -245,36 +292,37 @@ std::string transforms(uint64_t groups, uint64_t caps, double width) {
 // centred on the raster: every edge crosses it, near its centre. (Points
 // scattered as far out, most edges missing the raster, are as dear: both
 // take cairo more than a minute.)
-std::string huge_coordinates(uint64_t points, const Edges& e) {
-    const double r = e.farthest - kDearestSvgWidth / 2.0;
-    return document("<path d=\"" +
-                    polyline_data(star_points(points, kDearestSvgWidth / 2.0, kDearestSvgHeight / 2.0, r, r)) +
-                    "\"/>");
+std::string huge_coordinates(DearestSvgRaster on, uint64_t points, const Edges& e) {
+    const double r = e.farthest - on.width / 2.0;
+    return document(on, "<path d=\"" + polyline_data(star_points(points, on.width / 2.0, on.height / 2.0, r, r)) +
+                            "\"/>");
 }
 
 // Rectangles as far off the raster as their attributes may reach: a
 // corner is x and width added, so each is half the farthest point.
-std::string far_shapes(uint64_t shapes, const Edges& e) {
+std::string far_shapes(DearestSvgRaster on, uint64_t shapes, const Edges& e) {
     const std::string f = num(std::floor(e.farthest / 2.0));
-    return document(repeat("<rect x=\"" + f + "\" y=\"-" + f + "\" width=\"" + f + "\" height=\"" + f + "\"/>", shapes));
+    return document(on, repeat("<rect x=\"" + f + "\" y=\"-" + f + "\" width=\"" + f + "\" height=\"" + f + "\"/>", shapes));
 }
 
 // Curves from the centre back to it through control points reach pixels
 // out, stroked: each is flattened into many segments. The check counts
 // each cut as finely as cairo may cut it, so few are admitted: as
 // measured, every reach from 30 pixels (12 curves) to 30,000 (1 curve)
-// draws as fast as an empty document (under 20 ms); the row keeps 3,000,
-// within the reach of coordinates.
+// draws as fast as an empty document (under 20 ms); the row keeps 3,000
+// on a raster 1600 wide, within the reach of coordinates, and as far past
+// a wider raster in its own pixels.
 constexpr double kCurveReach = 3000.0;
 
-std::string huge_curves(uint64_t curves, double reach, double width) {
-    std::string d = "M800 360C";
+std::string huge_curves(DearestSvgRaster on, uint64_t curves, double reach, double width) {
+    const std::string y = ' ' + std::to_string(on.height / 2) + ' ';
+    std::string d = "M" + centre(on) + 'C';
     for (uint64_t i = 0; i < curves; ++i) {
         const double s = (i % 2 == 0) ? 1.0 : -1.0;
         d += num(reach * s) + ' ' + num(-reach) + ' ' + num(-reach * s) + ' ' + num(-reach) + ' ' +
-             std::to_string(800 + static_cast<int64_t>(i % 3)) + " 360 ";
+             std::to_string(on.width / 2 + static_cast<int64_t>(i % 3)) + y;
     }
-    return document("<path " + stroke(width, "") + " d=\"" + d + "\"/>");
+    return document(on, "<path " + stroke(width, "") + " d=\"" + d + "\"/>");
 }
 
 // ---- Arcs -----------------------------------------------------------------
@@ -296,36 +344,39 @@ constexpr double kArcWidth = 1.0;
 constexpr double kHugeArcRadius = 30.0;
 constexpr double kTinyArcSpan = 20.0;
 
-std::string arcs(uint64_t count, double radius, double span, double width) {
+std::string arcs(DearestSvgRaster on, uint64_t count, double radius, double span, double width) {
     Lcg rng{4};
     const std::string r = radius > 0.0 ? num(radius) + ' ' + num(radius) : "1e-9 1e-9";
     const int64_t side = static_cast<int64_t>(span);
-    std::string d = "M800 360A";
+    const int64_t cx = on.width / 2;
+    const int64_t cy = on.height / 2;
+    std::string d = "M" + centre(on) + 'A';
     for (uint64_t i = 0; i < count; ++i) {
-        int64_t x = 800 + static_cast<int64_t>(i % 5);
-        int64_t y = 360 + static_cast<int64_t>(i % 7);
+        int64_t x = cx + static_cast<int64_t>(i % 5);
+        int64_t y = cy + static_cast<int64_t>(i % 7);
         if (radius <= 0.0) {
-            x = 800 - side / 2 + rng.below(side + 1);
-            y = 360 - side / 2 + rng.below(side + 1);
+            x = cx - side / 2 + rng.below(side + 1);
+            y = cy - side / 2 + rng.below(side + 1);
         }
         d += r + " 0 1 " + std::to_string(i % 2) + ' ' + std::to_string(x) + ' ' + std::to_string(y) + ' ';
     }
-    return document("<path " + stroke(width, "stroke-linejoin=\"round\"") + " d=\"" + d + "\"/>");
+    return document(on, "<path " + stroke(width, "stroke-linejoin=\"round\"") + " d=\"" + d + "\"/>");
 }
 
 // ---- Clips ----------------------------------------------------------------
 
 // A clip path of one star polygon of points in user space, or an empty
 // one in the bounding box (no shape is admitted there).
-std::string star_clip(uint64_t i, uint64_t points, bool bounding_box, const std::string& clipped_by) {
+std::string star_clip(DearestSvgRaster on, uint64_t i, uint64_t points, bool bounding_box,
+                      const std::string& clipped_by) {
     std::string clip = "<clipPath id=\"c" + std::to_string(i) + "\"";
     if (bounding_box) clip += " clipPathUnits=\"objectBoundingBox\"";
     if (!clipped_by.empty()) clip += " clip-path=\"url(#" + clipped_by + ")\"";
     clip += '>';
     if (!bounding_box && points > 0) {
         clip += "<polygon points=\"" +
-                star_points(points, kDearestSvgWidth / 2.0 + static_cast<double>(i) * 3.0, kDearestSvgHeight / 2.0,
-                            kDearestSvgWidth / 2.0 - 10.0, kDearestSvgHeight / 2.0 - 10.0) +
+                star_points(points, on.width / 2.0 + static_cast<double>(i) * 3.0, on.height / 2.0,
+                            on.width / 2.0 - 10.0, on.height / 2.0 - 10.0) +
                 "\"/>";
     }
     return clip + "</clipPath>";
@@ -343,24 +394,24 @@ std::string star_clip(uint64_t i, uint64_t points, bool bounding_box, const std:
 constexpr uint64_t kClipLayers = 1;
 constexpr uint64_t kClipPoints = 47;
 
-std::string nested_clips(uint64_t layers, uint64_t points, bool bounding_box, uint64_t rects) {
+std::string nested_clips(DearestSvgRaster on, uint64_t layers, uint64_t points, bool bounding_box, uint64_t rects) {
     std::string defs = "<defs>";
     std::string open;
     for (uint64_t i = 0; i < layers; ++i) {
-        defs += star_clip(i, points, bounding_box, "");
+        defs += star_clip(on, i, points, bounding_box, "");
         open += "<g clip-path=\"url(#c" + std::to_string(i) + ")\">";
     }
-    return document(defs + "</defs>" + open + repeat(kFullRect, rects) + repeat("</g>", layers));
+    return document(on, defs + "</defs>" + open + repeat(full_rect(on), rects) + repeat("</g>", layers));
 }
 
 // A chain of clip paths, each clipped by the next, clipping one group of
 // full-raster rectangles.
-std::string clipped_clips(uint64_t chain, uint64_t points, uint64_t rects) {
+std::string clipped_clips(DearestSvgRaster on, uint64_t chain, uint64_t points, uint64_t rects) {
     std::string defs = "<defs>";
     for (uint64_t i = 0; i < chain; ++i) {
-        defs += star_clip(i, points, false, i + 1 < chain ? "c" + std::to_string(i + 1) : "");
+        defs += star_clip(on, i, points, false, i + 1 < chain ? "c" + std::to_string(i + 1) : "");
     }
-    return document(defs + "</defs><g clip-path=\"url(#c0)\">" + repeat(kFullRect, rects) + "</g>");
+    return document(on, defs + "</defs><g clip-path=\"url(#c0)\">" + repeat(full_rect(on), rects) + "</g>");
 }
 
 // ---- Gradients ------------------------------------------------------------
@@ -388,35 +439,54 @@ std::string gradient(const GradientKind& k, uint64_t n) {
            "\" " + k.geometry + ">" + stops(n) + "</" + k.tag + ">";
 }
 
-// Full-raster rectangles in a group painted with one gradient of n stops,
-// which they inherit. The check counts a shape's gradient once however it
-// paints it, so each also strokes its edge as wide as the raster admits
-// (as measured, a linear gradient over 51 shapes filled and stroked 5.2 s,
-// over 56 filled 2.8 s). Two stops are dearest: a shape counts 16 and
-// each stop painting it one more (2 stops 51 shapes 5.2 s, 8 stops 32
-// shapes 3.6 s, 32 stops 12 shapes 2.1 s).
+// Full-raster rectangles painted with one gradient of n stops, which they
+// inherit: as many as the check admits fill and stroke their edge as wide
+// as the raster admits, and those the paints left fill only. The check
+// counts a fill and a stroke each, and a shape filled and stroked costs
+// about twice one filled (as measured, a linear gradient over 51 shapes
+// filled and stroked 5.2 s, over 56 filled 2.8 s); on a raster where a
+// shape filled and stroked takes most of the budget, one more filled is
+// what is left (at 6100 x 2745 one filled and stroked with a linear
+// gradient 0.9 s, three filled 1.3 s). Two stops are dearest: a shape
+// counts 16 and each stop painting it one more (2 stops 51 shapes 5.2 s,
+// 8 stops 32 shapes 3.6 s, 32 stops 12 shapes 2.1 s).
 constexpr uint64_t kGradientStops = 2;
 
-std::string inherited_gradient(const GradientKind& k, uint64_t n, uint64_t shapes, double width) {
-    return document("<defs>" + gradient(k, n) + "</defs><g fill=\"url(#p)\" stroke=\"url(#p)\" stroke-width=\"" +
-                    num(width) + "\">" + repeat(kFullRect, shapes) + "</g>");
+// The groups of shapes painted with the gradient p, stroked ones and
+// filled ones.
+std::string painted_groups(DearestSvgRaster on, uint64_t stroked, uint64_t filled, double width) {
+    std::string out;
+    if (stroked > 0) {
+        out += "<g fill=\"url(#p)\" stroke=\"url(#p)\" stroke-width=\"" + num(width) + "\">" +
+               repeat(full_rect(on), stroked) + "</g>";
+    }
+    if (filled > 0) out += "<g fill=\"url(#p)\">" + repeat(full_rect(on), filled) + "</g>";
+    return out;
+}
+
+std::string inherited_gradient(DearestSvgRaster on, const GradientKind& k, uint64_t n, uint64_t stroked,
+                               uint64_t filled, double width) {
+    return document(on, "<defs>" + gradient(k, n) + "</defs>" + painted_groups(on, stroked, filled, width));
 }
 
 // Round caps, shapes of their own, stroked with an inherited gradient.
-std::string gradient_strokes(const GradientKind& k, uint64_t n, uint64_t caps, double width) {
+std::string gradient_strokes(DearestSvgRaster on, const GradientKind& k, uint64_t n, uint64_t caps, double width) {
     Lcg rng{5};
     std::string body = "<defs>" + gradient(k, n) + "</defs><g fill=\"url(#p)\" stroke=\"url(#p)\" stroke-width=\"" +
                        num(width) + "\" " + kRoundCap + ">";
-    for (uint64_t i = 0; i < caps; ++i) body += "<path d=\"M" + raster_point(&rng) + "z\"/>";
-    return document(body + "</g>");
+    for (uint64_t i = 0; i < caps; ++i) body += "<path d=\"M" + raster_point(on, &rng) + "z\"/>";
+    return document(on, body + "</g>");
 }
 
-// The same paint named by every shape, for its fill and its stroke.
-std::string named_gradient(const GradientKind& k, uint64_t shapes, double width) {
-    return document("<defs>" + gradient(k, kGradientStops) + "</defs>" +
-                    repeat("<rect width=\"1600\" height=\"720\" fill=\"url(#p)\" stroke=\"url(#p)\" stroke-width=\"" +
-                               num(width) + "\"/>",
-                           shapes));
+// The same paint named by every shape, for its fill and its stroke, then
+// for its fill alone.
+std::string named_gradient(DearestSvgRaster on, const GradientKind& k, uint64_t stroked, uint64_t filled,
+                           double width) {
+    const std::string rect =
+        "<rect width=\"" + std::to_string(on.width) + "\" height=\"" + std::to_string(on.height) + "\" fill=\"url(#p)\"";
+    return document(on, "<defs>" + gradient(k, kGradientStops) + "</defs>" +
+                            repeat(rect + " stroke=\"url(#p)\" stroke-width=\"" + num(width) + "\"/>", stroked) +
+                            repeat(rect + "/>", filled));
 }
 
 const GradientKind kLinearUser{"linearGradient", "x1=\"0\" y1=\"0\" x2=\"0.01\" y2=\"0.013\"", "userSpaceOnUse",
@@ -432,27 +502,48 @@ const GradientKind kLinearRepeat{"linearGradient", "x1=\"0\" y1=\"0\" x2=\"0.01\
 // rules, each as long as the sheet's bytes allow: a descendant chain of
 // universal selectors under a type no element has, so that every rule is
 // walked up every rectangle's ancestors and fails.
-std::string selectors(uint64_t rules, uint64_t groups, uint64_t rects) {
+std::string selectors(DearestSvgRaster on, uint64_t rules, uint64_t groups, uint64_t rects) {
     const std::string tail = "rect{fill:#000}\n";
     const uint64_t per_rule = kSvgMaxCssBytes / rules;
     const uint64_t stars = per_rule > tail.size() + 2 ? (per_rule - tail.size() - 2) / 2 : 0;
     const std::string rule = "x " + repeat("* ", stars) + tail;
-    return document("<style>" + repeat(rule, rules) + "</style>" + repeat("<g>", groups) + repeat(kFullRect, rects) +
-                    repeat("</g>", groups));
+    return document(on, "<style>" + repeat(rule, rules) + "</style>" + repeat("<g>", groups) +
+                            repeat(full_rect(on), rects) + repeat("</g>", groups));
 }
+
+// One rule whose selector list is universal selectors: every one matches
+// every element, and librsvg applies the whole block again for each one
+// that matches, then sorts what it applied. The declaration changes
+// nothing drawn, so that the rule may stand over any other drawing.
+std::string cascade_rule(uint64_t selectors, uint64_t declarations) {
+    if (selectors == 0) return "";
+    return "<style>*" + repeat(",*", selectors - 1) + '{' + repeat("color:#000;", declarations) + "}</style>";
+}
+
+std::string cascade(DearestSvgRaster on, uint64_t selectors, uint64_t declarations, uint64_t rects) {
+    return document(on, cascade_rule(selectors, declarations) + repeat(full_rect(on), rects));
+}
+
+// What one element costs grows faster than its selectors times its
+// declarations, so the dearest rule is the largest block over the fewest
+// rectangles the sheet's bytes allow: as measured at 1600 x 720, 2,048
+// selectors by 1,117 declarations over 12 rectangles 13 s, 4,096 by 744
+// over 8 11 s, 1,024 by 1,303 over 22 8 s, 256 by 1,442 over 86 0.8 s,
+// 4,096 by 155 over 50 0.8 s. The selectors take a quarter of the bytes.
+constexpr uint64_t kCascadeSelectors = kSvgMaxCssBytes / 8;
 
 // ---- Nesting --------------------------------------------------------------
 
-std::string nested_groups(uint64_t groups, uint64_t rects) {
-    return document(repeat("<g>", groups) + repeat(kFullRect, rects) + repeat("</g>", groups));
+std::string nested_groups(DearestSvgRaster on, uint64_t groups, uint64_t rects) {
+    return document(on, repeat("<g>", groups) + repeat(full_rect(on), rects) + repeat("</g>", groups));
 }
 
 // Group u0 holds a rectangle; group u(i+1) two uses of ui. The groups
 // below the last stand in <defs>, the last is drawn: each is counted where
 // it stands and again through every use that reaches it. Rectangles beside
 // the chain fill what the budget has left.
-std::string use_chain(uint64_t levels, uint64_t rects) {
-    std::string defs = "<defs><g id=\"u0\">" + std::string(kFullRect) + "</g>";
+std::string use_chain(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
+    std::string defs = "<defs><g id=\"u0\">" + full_rect(on) + "</g>";
     std::string last;
     for (uint64_t i = 1; i < levels; ++i) {
         const std::string use = "<use href=\"#u" + std::to_string(i - 1) + "\"/>";
@@ -463,17 +554,91 @@ std::string use_chain(uint64_t levels, uint64_t rects) {
             last = group;
         }
     }
-    return document(defs + "</defs>" + last + repeat(kFullRect, rects));
+    return document(on, defs + "</defs>" + last + repeat(full_rect(on), rects));
+}
+
+// ---- Viewports ------------------------------------------------------------
+
+// Bare inner svg elements nested levels deep under a small turn, around
+// full-raster rectangles. Each clips what it holds to its viewport, the
+// raster's size, which under the turn no longer stands on whole pixels;
+// with crispEdges on the root (inherited by every shape) the shapes are
+// drawn without antialias inside a clip drawn with it, each through a mask
+// of the clip. The check counts a mask for every viewport around a shape,
+// but nesting them costs cairo little more: as measured at 1600 x 720, one
+// viewport around 15 rectangles 0.2 s, three around 5 0.04 s, five around
+// 3 or fifteen around one 6 ms. So one is dearest.
+constexpr uint64_t kViewportLevels = 1;
+
+std::string viewport_clips(DearestSvgRaster on, uint64_t levels, uint64_t rects) {
+    return document(on,
+                    "<g transform=\"rotate(1 " + centre(on) + ")\">" + repeat("<svg>", levels) +
+                        repeat(full_rect(on), rects) + repeat("</svg>", levels) + "</g>",
+                    " shape-rendering=\"crispEdges\"");
 }
 
 // ---- Layers ---------------------------------------------------------------
 
 // Layers nested around full-raster rectangles: each is a surface of the
 // whole raster composited back.
-std::string nested_layers(const char* layer, uint64_t layers, uint64_t rects) {
-    return document(repeat(std::string("<g ") + layer + ">", layers) + repeat(kFullRect, rects) +
-                    repeat("</g>", layers));
+std::string layered_group(DearestSvgRaster on, const char* layer, uint64_t layers, uint64_t rects) {
+    return repeat(std::string("<g ") + layer + ">", layers) + repeat(full_rect(on), rects) + repeat("</g>", layers);
 }
+
+std::string nested_layers(DearestSvgRaster on, const char* layer, uint64_t layers, uint64_t rects) {
+    return document(on, layered_group(on, layer, layers, rects));
+}
+
+const char* const kOpacityLayer = "opacity=\"0.5\"";
+
+// ---- Every budget at once -------------------------------------------------
+
+// The sizes of the rows one document holds a part of: each part is built
+// to a share of its row's.
+struct Shares {
+    uint64_t layers;            // opacity layers, around
+    uint64_t layer_rects;       // rectangles
+    uint64_t stroked;           // shapes painted with a linear gradient, filled and stroked
+    double width;               // this wide,
+    uint64_t filled;            // and filled only
+    uint64_t clipped;           // shapes in a group clipped by a star
+    uint64_t declarations;      // of a rule of kCascadeSelectors universal selectors
+    uint64_t cascade_elements;  // over this many elements
+    uint64_t points;            // a star polygon of crossing lines
+};
+
+// n times thousandths / 1000, to the nearest; 0 leaves the part out.
+uint64_t share(uint64_t n, uint64_t thousandths) { return (n * thousandths + 500) / 1000; }
+
+// The elements of markup the generator wrote: one start tag each.
+uint64_t elements_in(const std::string& markup) {
+    uint64_t n = 0;
+    for (size_t i = 0; i + 1 < markup.size(); ++i) n += markup[i] == '<' && markup[i + 1] != '/' ? 1 : 0;
+    return n;
+}
+
+// Opacity layers, a gradient on groups, a clip over a group, a style sheet
+// rule over all of it and a star of crossing lines, each its row's size
+// times thousandths / 1000. The rule's cost is its block times every
+// element it matches, so its declarations are its row's share over this
+// document's elements.
+std::string every_budget(DearestSvgRaster on, const Shares& full, uint64_t thousandths) {
+    const auto part = [&](uint64_t n) { return share(n, thousandths); };
+    const std::string defs = "<defs>" + gradient(kLinearUser, kGradientStops) +
+                             star_clip(on, 0, kClipPoints, false, "") + "</defs>";
+    std::string body = layered_group(on, kOpacityLayer, part(full.layers), part(full.layer_rects)) +
+                       painted_groups(on, part(full.stroked), part(full.filled), full.width);
+    const uint64_t clipped = part(full.clipped);
+    if (clipped > 0) body += "<g clip-path=\"url(#c0)\">" + repeat(full_rect(on), clipped) + "</g>";
+    const uint64_t points = part(full.points);
+    if (points > 0) body += crossing_polygon(on, points);
+    // With the root and the style element.
+    const uint64_t elements = elements_in(defs + body) + 2;
+    const uint64_t declarations = part(full.declarations * full.cascade_elements / elements);
+    return document(on, defs + cascade_rule(declarations > 0 ? kCascadeSelectors : 0, declarations) + body);
+}
+
+// ---- Rows of more than one size -------------------------------------------
 
 using Build2 = std::function<std::string(uint64_t, uint64_t)>;
 
@@ -481,81 +646,139 @@ using Build2 = std::function<std::string(uint64_t, uint64_t)>;
 // levels): the structure as large as the check admits around one shape,
 // then the shapes as many as it admits in it. The row's n is the
 // structure's, each step of it taking the place of a shape, so that its
-// twin is one step larger in a document as long.
-DearestSvg structure_row(const char* name, const Build2& build) {
-    const uint64_t size = largest([&](uint64_t s) { return build(s, 1); });
-    const uint64_t total = size + largest([&](uint64_t k) { return build(size, k); });
-    return row(name, [&](uint64_t s) { return build(s, total > s ? total - s : 1); }, size);
+// twin is one step larger in a document as long. *shapes (when not null)
+// is how many the row holds.
+DearestSvg structure_row(DearestSvgRaster on, const char* name, const Build2& build, uint64_t* shapes = nullptr) {
+    const uint64_t size = largest(on, [&](uint64_t s) { return build(s, 1); });
+    const uint64_t total = size + largest(on, [&](uint64_t k) { return build(size, k); });
+    const auto around = [&](uint64_t s) { return total > s ? total - s : 1; };
+    DearestSvg r = row(on, name, [&](uint64_t s) { return build(s, around(s)); }, size);
+    if (shapes != nullptr) *shapes = around(r.n);
+    return r;
+}
+
+// A row of shapes painted with a gradient, build(stroked, filled): as many
+// filled and stroked as the check admits (none where it admits not even
+// one), then the rest filled only. The row's n counts them all; *stroked
+// (when not null) is how many of them are stroked.
+DearestSvg painted_row(DearestSvgRaster on, const char* name, const Build2& build, uint64_t* stroked = nullptr) {
+    const uint64_t most = largest(on, [&](uint64_t s) { return build(s, 0); });
+    DearestSvg r = row(on, name, [&](uint64_t n) { return build(n < most ? n : most, n > most ? n - most : 0); }, most);
+    if (stroked != nullptr) *stroked = most < r.n ? most : r.n;
+    return r;
 }
 
 // A row of the most stroked shapes the check admits at the widest stroke
 // that admits them all: the count at a stroke of a thousandth of a unit,
 // then the width in thousandths, then the row over the shapes at that
 // width.
-DearestSvg most_at_widest_row(const char* name, const std::function<std::string(uint64_t, double)>& build) {
-    const uint64_t most = largest([&](uint64_t n) { return build(n, 0.001); });
-    const uint64_t milli = largest([&](uint64_t k) { return build(most, static_cast<double>(k) / 1000.0); });
-    return row(name, [&](uint64_t n) { return build(n, static_cast<double>(milli) / 1000.0); }, most);
+DearestSvg most_at_widest_row(DearestSvgRaster on, const char* name,
+                              const std::function<std::string(uint64_t, double)>& build) {
+    const uint64_t most = largest(on, [&](uint64_t n) { return build(n, 0.001); });
+    const uint64_t milli = largest(on, [&](uint64_t k) { return build(most, static_cast<double>(k) / 1000.0); });
+    return row(on, name, [&](uint64_t n) { return build(n, static_cast<double>(milli) / 1000.0); }, most);
 }
 
 }  // namespace
 
-SvgCheck dearest_svg_check(const std::string& document) {
+SvgCheck dearest_svg_check(const std::string& document, DearestSvgRaster raster) {
     return gfx_svg_check_drawn(reinterpret_cast<const uint8_t*>(document.data()), document.size(), 1.0,
-                               kDearestSvgWidth, kDearestSvgHeight);
+                               raster.width, raster.height);
 }
 
-std::vector<DearestSvg> dearest_svgs() {
-    const Edges e = edges();
+std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
+    const Edges e = edges(on);
     const double w = e.widest;
     std::vector<DearestSvg> rows;
-    rows.push_back(most_at_widest_row("round_caps", [](uint64_t n, double width) { return caps(true, n, width); }));
-    rows.push_back(most_at_widest_row("square_caps", [](uint64_t n, double width) { return caps(false, n, width); }));
-    rows.push_back(row("round_joins", [](uint64_t n) { return joins("stroke-linejoin=\"round\"", n, 1.0); }));
-    rows.push_back(row("miter_joins", [&](uint64_t n) {
+    const auto add = [&](DearestSvg r) {
+        rows.push_back(std::move(r));
+        return rows.back().n;
+    };
+    Shares full{};
+    full.width = w;
+    add(most_at_widest_row(on, "round_caps", [&](uint64_t n, double width) { return caps(on, true, n, width); }));
+    add(row(on, "round_caps_widest", [&](uint64_t n) { return caps(on, true, n, w); }));
+    add(row(on, "square_caps", [&](uint64_t n) { return caps(on, false, n, w); }));
+    add(row(on, "round_joins", [&](uint64_t n) { return joins(on, "stroke-linejoin=\"round\"", n, 1.0); }));
+    add(row(on, "miter_joins", [&](uint64_t n) {
         // As long a miter as the reach of coordinates lets the widest
         // stroke have: the initial limit, 4 times its width.
-        return joins("stroke-linejoin=\"miter\" stroke-miterlimit=\"4\"", n, w);
+        return joins(on, "stroke-linejoin=\"miter\" stroke-miterlimit=\"4\"", n, w);
     }));
-    rows.push_back(row("bevel_joins", [&](uint64_t n) { return joins("stroke-linejoin=\"bevel\"", n, w); }));
-    rows.push_back(row("crossing_fill", crossing_fill));
+    add(row(on, "bevel_joins", [&](uint64_t n) { return joins(on, "stroke-linejoin=\"bevel\"", n, w); }));
+    full.points = add(row(on, "crossing_fill", [&](uint64_t n) { return crossing_fill(on, n); }));
     {
         // The deepest nesting around one cap, then the caps in it.
-        const uint64_t groups = largest([](uint64_t g) { return transforms(g, 1, 1.0); });
-        rows.push_back(most_at_widest_row("transforms", [&](uint64_t n, double width) {
-            return transforms(groups, n, width);
+        const uint64_t groups = largest(on, [&](uint64_t g) { return transforms(on, g, 1, 1.0); });
+        add(most_at_widest_row(on, "transforms", [&](uint64_t n, double width) {
+            return transforms(on, groups, n, width);
         }));
     }
-    rows.push_back(row("huge_coordinates", [&](uint64_t n) { return huge_coordinates(n, e); }));
-    rows.push_back(row("far_shapes", [&](uint64_t n) { return far_shapes(n, e); }));
-    rows.push_back(row("huge_curves", [&](uint64_t n) { return huge_curves(n, kCurveReach, w); }));
-    rows.push_back(row("arcs_huge_radii", [](uint64_t n) { return arcs(n, kHugeArcRadius, 0.0, kArcWidth); }));
-    rows.push_back(row("arcs_tiny_radii", [](uint64_t n) { return arcs(n, 0.0, kTinyArcSpan, kArcWidth); }));
-    rows.push_back(row("clips_user_space", [](uint64_t n) { return nested_clips(kClipLayers, kClipPoints, false, n); }));
-    rows.push_back(row("clips_bounding_box", [](uint64_t n) { return nested_clips(kClipLayers, 0, true, n); }));
+    add(row(on, "huge_coordinates", [&](uint64_t n) { return huge_coordinates(on, n, e); }));
+    add(row(on, "far_shapes", [&](uint64_t n) { return far_shapes(on, n, e); }));
+    const double reach = kCurveReach * on.width / 1600.0;
+    add(row(on, "huge_curves", [&](uint64_t n) { return huge_curves(on, n, reach, w); }));
+    add(row(on, "arcs_huge_radii", [&](uint64_t n) { return arcs(on, n, kHugeArcRadius, 0.0, kArcWidth); }));
+    add(row(on, "arcs_tiny_radii", [&](uint64_t n) { return arcs(on, n, 0.0, kTinyArcSpan, kArcWidth); }));
+    full.clipped = add(row(on, "clips_user_space", [&](uint64_t n) {
+        return nested_clips(on, kClipLayers, kClipPoints, false, n);
+    }));
+    add(row(on, "clips_bounding_box", [&](uint64_t n) { return nested_clips(on, kClipLayers, 0, true, n); }));
     {
         // The longest chain around one rectangle, then the rectangles.
-        const uint64_t chain = largest([](uint64_t c) { return clipped_clips(c, kClipPoints, 1); });
-        rows.push_back(row("clips_of_clips", [&](uint64_t n) { return clipped_clips(chain, kClipPoints, n); }));
+        const uint64_t chain = largest(on, [&](uint64_t c) { return clipped_clips(on, c, kClipPoints, 1); });
+        add(row(on, "clips_of_clips", [&](uint64_t n) { return clipped_clips(on, chain, kClipPoints, n); }));
     }
-    rows.push_back(row("gradient_linear", [&](uint64_t n) { return inherited_gradient(kLinearUser, kGradientStops, n, w); }));
-    rows.push_back(row("gradient_radial", [&](uint64_t n) { return inherited_gradient(kRadialBox, kGradientStops, n, w); }));
-    rows.push_back(row("gradient_strokes", [&](uint64_t n) { return gradient_strokes(kLinearRepeat, kGradientStops, n, w); }));
-    rows.push_back(row("gradient_named", [&](uint64_t n) { return named_gradient(kLinearUser, n, w); }));
+    add(row(on, "viewport_clips", [&](uint64_t n) { return viewport_clips(on, kViewportLevels, n); }));
+    const uint64_t painted = add(painted_row(
+        on, "gradient_linear",
+        [&](uint64_t s, uint64_t f) { return inherited_gradient(on, kLinearUser, kGradientStops, s, f, w); },
+        &full.stroked));
+    full.filled = painted - full.stroked;
+    add(painted_row(on, "gradient_radial", [&](uint64_t s, uint64_t f) {
+        return inherited_gradient(on, kRadialBox, kGradientStops, s, f, w);
+    }));
+    add(row(on, "gradient_strokes", [&](uint64_t n) {
+        return gradient_strokes(on, kLinearRepeat, kGradientStops, n, w);
+    }));
+    add(painted_row(on, "gradient_named", [&](uint64_t s, uint64_t f) { return named_gradient(on, kLinearUser, s, f, w); }));
     {
         // The deepest nesting, then the most elements under the sheet, then
         // the most rules.
-        const uint64_t groups = largest([](uint64_t g) { return selectors(1, g, 1); });
-        const uint64_t rects = largest([&](uint64_t r) { return selectors(1, groups, r); });
-        rows.push_back(row("selectors", [&](uint64_t n) { return selectors(n, groups, rects); }));
+        const uint64_t groups = largest(on, [&](uint64_t g) { return selectors(on, 1, g, 1); });
+        const uint64_t rects = largest(on, [&](uint64_t r) { return selectors(on, 1, groups, r); });
+        add(row(on, "selectors", [&](uint64_t n) { return selectors(on, n, groups, rects); }));
     }
-    rows.push_back(structure_row("nested_groups", nested_groups));
-    rows.push_back(structure_row("use_chain", use_chain));
-    rows.push_back(structure_row("opacity_layers", [](uint64_t layers, uint64_t r) {
-        return nested_layers("opacity=\"0.5\"", layers, r);
+    {
+        // The most declarations over one rectangle, then the most
+        // rectangles.
+        full.declarations = largest(on, [&](uint64_t d) { return cascade(on, kCascadeSelectors, d, 1); });
+        full.cascade_elements = 2 + add(row(on, "cascade", [&](uint64_t r) {
+            return cascade(on, kCascadeSelectors, full.declarations, r);
+        }));
+    }
+    add(structure_row(on, "nested_groups", [&](uint64_t g, uint64_t r) { return nested_groups(on, g, r); }));
+    add(structure_row(on, "use_chain", [&](uint64_t levels, uint64_t r) { return use_chain(on, levels, r); }));
+    full.layers = add(structure_row(
+        on, "opacity_layers", [&](uint64_t layers, uint64_t r) { return nested_layers(on, kOpacityLayer, layers, r); },
+        &full.layer_rects));
+    add(structure_row(on, "blend_layers", [&](uint64_t layers, uint64_t r) {
+        return nested_layers(on, "style=\"mix-blend-mode:hue\"", layers, r);
     }));
-    rows.push_back(structure_row("blend_layers", [](uint64_t layers, uint64_t r) {
-        return nested_layers("style=\"mix-blend-mode:hue\"", layers, r);
-    }));
+    {
+        // Every part at the same share of its own row, the largest share
+        // the check admits of them all together.
+        const Build build = [&](uint64_t t) { return every_budget(on, full, t); };
+        add(row_at(on, "every_budget", build, largest(on, build, 1000, 1000), 1000));
+    }
+    return rows;
+}
+
+std::vector<DearestSvg> dearest_svgs() {
+    std::vector<DearestSvg> rows;
+    for (const DearestSvgRaster& raster : kDearestSvgRasters) {
+        std::vector<DearestSvg> on = dearest_svgs_on(raster);
+        for (DearestSvg& r : on) rows.push_back(std::move(r));
+    }
     return rows;
 }

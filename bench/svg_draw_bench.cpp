@@ -1,7 +1,9 @@
-// The dearest sprites the SVG check admits, drawn at 1600 x 720 as the game
-// draws a sprite: the check, librsvg's parse and cairo's drawing. Each
+// The dearest sprites the SVG check admits, drawn as the game draws a
+// sprite: the check, librsvg's parse and cairo's drawing, each row at
+// 1600 x 720 and again at the largest raster the game bakes. Each
 // iteration is one svg_rasterize_data. peak_rss_mb is the process's peak,
-// so a row's own is read with it run alone (--benchmark_filter=^BM_SvgDraw/row/).
+// so a row's own is read with it run alone
+// (--benchmark_filter=^BM_SvgDraw/1600x720/row/).
 // The documents follow the check's budgets, found by the check at start-up:
 // while a budget lets a row cost minutes, that row takes minutes here too,
 // so run such rows alone. n is the size the row was built to.
@@ -35,8 +37,8 @@ void BM_SvgDraw(benchmark::State& state, size_t row) {
         uint8_t* pixels = nullptr;
         int32_t w = 0;
         int32_t h = 0;
-        drawn = svg_rasterize_data(reinterpret_cast<const uint8_t*>(doc.data()), doc.size(), kDearestSvgWidth,
-                                   kDearestSvgHeight, &pixels, &w, &h);
+        drawn = svg_rasterize_data(reinterpret_cast<const uint8_t*>(doc.data()), doc.size(), svg.raster.width,
+                                   svg.raster.height, &pixels, &w, &h);
         free(pixels);
     }
     // A document cairo gives up on (its memory or its numbers run out) is
