@@ -4,7 +4,8 @@
 // check alone. What it says must also hold together: an admitted document
 // is within every budget, a refused one names a reason, and the same bytes
 // always get the same answer, and drawn on a raster it is admitted only
-// within the drawn budgets.
+// within the drawn budgets, which on the largest raster admit the less of
+// what costs the raster's area.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     }
     if (!drawn.admitted && (drawn.reason == nullptr || drawn.reason[0] == '\0')) abort();
+    if (drawn.admitted && !(drawn.cost.share >= 0.0 && drawn.cost.share <= 1.0)) abort();
+    // On the largest raster a sprite is baked at, what costs the raster's
+    // area is admitted the fewer: about 14.5 times 1600 x 720.
+    const SvgCheck large = gfx_svg_check_drawn(data, size, 6100.0 / 1600.0, 6100, 2745);
+    const double area = 6100.0 * 2745.0 / (1600.0 * 720.0);
+    if (large.admitted && (!first.admitted || !(large.cost.share <= 1.0) ||
+                           !(static_cast<double>(large.cost.layers) * area <= kSvgMaxLayers) ||
+                           !(static_cast<double>(large.cost.elements) * area <= kSvgMaxElements) ||
+                           !(large.cost.clip_work * area <= kSvgMaxClipWork))) {
+        abort();
+    }
+    if (!large.admitted && (large.reason == nullptr || large.reason[0] == '\0')) abort();
     const SvgCheck again = gfx_svg_check(data, size);
     if (again.admitted != first.admitted || (first.reason != nullptr && strcmp(again.reason, first.reason) != 0) ||
         memcmp(&again.cost, &first.cost, sizeof first.cost) != 0) {

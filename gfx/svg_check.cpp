@@ -237,6 +237,14 @@ enum BasicShape : uint8_t {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// What an element's own overflow says: an inner svg and a symbol clip to
+// their viewport unless it is visible (or auto).
+enum Overflow : uint8_t {
+    kOverflowUnset = 0,
+    kOverflowVisible = 1,
+    kOverflowClipped = 2,  // any other value, or visible given alongside another
+};
+
 struct Node {
     int32_t parent;  // -1 for the root
     SvgCost own;     // the element alone; depth unused
@@ -266,6 +274,7 @@ struct Node {
     double coord_percent;
     double view_x;  // the viewBox's origin
     double view_y;
+    uint8_t overflow;  // Overflow: what this element says of its own overflow
 };
 
 struct Ref {
@@ -295,6 +304,13 @@ struct Scan {
     double miter_limit;  // the largest stroke-miterlimit given anywhere, 4 when none
     double sheet_width_user;
     double sheet_width_percent;
+    // Selectors times declarations of every rule: librsvg applies each
+    // declaration once for each selector of the list that matches.
+    uint64_t css_cascade;
+    bool sheet_overflow;  // a style sheet sets overflow, which any viewport may take
+    // Some shape may be drawn without antialiasing (shape-rendering), so
+    // some shape inside a viewport's clip may be drawn otherwise than it.
+    bool crisp;
 };
 
 // How many references the id graph may hold: a budget of its own would
@@ -390,6 +406,12 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
                        (equals_ci(name, "clip-path") && !equals_ci(v, "none"));
     const bool stroke = equals_ci(name, "stroke") && !css_wide_keyword(v) && !equals_ci(v, "none");
     const bool transform = equals_ci(name, "transform");
+    const bool overflow = equals_ci(name, "overflow");
+    // librsvg draws optimizeSpeed and crispEdges without antialiasing; any
+    // value but those that keep it (or take a parent's) counts as those.
+    if (equals_ci(name, "shape-rendering") && !css_wide_keyword(v) && !is_any_of(v, {"auto", "geometricPrecision"})) {
+        scan->crisp = true;
+    }
     if (equals_ci(name, "stroke-miterlimit")) {
         SvgLength l{};
         // librsvg reads no other value, and keeps the initial one.
@@ -407,6 +429,10 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
         // A transform that any number of nested elements may match has no
         // bound short of its power of the nesting depth.
         if (transform && !equals_ci(v, "none")) return "css";
+        // Geometry a sheet gives any element it matches: a size or a
+        // place that every bound of scale and reach would not see.
+        if (is_any_of(name, {"width", "height", "x", "y", "r", "rx", "ry", "cx", "cy"})) return "css";
+        if (overflow) scan->sheet_overflow = true;
         if (equals_ci(name, "stroke-width")) {
             const char* const bad = stroke_width(v, &scan->sheet_width_user, &scan->sheet_width_percent);
             if (bad != nullptr) return bad;
@@ -419,6 +445,14 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     Node& n = scan->nodes[static_cast<size_t>(node)];
     SvgCost& own = n.own;
     if (layer) own.layers = 1;
+    if (overflow) {
+        const bool visible = is_any_of(v, {"visible", "auto"});
+        if (!visible) {
+            n.overflow = kOverflowClipped;
+        } else if (n.overflow == kOverflowUnset) {
+            n.overflow = kOverflowVisible;
+        }
+    }
     if (stroke) n.stroked = true;
     if (round) n.round = true;
     if (is_any_of(name, {"r", "rx", "ry"}) && !equals_ci(v, "auto")) viewport_length(v, &n.radius);
@@ -473,7 +507,8 @@ const char* plain_css(std::string_view css, std::string* out) {
     return nullptr;
 }
 
-const char* check_declarations(Scan* scan, int32_t node, std::string_view block) {
+// The declarations of a block, counted into *count when not null.
+const char* check_declarations(Scan* scan, int32_t node, std::string_view block, uint64_t* count = nullptr) {
     size_t i = 0;
     while (i <= block.size()) {
         const size_t semi = block.find(';', i);
@@ -485,6 +520,7 @@ const char* check_declarations(Scan* scan, int32_t node, std::string_view block)
             const char* const bad =
                 check_property(scan, node, trim(decl.substr(0, colon)), decl.substr(colon + 1), true);
             if (bad != nullptr) return bad;
+            if (count != nullptr) ++*count;
         }
         i = end + 1;
     }
@@ -558,8 +594,14 @@ const char* check_style_sheet(Scan* scan, std::string_view sheet) {
         if (close == std::string::npos || plain[close] == '{') return "css";
         scan->css_rules = sat_add(scan->css_rules, 1);
         if (scan->css_rules > kSvgMaxCssRules) return "too-many-css-rules";
-        bad = check_declarations(scan, -1, std::string_view(plain).substr(open + 1, close - open - 1));
+        uint64_t declarations = 0;
+        bad = check_declarations(scan, -1, std::string_view(plain).substr(open + 1, close - open - 1), &declarations);
         if (bad != nullptr) return bad;
+        // Each selector of the list is a rule of its own to the cascade (a
+        // comma inside an attribute test counts too, which only overcounts).
+        uint64_t selectors = 1;
+        for (const char ch : std::string_view(plain).substr(i, open - i)) selectors += ch == ',' ? 1 : 0;
+        scan->css_cascade = sat_add(scan->css_cascade, selectors * declarations);
         i = close + 1;
     }
     return nullptr;
@@ -872,6 +914,9 @@ struct Context {
     // The clips it is drawn through, by their place in the walk's list.
     uint8_t clips;
     uint8_t clip_list[kSvgMaxLayers];
+    // The viewports it is drawn inside that clip to their bounds (an inner
+    // svg or a symbol a use draws).
+    uint32_t viewport_clips;
 };
 
 constexpr double kPi = 3.14159265358979323846;
@@ -901,8 +946,10 @@ double shape_lines(const Node& n, const Context& c, const Raster& raster, SvgPat
 // The lines one shape hands cairo (shape and lines from shape_lines),
 // filled and stroked, each times the rows it may cross: what cairo's scan
 // of the shape costs, a shape's lines all crossing every row they span.
+// Of that, *crossings is the part its lines crossing each other cost, which
+// a larger raster does not make dearer: it grows with the lines alone.
 double shape_work(const Node& n, const Context& c, const Raster& raster, const SvgPathShape& shape, double lines,
-                  double stroke_width, bool stroked, bool round) {
+                  double stroke_width, bool stroked, bool round, double* crossings) {
     const double s = times(c.scale, raster.scale);
     // A basic shape's box is not followed: it may span every row.
     const double extent = n.basic == kPathData ? times(svg_path_extent(shape), s) : raster.height;
@@ -910,7 +957,8 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, const S
     // Lines that cross each other cost cairo a step for every crossing, and
     // in a star every pair crosses: four times a row's work each, as
     // measured.
-    double work = times(lines, lines < rows ? lines : rows) + times(lines, lines) * 4.0;
+    double crossed = times(lines, lines) * 4.0;
+    double work = times(lines, lines < rows ? lines : rows) + crossed;
     if (stroked) {
         const double w = times(stroke_width, s);
         // cairo draws a round cap or join as a polygon of about
@@ -924,8 +972,10 @@ double shape_work(const Node& n, const Context& c, const Raster& raster, const S
                                times(static_cast<double>(shape.curves), 2.0 * half) +
                                times(2.0 * static_cast<double>(shape.subpaths), half);
         const double spanned = extent + w + 1.0 < raster.height ? extent + w + 1.0 : raster.height;
+        crossed += times(outline, outline) / 2.0;
         work += times(outline, outline < spanned ? outline : spanned) + times(outline, outline) / 2.0;
     }
+    *crossings = std::isnan(crossed) ? kInfinity : crossed;
     return std::isnan(work) ? kInfinity : work;
 }
 
@@ -957,6 +1007,19 @@ constexpr double kClipSetup = 2200.0;
 constexpr uint64_t kGradientShape = 16;
 // Lines few enough that their crossings cost nothing to speak of.
 constexpr double kFewLines = 64.0;
+// A viewport's clip for each shape drawn inside it: a rectangle's four
+// lines, tessellated with the shape's. cairo folds such a clip into the
+// shape's own scan when both are drawn with the same antialiasing (60
+// nested viewports under a rotation over 3,000 full-raster rectangles cost
+// no more than the rectangles alone); when they differ it draws the shape
+// through a mask of the clip, a surface the size of the raster, for every
+// shape (one viewport over 300 such rectangles at 1600 x 720 takes
+// librsvg 11.5 s against 0.6 s): each such shape counts as a layer.
+constexpr double kViewportClipWork = 16.0;
+// The raster every budget of what drawing costs was measured on: a layer,
+// a gradient's paint, a clip's mask and an element's coverage each cost
+// the raster's area, so on a larger raster fewer of them are admitted.
+constexpr double kBudgetArea = 1600.0 * 720.0;
 
 // The drawing as librsvg walks it, every reference as often as it is
 // reached: the widest stroke in the root's user units (every shape's
@@ -968,8 +1031,15 @@ constexpr double kFewLines = 64.0;
 // visits what the element count counted, so it is within that budget.
 const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<SvgCost>& expanded,
                          const Raster& raster, SvgCost* cost) {
-    // Attribute matching: every rule against every element of the document.
-    if (scan.css_rules * scan.nodes.size() > kSvgMaxCssMatches) return "too-much-css";
+    // Attribute matching: every rule against every element of the document;
+    // then every declaration of a rule applied once for each of its
+    // selectors an element matches, and sorted. Both are paid while librsvg
+    // parses, before anything is drawn.
+    const double elements_seen = static_cast<double>(scan.nodes.size());
+    const double matching = static_cast<double>(scan.css_rules) * elements_seen;
+    const double cascade = static_cast<double>(scan.css_cascade) * elements_seen;
+    if (!(matching <= static_cast<double>(kSvgMaxCssMatches))) return "too-much-css";
+    if (!(cascade <= static_cast<double>(kSvgMaxCssCascade))) return "too-much-css";
     const std::vector<uint32_t>& start = *g.start;
     const Node& root = scan.nodes[0];
     Context top{};
@@ -991,9 +1061,12 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     uint64_t visits = 0;
     double widest = 0.0;
     double work = 0.0;
+    double crossings = 0.0;  // the part of the work that lines crossing each other cost
     const double crossing_reach = larger(kSvgMaxReach * larger(raster.width, raster.height), 10000.0);
     bool far = false;
     uint64_t paints = 0;
+    uint64_t masked = 0;  // shapes drawn through a mask of a viewport's clip, once a viewport
+    double viewport_work = 0.0;
     // Each clip as drawn: the lines it hands cairo and the shapes drawn
     // through it.
     double clip_lines[kSvgMaxLayers] = {};
@@ -1027,6 +1100,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
             // Placed at its x and y, aligned within its size.
             c.shift += times(c.scale, 2.0 * larger(n.coord_user, times(n.coord_percent / 100.0,
                                                                        larger(c.viewport_width, c.viewport_height))));
+            if (scan.sheet_overflow || n.overflow != kOverflowVisible) ++c.viewport_clips;
             if (n.has_view_box && n.view_width > 0.0 && n.view_height > 0.0) {
                 // Meet, slice or none: no axis stretches more than this.
                 const double fit = larger(vw / n.view_width, vh / n.view_height);
@@ -1081,10 +1155,16 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 widest = larger(widest, times(width, c.scale));
             }
             if (!c.clipping) paints = sat_add(paints, c.paint_stops);
+            // Nothing says which antialiasing a viewport's clip is drawn
+            // with but the state librsvg leaves, so any shape drawn without
+            // it anywhere puts every shape inside a viewport through masks.
+            if (scan.crisp) masked = sat_add(masked, c.viewport_clips);
             if (raster.scale > 0.0) {
                 SvgPathShape shape{};
                 const double lines = shape_lines(n, c, raster, &shape);
-                work += shape_work(n, c, raster, shape, lines, width, stroked, c.round || scan.sheet_round);
+                double crossed = 0.0;
+                work += shape_work(n, c, raster, shape, lines, width, stroked, c.round || scan.sheet_round, &crossed);
+                crossings += crossed;
                 // Far off, a few lines cost cairo nothing more; many lines
                 // crossing each other cost it more the further they come
                 // from.
@@ -1092,6 +1172,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 if (!(drawn_reach <= (lines > kFewLines ? crossing_reach : kSvgMaxFixedReach))) far = true;
                 if (c.clipping) clip_lines[c.clip] += lines;
                 for (uint8_t k = 0; k < c.clips; ++k) clip_shapes[c.clip_list[k]] += 1.0;
+                viewport_work += times(static_cast<double>(c.viewport_clips), kViewportClipWork);
             }
         }
         c.placed = false;
@@ -1121,18 +1202,42 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     for (size_t k = 0; k < clips; ++k) {
         clip_work += times(clip_shapes[k], kClipSetup + times(clip_lines[k], clip_lines[k]));
     }
+    clip_work += viewport_work;
     cost->clip_work = clip_work;
-    if (paints > kSvgMaxGradientPaints) return "too-many-stops";
+    cost->layers = sat_add(cost->layers, masked);
+    // What costs the raster's area counts as many times the area it was
+    // measured on: the budgets hold the dearest sprite to about the same
+    // cost on every raster (the document alone is counted at that area).
+    // The scan's work along the rows grows with the raster for the same
+    // drawing, and its budget with it; the crossings' does not.
+    const double area = raster.scale > 0.0 ? larger(raster.width * raster.height / kBudgetArea, 1.0) : 1.0;
+    const double scan_share = (work - crossings) / (static_cast<double>(kSvgMaxScanWork) * area) +
+                              crossings / static_cast<double>(kSvgMaxScanWork);
+    const double layers = times(static_cast<double>(cost->layers), area);
+    const double elements = times(static_cast<double>(cost->elements), area);
+    const double painted = times(static_cast<double>(paints), area);
+    const double clipping = times(clip_work, area);
+    if (!(painted <= static_cast<double>(kSvgMaxGradientPaints))) return "too-many-stops";
     if (raster.scale > 0.0) {
         const double diagonal = std::hypot(raster.width, raster.height);
         if (!(times(widest, raster.scale) <= diagonal)) return "wide-stroke";
         if (far) return "far-coordinates";
-        // Every shape may cover the raster: the budget is of one the size
-        // it was measured at, and grows with a larger one.
-        const double area = raster.width * raster.height / (1600.0 * 720.0);
-        if (!(work <= static_cast<double>(kSvgMaxScanWork) * larger(area, 1.0))) return "too-many-lines";
-        if (!(clip_work <= static_cast<double>(kSvgMaxClipWork))) return "too-much-clipping";
+        if (!(scan_share <= 1.0)) return "too-many-lines";
+        if (!(clipping <= static_cast<double>(kSvgMaxClipWork))) return "too-much-clipping";
     }
+    if (!(layers <= static_cast<double>(kSvgMaxLayers))) return "too-many-layers";
+    if (!(elements <= static_cast<double>(kSvgMaxElements))) return "too-many-elements";
+    // Each budget bounds one cost alone; together they may spend no more
+    // than one budget's worth. The document alone is what librsvg's parse
+    // pays; on a raster, all that drawing pays as well.
+    double share = matching / static_cast<double>(kSvgMaxCssMatches) + cascade / static_cast<double>(kSvgMaxCssCascade);
+    if (raster.scale > 0.0) {
+        share += layers / static_cast<double>(kSvgMaxLayers) + elements / static_cast<double>(kSvgMaxElements) +
+                 painted / static_cast<double>(kSvgMaxGradientPaints) + clipping / static_cast<double>(kSvgMaxClipWork) +
+                 scan_share;
+    }
+    cost->share = share;
+    if (!(share <= 1.0)) return "too-costly";
     return nullptr;
 }
 

@@ -41,6 +41,17 @@
 //   groups 1.2 s; a chain of 9 uses 0.7 s; 16 opacity layers 1.7 s, 16
 //   blended 3.0 s.
 // Elements: each one drawn may cover the whole raster.
+//
+// Drawn on a raster larger than 1600 x 720, every budget of what costs the
+// raster's area (elements, layers, gradient paints, clip work) is that
+// many times smaller, so that the dearest sprite admitted costs about the
+// same on every raster the game bakes (up to 6100 x 2745, 14.5 times the
+// area): 16 blended layers take librsvg 3.0 s at 1600 x 720 and 58 s at
+// 6100 x 2745. The scan's work along the rows is measured on the raster
+// itself and its budget grows with the area; the part its crossings cost
+// does not. And every budget's share, summed, is at most one budget's
+// worth (too-costly): several budgets near their edges at once took
+// 10 s at 1600 x 720.
 constexpr uint64_t kSvgMaxElements = 4096;
 // Stops: librsvg resolves a gradient's stops for every shape painted with
 // it, and a gradient fill is the dearest paint per pixel: 500 shapes over
@@ -54,7 +65,10 @@ constexpr uint64_t kSvgMaxPathCommands = 65536;
 // drawn into a surface of the whole raster and composited back (a clip in
 // object units or clipped itself is; every clip is counted as one): its
 // cost is the raster's, not its own (20 nested layers at 1600 x 920 take
-// librsvg 2.2 s).
+// librsvg 2.2 s). So is every shape drawn through the clip of an inner svg
+// or a symbol's viewport when the document draws any shape without
+// antialiasing (shape-rendering): cairo then masks each such shape with
+// the clip, once for every viewport around it.
 constexpr uint64_t kSvgMaxLayers = 16;
 // cairo scans the lines of one shape together, row by row, and a shape
 // whose lines all span the raster costs their number times the rows; a
@@ -82,6 +96,12 @@ constexpr uint64_t kSvgMaxGradientPaints = 1024;
 // over 1600 x 720 (2,200 units of 0.9 us), and cairo tessellates its
 // lines, which may cross each other pairwise (a unit each pair).
 constexpr uint64_t kSvgMaxClipWork = 2300000;
+// Selectors times declarations times elements: librsvg applies each
+// declaration of a rule once for every selector of its list that matches
+// an element, then sorts what it applied (one rule of 1,000 selectors and
+// 1,000 declarations over 1,000 rectangles takes it 55 s; 200 by 500 over
+// 500, 1.6 s more than the rectangles alone).
+constexpr uint64_t kSvgMaxCssCascade = 33554432;
 // Rules times elements: librsvg matches every rule against every element
 // (64 rules over 4,032 elements 64 deep take it 2.5 s, 256 rules 6 s).
 constexpr uint64_t kSvgMaxCssMatches = 262144;
@@ -119,6 +139,9 @@ struct SvgCost {
     double scan_work;
     uint64_t gradient_paints;  // fills and strokes with a gradient, each its stops and 16 more (radial twice)
     double clip_work;          // shapes drawn through each clip, each its setup and its lines squared (drawn check only)
+    // Every budget's share spent, summed (the budgets of the document alone
+    // without a raster): at most 1 when admitted.
+    double share;
 };
 
 struct SvgCheck {
@@ -134,6 +157,7 @@ SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size);
 // which one of the root's user units is at most root_scale pixels: also no
 // stroke wider than the raster's diagonal (reason wide-stroke; cairo's
 // cost of a round cap or join grows with its radius on the raster, not
-// with the part of it shown) and cairo's scans within kSvgMaxScanWork
-// (too-many-lines).
+// with the part of it shown), cairo's scans within kSvgMaxScanWork
+// (too-many-lines), the budgets of what costs the raster's area scaled to
+// it, and all of them together within one budget's worth (too-costly).
 SvgCheck gfx_svg_check_drawn(const uint8_t* bytes, uint64_t size, double root_scale, int32_t width, int32_t height);

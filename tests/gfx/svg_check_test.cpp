@@ -81,6 +81,13 @@ TEST(SvgCheckTest, DrawingsOfShapesAreAdmittedWithTheirExpandedCost) {
          svg("<g transform=\"translate(1,2) rotate(30 4 4) skewX(10) matrix(1 0 0 1 3 4)\" stroke=\"red\" "
              "style=\"transform: rotate(1turn) scaleY(2) skew(10deg, 2grad); stroke-width: 2mm\"/>"),
          2},
+        // A viewport clips what it holds, at no cost to speak of while
+        // both are drawn alike; or holds nothing when it does not clip.
+        {"shapes in a viewport", svg("<svg>" + repeat("<rect/>", 40) + "</svg>"), 42},
+        {"shapes without antialiasing in a viewport that does not clip",
+         svg("<g shape-rendering=\"crispEdges\"><svg style=\"overflow: visible\">" + repeat("<rect/>", 40) +
+             "</svg></g>"),
+         43},
         {"attributes of other namespaces",
          svg("<g xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" inkscape:label=\"x\" "
              "xml:space=\"preserve\"/>"),
@@ -213,6 +220,27 @@ TEST(SvgCheckTest, EverythingElseIsRefusedWithItsReason) {
         {"a matrix short of numbers", svg("<g transform=\"matrix(1 0 0 1 0)\"/>"), "transform"},
         {"a transform in a style attribute", svg("<g style=\"transform: scale(2, 3\"/>"), "transform"},
         {"a transform in a style sheet", svg("<style>g{transform:scale(2)}</style>"), "css"},
+        {"a viewport's size in a style sheet", svg("<style>svg svg{width:6000000px;height:6000000px}</style><svg/>"),
+         "css"},
+        {"a place in a style sheet", svg("<style>rect{X:5}</style>"), "css"},
+        {"a radius in a style sheet", svg("<style>circle{r:1e9}</style>"), "css"},
+        {"a centre in a style sheet", svg("<style>* > circle{cy:1e9}</style>"), "css"},
+        {"a long selector list over many declarations",
+         svg("<style>" + repeat("*,", 199) + "*{" + repeat("fill:red;", 200) + "}</style>" + repeat("<rect/>", 1000)),
+         "too-much-css"},
+        {"drawn without antialiasing through a viewport's clip",
+         svg("<g shape-rendering=\"crispEdges\"><svg>" + repeat("<rect/>", 17) + "</svg></g>"), "too-many-layers"},
+        {"a symbol's clip, any shape drawn without antialiasing",
+         svg("<style>g{shape-rendering:optimizeSpeed}</style><symbol id=\"s\">" + repeat("<rect/>", 9) +
+             "</symbol><use href=\"#s\"/><use href=\"#s\"/>"),
+         "too-many-layers"},
+        {"drawn without antialiasing, importantly",
+         svg("<svg style=\"shape-rendering: crispEdges !important\">" + repeat("<rect/>", 17) + "</svg>"),
+         "too-many-layers"},
+        {"a viewport visible in its attribute and clipped by a sheet",
+         svg("<style>svg{overflow:hidden}</style><svg overflow=\"visible\" shape-rendering=\"crispEdges\">" +
+             repeat("<rect/>", 17) + "</svg>"),
+         "too-many-layers"},
         {"a viewBox short of numbers", svg("<svg viewBox=\"0 0 10\"/>"), "view-box"},
     };
     for (const Case& c : cases) {
@@ -471,9 +499,11 @@ TEST(SvgCheckTest, TheDrawnCheckCountsWhatCairoPays) {
                                    "stroke-miterlimit=\"100\"/>"),
          raster("<path d=\"M0 0L800 360\" stroke=\"red\" stroke-width=\"10\" stroke-miterlimit=\"1e6\"/>"),
          "far-coordinates"},
-        {"a gradient on a group", painted(56), painted(57), "too-many-stops"},
-        {"a clip over a group", clipped(1000), clipped(1100), "too-much-clipping"},
-        {"rules matched against elements", matched(130), matched(131), "too-much-css"},
+        // Within one budget alone, and within their sum with what the
+        // shapes cost besides.
+        {"a gradient on a group", painted(55), painted(57), "too-many-stops"},
+        {"a clip over a group", clipped(700), clipped(1100), "too-much-clipping"},
+        {"rules matched against elements", matched(64), matched(131), "too-much-css"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,6 +530,106 @@ TEST(SvgCheckTest, TheRasteriserRefusesWhatTheCheckRefuses) {
                                               &pixels, &w, &h);
         EXPECT_EQ(ok, doc == &good ? 1 : 0);
         free(pixels);
+    }
+}
+
+// What costs the raster's area is budgeted at 1600 x 720: on a larger
+// raster fewer layers, gradient paints, clips and elements are admitted,
+// and the same document is refused there with the word of its budget.
+TEST(SvgCheckTest, BudgetsOfTheRastersAreaShrinkOnALargerRaster) {
+    auto raster = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1600\" height=\"720\" viewBox=\"0 0 1600 720\">" +
+               body + "</svg>";
+    };
+    const std::string full = "<rect width=\"1600\" height=\"720\"/>";
+    auto layers = [&](int32_t n) { return raster(repeat("<g opacity=\"0.9\">", n) + full + repeat("</g>", n)); };
+    auto painted = [&](int32_t n) {
+        return raster("<linearGradient id=\"l\"><stop/><stop offset=\"1\"/></linearGradient><g fill=\"url(#l)\">" +
+                      repeat(full, n) + "</g>");
+    };
+    auto clipped = [&](int32_t n) {
+        return raster("<clipPath id=\"c\"><rect width=\"800\" height=\"720\"/></clipPath><g clip-path=\"url(#c)\">" +
+                      repeat(full, n) + "</g>");
+    };
+    auto shapes = [&](int32_t n) { return raster(repeat(full, n)); };
+    struct Case {
+        const char* name;
+        std::string doc;
+        double scale;       // of the raster over 1600 x 720
+        const char* reason;  // null: admitted
+    };
+    // 6100 x 2745 is the largest raster the game bakes a sprite at, about
+    // 14.5 times 1600 x 720's area; 3200 x 1440 is four times it.
+    const Case cases[] = {
+        {"layers", layers(12), 1.0, nullptr},
+        {"layers on the largest raster", layers(12), 6100.0 / 1600.0, "too-many-layers"},
+        {"a layer on the largest raster", layers(1), 6100.0 / 1600.0, nullptr},
+        {"gradient paints", painted(40), 1.0, nullptr},
+        {"gradient paints on four times the area", painted(40), 2.0, "too-many-stops"},
+        {"fewer gradient paints on four times the area", painted(10), 2.0, nullptr},
+        {"a clip", clipped(600), 1.0, nullptr},
+        {"a clip on four times the area", clipped(600), 2.0, "too-much-clipping"},
+        {"shapes", shapes(2000), 1.0, nullptr},
+        {"shapes on four times the area", shapes(2000), 2.0, "too-many-elements"},
+        {"fewer shapes on four times the area", shapes(500), 2.0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck r = gfx_svg_check_drawn(reinterpret_cast<const uint8_t*>(c.doc.data()), c.doc.size(), c.scale,
+                                               static_cast<int32_t>(1600 * c.scale), static_cast<int32_t>(720 * c.scale));
+        EXPECT_EQ(r.admitted, c.reason == nullptr ? 1 : 0) << (r.reason != nullptr ? r.reason : "");
+        if (c.reason != nullptr) {
+            ASSERT_NE(r.reason, nullptr);
+            EXPECT_STREQ(r.reason, c.reason);
+        }
+    }
+}
+
+// Budgets each within their bound may still together spend more than one
+// budget's worth: a document of two parts each admitted alone, at about
+// two thirds of its budget, is refused whole; the packaged sprites spend
+// under half of it at every raster the game bakes them at (up to the
+// largest window's 3.8 times) and are admitted to 6 times.
+TEST(SvgCheckTest, WhatTheBudgetsCostTogetherIsBounded) {
+    auto raster = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1600\" height=\"720\" viewBox=\"0 0 1600 720\">" +
+               body + "</svg>";
+    };
+    const std::string full = "<rect width=\"1600\" height=\"720\"/>";
+    const std::string painted = "<linearGradient id=\"l\"><stop/><stop offset=\"1\"/></linearGradient>"
+                                "<g fill=\"url(#l)\">" + repeat(full, 36) + "</g>";
+    const std::string clipped = "<clipPath id=\"c\"><rect width=\"800\" height=\"720\"/></clipPath>"
+                                "<g clip-path=\"url(#c)\">" + repeat(full, 500) + "</g>";
+    auto drawn = [](const std::string& doc, double scale, int32_t w, int32_t h) {
+        return gfx_svg_check_drawn(reinterpret_cast<const uint8_t*>(doc.data()), doc.size(), scale,
+                                   static_cast<int32_t>(w * scale), static_cast<int32_t>(h * scale));
+    };
+    for (const std::string* part : {&painted, &clipped}) {
+        const SvgCheck r = drawn(raster(*part), 1.0, 1600, 720);
+        EXPECT_EQ(r.admitted, 1) << r.reason;
+        EXPECT_GT(r.cost.share, 0.5);
+    }
+    const SvgCheck both = drawn(raster(painted + clipped), 1.0, 1600, 720);
+    EXPECT_EQ(both.admitted, 0);
+    ASSERT_NE(both.reason, nullptr);
+    EXPECT_STREQ(both.reason, "too-costly");
+
+    struct Sprite {
+        const char* file;
+        int32_t width;  // logical
+        int32_t height;
+    };
+    for (const Sprite& s : {Sprite{"hud-chrome.svg", 1600, 92}, Sprite{"hud-digits.svg", 220, 72}}) {
+        const std::string doc = read_file(std::string(WOLDRUN_SOURCE_DIR) + "/assets/" + s.file);
+        ASSERT_FALSE(doc.empty());
+        for (const double scale : {1.0, 2.0, 6100.0 / 1600.0, 6.0}) {
+            SCOPED_TRACE(std::string(s.file) + " at " + std::to_string(scale));
+            const SvgCheck r = drawn(doc, scale, s.width, s.height);
+            EXPECT_EQ(r.admitted, 1) << r.reason;
+            if (scale < 4.0) {
+                EXPECT_LT(r.cost.share, 0.5);
+            }
+        }
     }
 }
 
