@@ -9,9 +9,14 @@
 # under the PNG's name), each is refused by the sprite check before
 # librsvg reads it (a stroke, before it is drawn), with a line naming why: the game
 # reaches its menu as quickly as ever, within its usual memory, and draws
-# exactly what it draws when those files are missing. SVG text under a PNG's
-# name whose inner picture declares 20000 x 20000 is still drawn.
-# game runs: 2
+# exactly what it draws when those files are missing. So are, in a run of
+# their own, documents dear for the whole of their drawing rather than for
+# one part: layers over rectangles that cover the raster, viewports
+# clipping shapes drawn without antialiasing, a cascade of 1,000
+# selectors, a style sheet's geometry and several budgets at their edges
+# at once. SVG text under a PNG's name whose inner picture declares
+# 20000 x 20000 is still drawn.
+# game runs: 3
 set -u
 exe="$1"
 src="$2"
@@ -43,22 +48,30 @@ cases=(
     "selectors obstacle-water-trough-v1.png selector"
     "clip-layers title-sheep-ornament.png too-many-layers"
 )
-# Drawn in both runs, so that the pictures differ only by the refused files.
+# Every sprite the menu loads has a case above, so these take the place of
+# some of those files in a run of their own, the others still missing: its
+# menu is the one without them all. Layers over covering rectangles go
+# where the raster is large: the pasture tile's is a third larger than the
+# 1600 x 720 the budgets of what covers the raster are measured on, so 16
+# layers are too many there; on the title's, budgets each near its edge
+# are too many together.
+costly=(
+    "budgets-together title-aerial-20x9.png too-costly"
+    "opacity-layers pasture-seamless-tile-v4.png too-many-layers"
+    "blend-layers hud-chrome.svg too-costly"
+    "viewport-clips wear-grazing-patch-v2.png too-many-layers"
+    "cascade obstacle-water-trough-v1.png too-much-css"
+    "sheet-geometry obstacle-fieldstone-v1.png css"
+)
+# Drawn in every run, so that the pictures differ only by the refused files.
 nested="$assets/generated/wear-hoof-track.png"
 python3 "$src/tests/support/make_hostile_sprite.py" nested-svg "$nested"
 
-for entry in "${cases[@]}"; do
-    read -r kind file reason <<<"$entry"
-    rm "$assets/generated/$file"
-done
-checked_run missing "$work/missing.bmp" || exit 1
-
-for entry in "${cases[@]}"; do
-    read -r kind file reason <<<"$entry"
-    make "$kind" "$assets/generated/$file"
-done
-if checked_run hostile "$work/hostile.bmp"; then
-    for entry in "${cases[@]}"; do
+# refusals CASE...: passes for each case whose file the last run refused
+# with its reason, before baking it.
+refusals() {
+    local entry kind file reason path
+    for entry in "$@"; do
         read -r kind file reason <<<"$entry"
         path="$assets/generated/$file"
         if grep -qxF "Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=$path reason=$reason" "$err" &&
@@ -68,6 +81,33 @@ if checked_run hostile "$work/hostile.bmp"; then
             fail "$kind: no refusal of $file naming $reason"
         fi
     done
+}
+
+for entry in "${cases[@]}"; do
+    read -r kind file reason <<<"$entry"
+    rm "$assets/generated/$file"
+done
+checked_run missing "$work/missing.bmp" || exit 1
+
+for entry in "${costly[@]}"; do
+    read -r kind file reason <<<"$entry"
+    make "$kind" "$assets/generated/$file"
+done
+if checked_run costly "$work/costly.bmp"; then
+    refusals "${costly[@]}"
+    if cmp -s "$work/missing.bmp" "$work/costly.bmp"; then
+        passes=$((passes + 1))
+    else
+        fail "the menu differs from the one without the costly files"
+    fi
+fi
+
+for entry in "${cases[@]}"; do
+    read -r kind file reason <<<"$entry"
+    make "$kind" "$assets/generated/$file"
+done
+if checked_run hostile "$work/hostile.bmp"; then
+    refusals "${cases[@]}"
     if grep -qF "gfx_load_sprite: failed path=/assets/generated/wear-hoof-track.png" "$err" ||
         grep -qF "path=$nested reason=" "$err"; then
         fail "nested-svg: not drawn"

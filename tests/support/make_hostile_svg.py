@@ -23,9 +23,23 @@ Kinds:
   round-joins    a zigzag of 1,500 round joins, 1e10 wide through a scale
   selectors      80 rules of eight :nth-last-child(n+1) over 4,000 rectangles
   clip-layers    58 nested groups, each clipped in object units, drawn 22 times
+  blend-layers   16 nested groups of mix-blend-mode over 3,840 rectangles of
+                 the whole 1600 x 720
+  opacity-layers 16 nested groups of opacity 0.5 over 3,840 rectangles of the
+                 whole 1254 x 1254
+  viewport-clips 59 nested bare <svg> turned by half a degree, crisp edges,
+                 over 3,840 rectangles of the whole 1600 x 720
+  cascade        one rule of 1,000 * selectors and 1,000 declarations over
+                 1,000 rectangles
+  sheet-geometry a style sheet sizing an <svg> of width 1 to 6,000,000 pixels
+                 around a star of 2,000 points in that one unit
+  budgets-together 15 opacity layers around a clip of 47 lines over 506
+                 rectangles of 1600 x 720, 56 of them painted by a group's
+                 gradient, and a star of 1,900 points
 Each is SVG text starting with <svg (gzip aside), so that under a PNG's
 name it is read as SVG by its content."""
 import base64
+import math
 import struct
 import sys
 import zlib
@@ -68,6 +82,70 @@ def image(mime, data):
 
 def filtered(primitives):
     return svg(b'<filter id="f">' + primitives + b'</filter><rect width="64" height="64" filter="url(#f)"/>')
+
+
+def star(points, cx, cy, rx, ry, spelled=b"%d %d"):
+    # Each step nearly half way round: every edge crosses nearly every other.
+    out = []
+    for i in range(points):
+        a = i * math.pi * (1 - 1 / points)
+        out.append(spelled % (cx + rx * math.cos(a), cy + ry * math.sin(a)))
+    return b" ".join(out)
+
+
+def whole(width, height):
+    return b'width="%d" height="%d" viewBox="0 0 %d %d"' % (width, height, width, height)
+
+
+def covering(width, height, count):
+    # Rectangles as large as the picture, 64 at a time through a use, so that
+    # thousands of them fit in a few kilobytes: the group of 64 to define and
+    # what draws the count.
+    rect = b'<rect width="%d" height="%d"/>' % (width, height)
+    uses, rest = divmod(count, 64)
+    return b'<g id="r">' + rect * 64 + b"</g>", b'<use href="#r"/>' * uses + rect * rest
+
+
+def nested_layers(layer, width, height, rects=3840):
+    group, drawn = covering(width, height, rects)
+    return svg(b"<defs>" + group + b"</defs>" + (b"<g " + layer + b">") * 16 + drawn + b"</g>" * 16,
+               whole(width, height))
+
+
+def viewport_clips(rects=3840):
+    # Each bare <svg> clips to its viewport, which the turn takes off the
+    # pixel grid.
+    group, drawn = covering(1600, 720, rects)
+    return svg(b"<defs>" + group + b'</defs><g transform="rotate(0.5)">' + b"<svg>" * 59 + drawn +
+               b"</svg>" * 59 + b"</g>", whole(1600, 720) + b' shape-rendering="crispEdges"')
+
+
+def cascade(n=1000):
+    # Every selector of the list matches every element, and each match
+    # applies the whole block again.
+    rule = b",".join([b"*"] * n) + b"{" + b"fill:red;" * n + b"}"
+    return svg(b"<style>" + rule + b"</style>" + b"<rect/>" * n, whole(1600, 720))
+
+
+def sheet_geometry(points=2000):
+    # The sheet's size wins over the attributes' one unit.
+    unit_star = star(points, 0.5, 0.5, 0.5, 0.5, b"%.3f %.3f").replace(b"0.", b".")
+    return svg(b"<style>svg svg{width:6000000px;height:6000000px}</style>"
+               b'<svg width="1" height="1" viewBox="0 0 1 1"><polygon points="' + unit_star + b'"/></svg>',
+               whole(1600, 720))
+
+
+def budgets_together(rects=450, points=1900):
+    # Each budget near its edge on a 1600 x 720 raster, all in one layer
+    # stack: every shape is drawn through the clip and the 15 layers.
+    gradient = (b'<linearGradient id="p" gradientUnits="userSpaceOnUse" x2="0.01" y2="0.013">'
+                b'<stop stop-color="#804020"/><stop offset="1" stop-color="#204080"/></linearGradient>')
+    clip = b'<clipPath id="c"><polygon points="' + star(47, 800, 360, 790, 350) + b'"/></clipPath>'
+    group, drawn = covering(1600, 720, rects)
+    inner = (b'<g clip-path="url(#c)"><g fill="url(#p)">' + b'<rect width="1600" height="720"/>' * 56 + b"</g>" +
+             drawn + b'<polygon points="' + star(points, 800, 360, 790, 350) + b'"/></g>')
+    return svg(b"<defs>" + gradient + clip + group + b"</defs>" + b'<g opacity="0.9">' * 15 + inner + b"</g>" * 15,
+               whole(1600, 720))
 
 
 def use_fanout():
@@ -154,6 +232,12 @@ KINDS = {
     "round-joins": round_joins,
     "selectors": selectors,
     "clip-layers": clip_layers,
+    "blend-layers": lambda: nested_layers(b'style="mix-blend-mode:hue"', 1600, 720),
+    "opacity-layers": lambda: nested_layers(b'opacity="0.5"', 1254, 1254),
+    "viewport-clips": viewport_clips,
+    "cascade": cascade,
+    "sheet-geometry": sheet_geometry,
+    "budgets-together": budgets_together,
 }
 
 if __name__ == "__main__":
