@@ -10,6 +10,7 @@
 #include "gfx/cached_text.h"
 #include "gfx/font_bake_cost.h"
 #include "gfx/font_check.h"
+#include "gfx/font_files.h"
 #include "gfx/gfx_state.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
@@ -78,14 +79,12 @@ uint8_t* read_font_file(const char* path, int64_t* size_out) {
     return bytes;
 }
 
-// The first slot in use that holds the same file at the same size.
-int32_t find_shared_slot(const char* path, int32_t size, const uint8_t* bytes, int64_t file_size) {
+// The first slot in use that holds the same file at the same size: held
+// files are one copy each, so the same bytes are the same file.
+int32_t find_shared_slot(const uint8_t* held, int32_t size) {
     for (int32_t s = 0; s < kFontSlots; ++s) {
         const FontSlot* f = &g_slots[s];
-        if (f->in_use && f->logical_size == size && f->file_size == file_size &&
-            strcmp(f->path, path) == 0 && memcmp(f->bytes, bytes, static_cast<size_t>(file_size)) == 0) {
-            return s;
-        }
+        if (f->in_use && f->logical_size == size && f->bytes == held) return s;
     }
     return -1;
 }
@@ -143,7 +142,7 @@ void destroy_atlas(FontSlot* f) {
 void retire_lifetime(int32_t s) {
     FontSlot* f = &g_slots[s];
     destroy_atlas(f);
-    free(f->bytes);
+    gfx_release_font_file(f->bytes);
     clear_slot(f);
     f->generation = (f->generation + 1) & kFontGenerationMask;
     if (f->generation == 0) {
@@ -254,12 +253,21 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
         return 0;
     }
     int64_t file_size = 0;
-    uint8_t* bytes = read_font_file(resolved, &file_size);
-    if (bytes == nullptr) return 0;
+    uint8_t* read = read_font_file(resolved, &file_size);
+    if (read == nullptr) return 0;
+    // From here on the bytes are the held copy, with one use of it for this
+    // load; every way out below gives that use back or leaves it to a slot.
+    // No held copy means every entry is some slot's and no file is this
+    // one, so no slot could take it either.
+    const uint8_t* const bytes = gfx_hold_font_file(resolved, read, file_size);
+    if (bytes == nullptr) {
+        log_info("kavrin_load_font: no free font slots");
+        return 0;
+    }
 
-    const int32_t shared = find_shared_slot(resolved, size, bytes, file_size);
+    const int32_t shared = find_shared_slot(bytes, size);
     if (shared >= 0) {
-        free(bytes);
+        gfx_release_font_file(bytes);
         FontSlot* f = &g_slots[shared];
         if (f->references == INT32_MAX) return 0;
         f->references += 1;
@@ -268,14 +276,14 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
 
     const int32_t s = find_free_slot();
     if (s < 0) {
-        free(bytes);
+        gfx_release_font_file(bytes);
         log_info("kavrin_load_font: no free font slots");
         return 0;
     }
     FontSlot* f = &g_slots[s];
     clear_slot(f);
     if (!gfx_font_file_is_sound(bytes, file_size) || !stbtt_InitFont(&f->info, bytes, 0)) {
-        free(bytes);
+        gfx_release_font_file(bytes);
         clear_slot(f);
         log_info("kavrin_load_font: stbtt_InitFont failed for %s", resolved);
         return 0;
@@ -290,7 +298,7 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
     f->references = 1;
 
     if (!gfx_bake_font_atlas(s)) {
-        free(f->bytes);
+        gfx_release_font_file(f->bytes);
         clear_slot(f);
         return 0;
     }

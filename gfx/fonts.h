@@ -1,10 +1,11 @@
 // Fonts baked into glyph atlases, named by FontHandle (slot + 1 in bits 0-5,
 // generation in bits 6-30; 0 is none).
 //
-// A font file is read whole and kept, so that its 95 printable ASCII
-// characters (32 to 126) can be baked again into one alpha atlas whenever
-// the display's font raster ratio changes or the renderer loses its
-// textures. Handles survive those rebakes. Main thread only.
+// A font file is read whole and kept, once however many sizes share it
+// (gfx/font_files.h), so that its 95 printable ASCII characters (32 to 126)
+// can be baked again into one alpha atlas whenever the display's font
+// raster ratio changes or the renderer loses its textures. Handles survive
+// those rebakes. Main thread only.
 #pragma once
 
 #include <stb/stb_truetype.h>
@@ -28,7 +29,8 @@ constexpr int32_t kFontRasterMax = 65536;
 struct FontSlot {
     int32_t in_use;
     stbtt_fontinfo info;                        // parsed from `bytes` at offset 0
-    uint8_t* bytes;                             // the whole file, kept for rebakes; null when free
+    const uint8_t* bytes;                       // the whole file, held in gfx/font_files.h and shared
+                                                // by every slot of the same file; null when free
     float pixel_scale;                          // raster size / (ascent - descent)
     int32_t ascent;                             // font units, from the hhea table
     int32_t descent;                            // font units, negative below the baseline

@@ -6,8 +6,11 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "gfx/font_files.h"
 #include "gfx/startup_hooks.h"
 
 #include "tests/gfx/font_test_support.h"
@@ -271,6 +274,91 @@ TEST_F(FontTest, RestoreAfterAResetRebakesEveryFont) {
     gfx_state()->renderer = renderer;
     EXPECT_EQ(gfx_font_ready(h), 1);
     EXPECT_EQ(gfx_cached_text_width(label), width);
+}
+
+TEST_F(FontTest, SizesOfOneFileShareOneCopyUntilTheLastGoes) {
+    const std::vector<uint8_t> sans = read_bytes(dejavu_file(kSans));
+    struct Order {
+        const char* what;
+        int32_t small_references;      // loads of the small size
+        std::vector<int32_t> releases;  // 0 the small size, 1 the large; every reference in the end
+    };
+    const Order orders[] = {
+        {"small, then large", 1, {0, 1}},
+        {"large, then small", 1, {1, 0}},
+        {"small loaded twice", 2, {0, 1, 0}},
+        {"a stale release between", 1, {0, 0, 1}},
+    };
+    for (const Order& o : orders) {
+        SCOPED_TRACE(o.what);
+        set_fit(3200.0f, 1440.0f);
+        const int32_t fonts[2] = {load(kSans, 18), load(kSans, 60)};
+        for (int32_t k = 1; k < o.small_references; ++k) ASSERT_EQ(load(kSans, 18), fonts[0]);
+        ASSERT_GT(fonts[0], 0);
+        ASSERT_GT(fonts[1], 0);
+        const uint8_t* const copy = slot_of(fonts[0])->bytes;
+        EXPECT_EQ(slot_of(fonts[1])->bytes, copy);
+        EXPECT_EQ(slot_of(fonts[0])->info.data, copy);
+        EXPECT_EQ(slot_of(fonts[1])->info.data, copy);
+        EXPECT_EQ(memcmp(copy, sans.data(), sans.size()), 0);
+
+        int32_t step = 0;
+        for (const int32_t released : o.releases) {
+            kavrin_gfx_release_font(fonts[released]);
+            // Whoever is left bakes from the copy again, at another ratio
+            // each step, and measures as stb_truetype does.
+            set_fit(step % 2 == 0 ? 3840.0f : 3200.0f, step % 2 == 0 ? 1728.0f : 1440.0f);
+            step += 1;
+            int32_t live = 0;
+            for (const int32_t h : fonts) {
+                if (gfx_font_from_handle(h) < 0) continue;
+                live += 1;
+                ASSERT_EQ(gfx_font_ready(h), 1);
+                const FontSlot* f = slot_of(h);
+                const float ratio = static_cast<float>(f->raster_size) / static_cast<float>(f->logical_size);
+                EXPECT_EQ(std::bit_cast<uint32_t>(gfx_text_width(h, "Woldrun")),
+                          std::bit_cast<uint32_t>(stb_width(sans, f->raster_size, ratio, "Woldrun")));
+            }
+            const FontFile* held = gfx_held_font_file(copy);
+            EXPECT_EQ(held != nullptr ? held->users : 0, live) << "after release " << step;
+        }
+        EXPECT_EQ(gfx_held_font_file(copy), nullptr);
+    }
+}
+
+TEST_F(FontTest, FilesAreHeldPerContentAndAllGoAtShutdown) {
+    const TempDir tmp("woldrun-font-files");
+    setenv("KAVRIN_ASSET_ROOT", tmp.path().c_str(), 1);
+    const std::filesystem::path font = tmp.file("font.ttf");
+    const auto put = [&](const char* name) {
+        std::filesystem::copy_file(dejavu_file(name), font, std::filesystem::copy_options::overwrite_existing);
+    };
+    put(kSans);
+    const int32_t sans = load("font.ttf", 18);
+    // The same path with other bytes is another file, even at the same size.
+    put(kSerif);
+    const int32_t serif = load("font.ttf", 24);
+    const int32_t serif_small = load("font.ttf", 18);
+    ASSERT_GT(sans, 0);
+    ASSERT_GT(serif, 0);
+    ASSERT_GT(serif_small, 0);
+    EXPECT_NE(serif_small, sans);
+    const uint8_t* const sans_copy = slot_of(sans)->bytes;
+    const uint8_t* const serif_copy = slot_of(serif)->bytes;
+    EXPECT_NE(sans_copy, serif_copy);
+    EXPECT_EQ(slot_of(serif_small)->bytes, serif_copy);
+    EXPECT_EQ(gfx_held_font_file(sans_copy)->users, 1);
+    EXPECT_EQ(gfx_held_font_file(serif_copy)->users, 2);
+
+    // Shutdown lets every slot go whatever its references, and every copy
+    // with them; loading works again from nothing.
+    EXPECT_EQ(load("font.ttf", 24), serif);
+    gfx_fonts_release_all();
+    EXPECT_EQ(gfx_held_font_file(sans_copy), nullptr);
+    EXPECT_EQ(gfx_held_font_file(serif_copy), nullptr);
+    const int32_t again = load("font.ttf", 24);
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(gfx_held_font_file(slot_of(again)->bytes)->users, 1);
 }
 
 }  // namespace
