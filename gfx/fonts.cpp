@@ -96,6 +96,15 @@ int32_t find_free_slot() {
     return -1;
 }
 
+bool same_ratio(GfxRatio a, GfxRatio b) { return a.num == b.num && a.den == b.den; }
+
+// The ratio a bake made now would use: computed afresh from the current
+// metrics, as the bake does.
+GfxRatio current_raster_ratio() {
+    const DisplayMetrics* m = gfx_display_metrics();
+    return gfx_font_raster_ratio(m->logical_width, m->logical_height, m->drawable_fit.w, m->drawable_fit.h);
+}
+
 // ceil(logical x num / den) in integers, capped at the largest raster.
 int32_t raster_size_for(int32_t logical, GfxRatio ratio) {
     if (logical >= kFontRasterMax) return kFontRasterMax;
@@ -184,9 +193,12 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
     if (f == nullptr || f->bytes == nullptr || f->logical_size <= 0) return 0;
     const char* event = f->raster_size > 0 && f->atlas_side > 0 ? "replace" : "initial";
 
-    const DisplayMetrics* m = gfx_display_metrics();
-    const GfxRatio ratio =
-        gfx_font_raster_ratio(m->logical_width, m->logical_height, m->drawable_fit.w, m->drawable_fit.h);
+    const GfxRatio ratio = current_raster_ratio();
+    // Whether a bake keeps to its budget and fits an atlas depends only on
+    // the bytes and the raster, so one that did not would fail the same way
+    // until one of them changes; trying it at every use would cost a whole
+    // bake each time and gain nothing. It was logged when it failed.
+    if (same_ratio(f->failed_ratio, ratio)) return 0;
     const int32_t raster = raster_size_for(f->logical_size, ratio);
     const float raster_ratio = static_cast<float>(raster) / static_cast<float>(f->logical_size);
 
@@ -204,6 +216,7 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
                      raster, side, cost.characters, static_cast<unsigned long long>(cost.vertices),
                      static_cast<unsigned long long>(cost.segments),
                      static_cast<unsigned long long>(cost.raster_steps));
+            f->failed_ratio = ratio;
             return 0;
         }
         bitmap = static_cast<uint8_t*>(malloc(static_cast<size_t>(side) * static_cast<size_t>(side)));
@@ -216,6 +229,7 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
         bitmap = nullptr;
         if (side >= kFontAtlasMax) {
             log_info("kavrin_load_font: BakeFontBitmap failed size=%d atlas=%d", raster, side);
+            f->failed_ratio = ratio;
             return 0;
         }
         side = side < kFontAtlasFirstMin ? kFontAtlasFirstMin : side * 2;
@@ -233,6 +247,7 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
     f->raster_size = raster;
     f->atlas_side = side;
     f->rebuild_pending = 0;
+    f->failed_ratio = GfxRatio{0, 0};
     f->pixel_scale = static_cast<float>(raster) / static_cast<float>(f->ascent - f->descent);
 
     if (preparation_logging()) {
@@ -271,6 +286,9 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
         FontSlot* f = &g_slots[shared];
         if (f->references == INT32_MAX) return 0;
         f->references += 1;
+        // Loading the font again is asking for it again: a bake that failed
+        // is tried once more at the next use.
+        f->failed_ratio = GfxRatio{0, 0};
         return gfx_font_handle(shared);
     }
 
@@ -321,16 +339,25 @@ void kavrin_gfx_release_font(int32_t handle) {
 }
 
 int32_t gfx_font_ready(int32_t handle) {
-    if (gfx_font_from_handle(handle) < 0) return 0;
+    const int32_t own = gfx_font_from_handle(handle);
+    if (own < 0) return 0;
+    // A font's text needs only its own atlas, so a bake that fails stops no
+    // other font; the runs are laid out again after any bake that succeeded,
+    // this font's or not, or the next use of those fonts would find the
+    // runs laid out for their old atlases.
     int32_t rebaked = 0;
     for (int32_t s = 0; s < kFontSlots; ++s) {
         const FontSlot* f = &g_slots[s];
         if (!f->in_use || !f->rebuild_pending) continue;
-        if (!gfx_bake_font_atlas(s)) return 0;
-        rebaked = 1;
+        if (gfx_bake_font_atlas(s)) rebaked = 1;
     }
-    if (rebaked || gfx_text_rebuild_pending()) return gfx_rebuild_text_cache();
-    return 1;
+    const int32_t laid_out = rebaked || gfx_text_rebuild_pending() ? gfx_rebuild_text_cache() : 1;
+    return !g_slots[own].rebuild_pending && laid_out;
+}
+
+int32_t gfx_font_bake_known_to_fail(int32_t slot) {
+    const FontSlot* f = gfx_font_slot(slot);
+    return f != nullptr && f->in_use && same_ratio(f->failed_ratio, current_raster_ratio()) ? 1 : 0;
 }
 
 float gfx_text_width(int32_t font, const char* text) {
@@ -363,7 +390,7 @@ void gfx_fonts_invalidate() {
 FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context) {
     bool baked = true;
     for (int32_t s = 0; s < kFontSlots; ++s) {
-        if (!g_slots[s].in_use || gfx_bake_font_atlas(s)) continue;
+        if (!g_slots[s].in_use || gfx_font_bake_known_to_fail(s) || gfx_bake_font_atlas(s)) continue;
         baked = false;
         if (on_failure != nullptr) on_failure(&g_slots[s], gfx_font_handle(s), context);
     }
