@@ -1,7 +1,9 @@
 // Font files come from the asset root, which anyone can change: any bytes
 // named as a font must load and bake without fault, or be refused. Each
 // input goes through the game's own loader, from a file, at a body and a
-// heading size; what loads is measured, laid out and released again.
+// heading size at once (both bake from one copy of the file); what loads is
+// measured and laid out, and once the heading size is released the body
+// size is baked again from that copy and used again before it goes too.
 #include <SDL3/SDL_log.h>
 
 #include <cmath>
@@ -44,15 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f == nullptr) abort();
     const bool written = size == 0 || fwrite(data, 1, size, f) == size;
     if (fclose(f) != 0 || !written) abort();
-    for (const int32_t logical : {18, 60}) {
-        const int32_t font = kavrin_load_font("font.ttf", logical);
-        if (font == 0) continue;
+    const auto use = [](int32_t font) {
+        if (font == 0) return;
         // Odd metrics may make a width or height negative; never undefined.
         if (!std::isfinite(gfx_text_width(font, "Woldrun 0123 ~{|}"))) abort();
         const int32_t run = gfx_cache_text(font, "Ag\nqy!");
         if (run != 0 && !std::isfinite(gfx_cached_text_height(run))) abort();
-        kavrin_gfx_release_font(font);
-        gfx_clear_text_cache();
-    }
+    };
+    const int32_t body = kavrin_load_font("font.ttf", 18);
+    const int32_t heading = kavrin_load_font("font.ttf", 60);
+    use(body);
+    use(heading);
+    kavrin_gfx_release_font(heading);
+    gfx_fonts_mark_rebuild();
+    use(body);
+    kavrin_gfx_release_font(body);
+    gfx_clear_text_cache();
     return 0;
 }

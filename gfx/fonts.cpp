@@ -10,6 +10,7 @@
 #include "gfx/cached_text.h"
 #include "gfx/font_bake_cost.h"
 #include "gfx/font_check.h"
+#include "gfx/font_files.h"
 #include "gfx/gfx_state.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
@@ -78,14 +79,12 @@ uint8_t* read_font_file(const char* path, int64_t* size_out) {
     return bytes;
 }
 
-// The first slot in use that holds the same file at the same size.
-int32_t find_shared_slot(const char* path, int32_t size, const uint8_t* bytes, int64_t file_size) {
+// The first slot in use that holds the same file at the same size: held
+// files are one copy each, so the same bytes are the same file.
+int32_t find_shared_slot(const uint8_t* held, int32_t size) {
     for (int32_t s = 0; s < kFontSlots; ++s) {
         const FontSlot* f = &g_slots[s];
-        if (f->in_use && f->logical_size == size && f->file_size == file_size &&
-            strcmp(f->path, path) == 0 && memcmp(f->bytes, bytes, static_cast<size_t>(file_size)) == 0) {
-            return s;
-        }
+        if (f->in_use && f->logical_size == size && f->bytes == held) return s;
     }
     return -1;
 }
@@ -95,6 +94,15 @@ int32_t find_free_slot() {
         if (!g_slots[s].in_use && !g_slots[s].retired) return s;
     }
     return -1;
+}
+
+bool same_ratio(GfxRatio a, GfxRatio b) { return a.num == b.num && a.den == b.den; }
+
+// The ratio a bake made now would use: computed afresh from the current
+// metrics, as the bake does.
+GfxRatio current_raster_ratio() {
+    const DisplayMetrics* m = gfx_display_metrics();
+    return gfx_font_raster_ratio(m->logical_width, m->logical_height, m->drawable_fit.w, m->drawable_fit.h);
 }
 
 // ceil(logical x num / den) in integers, capped at the largest raster.
@@ -143,7 +151,7 @@ void destroy_atlas(FontSlot* f) {
 void retire_lifetime(int32_t s) {
     FontSlot* f = &g_slots[s];
     destroy_atlas(f);
-    free(f->bytes);
+    gfx_release_font_file(f->bytes);
     clear_slot(f);
     f->generation = (f->generation + 1) & kFontGenerationMask;
     if (f->generation == 0) {
@@ -185,9 +193,12 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
     if (f == nullptr || f->bytes == nullptr || f->logical_size <= 0) return 0;
     const char* event = f->raster_size > 0 && f->atlas_side > 0 ? "replace" : "initial";
 
-    const DisplayMetrics* m = gfx_display_metrics();
-    const GfxRatio ratio =
-        gfx_font_raster_ratio(m->logical_width, m->logical_height, m->drawable_fit.w, m->drawable_fit.h);
+    const GfxRatio ratio = current_raster_ratio();
+    // Whether a bake keeps to its budget and fits an atlas depends only on
+    // the bytes and the raster, so one that did not would fail the same way
+    // until one of them changes; trying it at every use would cost a whole
+    // bake each time and gain nothing. It was logged when it failed.
+    if (same_ratio(f->failed_ratio, ratio)) return 0;
     const int32_t raster = raster_size_for(f->logical_size, ratio);
     const float raster_ratio = static_cast<float>(raster) / static_cast<float>(f->logical_size);
 
@@ -205,6 +216,7 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
                      raster, side, cost.characters, static_cast<unsigned long long>(cost.vertices),
                      static_cast<unsigned long long>(cost.segments),
                      static_cast<unsigned long long>(cost.raster_steps));
+            f->failed_ratio = ratio;
             return 0;
         }
         bitmap = static_cast<uint8_t*>(malloc(static_cast<size_t>(side) * static_cast<size_t>(side)));
@@ -217,6 +229,7 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
         bitmap = nullptr;
         if (side >= kFontAtlasMax) {
             log_info("kavrin_load_font: BakeFontBitmap failed size=%d atlas=%d", raster, side);
+            f->failed_ratio = ratio;
             return 0;
         }
         side = side < kFontAtlasFirstMin ? kFontAtlasFirstMin : side * 2;
@@ -234,6 +247,7 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
     f->raster_size = raster;
     f->atlas_side = side;
     f->rebuild_pending = 0;
+    f->failed_ratio = GfxRatio{0, 0};
     f->pixel_scale = static_cast<float>(raster) / static_cast<float>(f->ascent - f->descent);
 
     if (preparation_logging()) {
@@ -254,28 +268,40 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
         return 0;
     }
     int64_t file_size = 0;
-    uint8_t* bytes = read_font_file(resolved, &file_size);
-    if (bytes == nullptr) return 0;
+    uint8_t* read = read_font_file(resolved, &file_size);
+    if (read == nullptr) return 0;
+    // From here on the bytes are the held copy, with one use of it for this
+    // load; every way out below gives that use back or leaves it to a slot.
+    // No held copy means every entry is some slot's and no file is this
+    // one, so no slot could take it either.
+    const uint8_t* const bytes = gfx_hold_font_file(resolved, read, file_size);
+    if (bytes == nullptr) {
+        log_info("kavrin_load_font: no free font slots");
+        return 0;
+    }
 
-    const int32_t shared = find_shared_slot(resolved, size, bytes, file_size);
+    const int32_t shared = find_shared_slot(bytes, size);
     if (shared >= 0) {
-        free(bytes);
+        gfx_release_font_file(bytes);
         FontSlot* f = &g_slots[shared];
         if (f->references == INT32_MAX) return 0;
         f->references += 1;
+        // Loading the font again is asking for it again: a bake that failed
+        // is tried once more at the next use.
+        f->failed_ratio = GfxRatio{0, 0};
         return gfx_font_handle(shared);
     }
 
     const int32_t s = find_free_slot();
     if (s < 0) {
-        free(bytes);
+        gfx_release_font_file(bytes);
         log_info("kavrin_load_font: no free font slots");
         return 0;
     }
     FontSlot* f = &g_slots[s];
     clear_slot(f);
     if (!gfx_font_file_is_sound(bytes, file_size) || !stbtt_InitFont(&f->info, bytes, 0)) {
-        free(bytes);
+        gfx_release_font_file(bytes);
         clear_slot(f);
         log_info("kavrin_load_font: stbtt_InitFont failed for %s", resolved);
         return 0;
@@ -290,7 +316,7 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
     f->references = 1;
 
     if (!gfx_bake_font_atlas(s)) {
-        free(f->bytes);
+        gfx_release_font_file(f->bytes);
         clear_slot(f);
         return 0;
     }
@@ -313,16 +339,25 @@ void kavrin_gfx_release_font(int32_t handle) {
 }
 
 int32_t gfx_font_ready(int32_t handle) {
-    if (gfx_font_from_handle(handle) < 0) return 0;
+    const int32_t own = gfx_font_from_handle(handle);
+    if (own < 0) return 0;
+    // A font's text needs only its own atlas, so a bake that fails stops no
+    // other font; the runs are laid out again after any bake that succeeded,
+    // this font's or not, or the next use of those fonts would find the
+    // runs laid out for their old atlases.
     int32_t rebaked = 0;
     for (int32_t s = 0; s < kFontSlots; ++s) {
         const FontSlot* f = &g_slots[s];
         if (!f->in_use || !f->rebuild_pending) continue;
-        if (!gfx_bake_font_atlas(s)) return 0;
-        rebaked = 1;
+        if (gfx_bake_font_atlas(s)) rebaked = 1;
     }
-    if (rebaked || gfx_text_rebuild_pending()) return gfx_rebuild_text_cache();
-    return 1;
+    const int32_t laid_out = rebaked || gfx_text_rebuild_pending() ? gfx_rebuild_text_cache() : 1;
+    return !g_slots[own].rebuild_pending && laid_out;
+}
+
+int32_t gfx_font_bake_known_to_fail(int32_t slot) {
+    const FontSlot* f = gfx_font_slot(slot);
+    return f != nullptr && f->in_use && same_ratio(f->failed_ratio, current_raster_ratio()) ? 1 : 0;
 }
 
 float gfx_text_width(int32_t font, const char* text) {
@@ -355,7 +390,7 @@ void gfx_fonts_invalidate() {
 FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context) {
     bool baked = true;
     for (int32_t s = 0; s < kFontSlots; ++s) {
-        if (!g_slots[s].in_use || gfx_bake_font_atlas(s)) continue;
+        if (!g_slots[s].in_use || gfx_font_bake_known_to_fail(s) || gfx_bake_font_atlas(s)) continue;
         baked = false;
         if (on_failure != nullptr) on_failure(&g_slots[s], gfx_font_handle(s), context);
     }

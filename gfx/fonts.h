@@ -1,10 +1,13 @@
 // Fonts baked into glyph atlases, named by FontHandle (slot + 1 in bits 0-5,
 // generation in bits 6-30; 0 is none).
 //
-// A font file is read whole and kept, so that its 95 printable ASCII
-// characters (32 to 126) can be baked again into one alpha atlas whenever
-// the display's font raster ratio changes or the renderer loses its
-// textures. Handles survive those rebakes. Main thread only.
+// A font file is read whole and kept, once however many sizes share it
+// (gfx/font_files.h), so that its 95 printable ASCII characters (32 to 126)
+// can be baked again into one alpha atlas whenever the display's font
+// raster ratio changes or the renderer loses its textures. Handles survive
+// those rebakes. A bake that fails for what the font is (over its budget,
+// or too large for any atlas) is not tried again at the same ratio, and it
+// stops the text of no other font. Main thread only.
 #pragma once
 
 #include <stb/stb_truetype.h>
@@ -28,7 +31,8 @@ constexpr int32_t kFontRasterMax = 65536;
 struct FontSlot {
     int32_t in_use;
     stbtt_fontinfo info;                        // parsed from `bytes` at offset 0
-    uint8_t* bytes;                             // the whole file, kept for rebakes; null when free
+    const uint8_t* bytes;                       // the whole file, held in gfx/font_files.h and shared
+                                                // by every slot of the same file; null when free
     float pixel_scale;                          // raster size / (ascent - descent)
     int32_t ascent;                             // font units, from the hhea table
     int32_t descent;                            // font units, negative below the baseline
@@ -40,6 +44,8 @@ struct FontSlot {
     int32_t atlas_side;                         // the square atlas's side; 0 before the first bake
     float raster_ratio;                         // raster size / logical size
     int32_t rebuild_pending;                    // 1: bake again before the next use
+    GfxRatio failed_ratio;                      // the font raster ratio the last bake failed at for
+                                                // the font's own sake; 0/0 when it did not
     uint32_t generation;                        // 25 bits; kept across lifetimes
     int32_t retired;                            // 1: the generation wrapped, never used again
     int32_t references;
@@ -49,8 +55,9 @@ struct FontSlot {
 
 // Loads the TrueType file at path at a logical size in pixels, or takes one
 // more reference to the font already loaded from an identical file at that
-// size. 0 for a size that is not positive, no window, or a font that cannot
-// be loaded (each failure is logged).
+// size (a failed bake of it is then forgotten: the next use tries again).
+// 0 for a size that is not positive, no window, or a font that cannot be
+// loaded (each failure is logged).
 int32_t kavrin_load_font(const char* path, int32_t size);
 // Drops one reference; the last one frees the slot and every cached run in
 // the font. A handle that is not live is ignored.
@@ -63,9 +70,12 @@ int32_t gfx_font_handle(int32_t slot);
 // The slot record (null for a bad index); for the cached text and restore.
 FontSlot* gfx_font_slot(int32_t slot);
 
-// 1 when the handle is live and every pending rebake, and the relayout of
-// the cached runs that follows one, succeeded. Every font use goes through
-// this, so a density change is caught up on the first use after it.
+// 1 when the handle is live, its own font has no rebake pending, and the
+// relayout of the cached runs after any rebake succeeded. Every pending
+// rebake of every font is tried first, each on its own: one that fails
+// leaves its own font not ready and the others as they are. Every font use
+// goes through this, so a density change is caught up on the first use
+// after it.
 int32_t gfx_font_ready(int32_t handle);
 
 // The ratio fonts are baked at: the larger of fit/logical per axis (fit
@@ -75,8 +85,14 @@ GfxRatio gfx_font_raster_ratio(int32_t logical_w, int32_t logical_h, float fit_w
 
 // Bakes slot s's atlas at the current font raster ratio, growing the atlas
 // from its first side up to 4096 until all 95 characters fit. 1 done; 0
-// leaves the previous atlas and characters in place.
+// leaves the previous atlas and characters in place. A bake over its budget
+// or too large for 4096 is remembered with its ratio and fails at once, not
+// tried again, until the ratio differs or the font is loaded again.
 int32_t gfx_bake_font_atlas(int32_t slot);
+
+// 1 when slot s is in use and its bake is known to fail at the current font
+// raster ratio (so a rebake would fail again the same way).
+int32_t gfx_font_bake_known_to_fail(int32_t slot);
 
 // Sum of the advances of the printable bytes of a NUL-terminated text, in
 // logical pixels; 0 for a null text or a font that is not ready. Other
@@ -102,7 +118,10 @@ using FontRestoreFailure = void (*)(const FontSlot* slot, int32_t handle, void* 
 // Rebuilds all fonts and cached runs after a reset: every slot in use bakes
 // its atlas again (each failure reported through on_failure, which may be
 // null, and the walk goes on), then, only when all of them baked, every
-// cached run is laid out again.
+// cached run is laid out again. A slot whose bake is known to fail at this
+// ratio is passed over, neither baked nor reported: no bake gives it an
+// atlas before the ratio or its file changes, and it must not hold back
+// the text of every other font.
 FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context);
 
 // Graphics shutdown: every slot in use is released whole, whatever its

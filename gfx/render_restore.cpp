@@ -10,12 +10,15 @@
 namespace {
 
 // Every font slot in use bakes its atlas again; each failure is logged and
-// the walk goes on, so one attempt reports every font that is missing.
+// the walk goes on, so one attempt reports every font that is missing. A
+// font whose bake is known to fail at this density is passed over: it had
+// no atlas of this density before the reset either, no bake would give it
+// one, and waiting for it would keep every frame from being drawn.
 bool restore_fonts(const GfxState* g, const char* reason) {
     bool ok = true;
     for (int32_t s = 0; s < kFontSlots; ++s) {
         const FontSlot* const f = gfx_font_slot(s);
-        if (f == nullptr || !f->in_use || gfx_bake_font_atlas(s)) continue;
+        if (f == nullptr || !f->in_use || gfx_font_bake_known_to_fail(s) || gfx_bake_font_atlas(s)) continue;
         ok = false;
         log_info("Kavrin renderer restore failed: stage=font handle=%d path=<retained-font-bytes> logical=%dx%d "
                  "raster=%dx%d backend=%s surface_generation=%u renderer_generation=%u reason=%s "

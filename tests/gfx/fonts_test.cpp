@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_render.h>
+#include <SDL3/SDL_surface.h>
 #include <sys/stat.h>
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "gfx/font_files.h"
 #include "gfx/startup_hooks.h"
+#include "gfx/text_draw.h"
 
 #include "tests/gfx/font_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -271,6 +277,249 @@ TEST_F(FontTest, RestoreAfterAResetRebakesEveryFont) {
     gfx_state()->renderer = renderer;
     EXPECT_EQ(gfx_font_ready(h), 1);
     EXPECT_EQ(gfx_cached_text_width(label), width);
+}
+
+// Tall curves at an ordinary em (tests/support/make_hostile_font.py): every
+// size the game loads bakes within budget at 2/1, but 110 pixels at 16/5
+// (a 5120-pixel-wide window) is a raster of 352 that no 2048 atlas holds,
+// and the growth to 4096 passes the budget.
+constexpr const char* kLateCostly = "--points 22 --normal-height";
+
+// Pixels lit by drawing a text in a font on a cleared target.
+int32_t lit_by(int32_t font, const char* text) {
+    SDL_Renderer* const r = gfx_renderer();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    gfx_draw_text_immediate(font, text, static_cast<int32_t>(strlen(text)), 10.0f, 10.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    SDL_Surface* const s = SDL_RenderReadPixels(r, nullptr);
+    EXPECT_NE(s, nullptr);
+    if (s == nullptr) return -1;
+    int32_t n = 0;
+    for (int32_t y = 0; y < s->h; ++y) {
+        for (int32_t x = 0; x < s->w; ++x) {
+            Uint8 cr = 0, cg = 0, cb = 0, ca = 0;
+            SDL_ReadSurfacePixel(s, x, y, &cr, &cg, &cb, &ca);
+            n += cr + cg + cb > 0 ? 1 : 0;
+        }
+    }
+    SDL_DestroySurface(s);
+    return n;
+}
+
+// The body font and the costly one at two of its sizes, in an asset root of
+// their own, loaded at 2/1.
+class FailedBakeTest : public FontTest {
+protected:
+    void SetUp() override {
+        FontTest::SetUp();
+        ASSERT_TRUE(make_hostile_font(tmp_.file("costly.ttf"), kLateCostly));
+        std::filesystem::copy_file(dejavu_file(kSans), tmp_.file("sans.ttf"));
+        std::filesystem::copy_file(dejavu_file(kSans), tmp_.file("sans-again.ttf"));
+        setenv("KAVRIN_ASSET_ROOT", tmp_.path().c_str(), 1);
+        set_fit(3200.0f, 1440.0f);
+        std::string log;
+        body_ = load("sans.ttf", 18, &log);
+        heading_ = load("costly.ttf", 24, &log);
+        wordmark_ = load("costly.ttf", 110, &log);
+        ASSERT_GT(body_, 0) << log;
+        ASSERT_GT(heading_, 0) << log;
+        ASSERT_GT(wordmark_, 0) << log;
+        EXPECT_EQ(slot_of(wordmark_)->raster_size, 220);
+    }
+    // Readiness of font with the log captured into *log.
+    static int32_t ready(int32_t font, std::string* log) {
+        testing::internal::CaptureStderr();
+        const int32_t r = gfx_font_ready(font);
+        *log = testing::internal::GetCapturedStderr();
+        return r;
+    }
+    // Moves to 16/5, where the wordmark's rebake fails with its one line.
+    void fail_the_wordmark() {
+        set_fit(5120.0f, 2304.0f);
+        std::string log;
+        EXPECT_EQ(ready(body_, &log), 1);
+        EXPECT_EQ(log.rfind("kavrin_load_font: bake too costly size=352 atlas=4096 ", 0), 0u) << log;
+        EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+    }
+
+    TempDir tmp_{"woldrun-font-failed-bake"};
+    int32_t body_ = 0;
+    int32_t heading_ = 0;
+    int32_t wordmark_ = 0;
+};
+
+TEST_F(FailedBakeTest, IsNotTriedAgainAndStopsNoOtherFont) {
+    const int32_t label = gfx_cache_text(body_, "LEVEL");
+    ASSERT_GT(label, 0);
+    fail_the_wordmark();
+    // The others baked at the new ratio and their runs were laid out again;
+    // the wordmark kept its old atlas and is not ready.
+    EXPECT_EQ(slot_of(body_)->raster_size, 58);
+    EXPECT_EQ(slot_of(heading_)->raster_size, 77);
+    EXPECT_EQ(slot_of(wordmark_)->raster_size, 220);
+    EXPECT_EQ(slot_of(wordmark_)->rebuild_pending, 1);
+    const int32_t fresh = load("sans-again.ttf", 18);
+    ASSERT_GT(fresh, 0);
+    const int32_t fresh_label = gfx_cache_text(fresh, "LEVEL");
+    ASSERT_GT(fresh_label, 0);
+    EXPECT_EQ(std::bit_cast<uint32_t>(gfx_cached_text_width(label)),
+              std::bit_cast<uint32_t>(gfx_cached_text_width(fresh_label)));
+
+    // No use of any font bakes it again: each would log its line.
+    const std::vector<uint8_t> sans = read_bytes(dejavu_file(kSans));
+    testing::internal::CaptureStderr();
+    for (int32_t use = 0; use < 3; ++use) {
+        EXPECT_EQ(gfx_font_ready(wordmark_), 0);
+        EXPECT_EQ(gfx_text_width(wordmark_, "WOLDRUN"), 0.0f);
+        EXPECT_EQ(gfx_cache_text(wordmark_, "WOLDRUN"), 0);
+        EXPECT_EQ(lit_by(wordmark_, "WOLDRUN"), 0);
+        EXPECT_EQ(gfx_font_ready(body_), 1);
+        EXPECT_EQ(gfx_font_ready(heading_), 1);
+        EXPECT_EQ(std::bit_cast<uint32_t>(gfx_text_width(body_, "PLAY")),
+                  std::bit_cast<uint32_t>(stb_width(sans, 58, 58.0f / 18.0f, "PLAY")));
+        EXPECT_GT(lit_by(body_, "PLAY"), 20);
+        EXPECT_GT(gfx_cached_text_width(label), 0.0f);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // A reset takes every atlas; the restore bakes the others and passes
+    // the wordmark over, neither baking it nor reporting it.
+    gfx_fonts_invalidate();
+    std::vector<int32_t> failed;
+    const FontRestoreFailure note = [](const FontSlot*, int32_t handle, void* context) {
+        static_cast<std::vector<int32_t>*>(context)->push_back(handle);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gfx_fonts_restore(note, &failed), FONT_RESTORE_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(failed, std::vector<int32_t>{});
+    EXPECT_NE(slot_of(body_)->atlas, nullptr);
+    EXPECT_NE(slot_of(heading_)->atlas, nullptr);
+    EXPECT_EQ(slot_of(wordmark_)->atlas, nullptr);
+    EXPECT_EQ(gfx_font_ready(wordmark_), 0);
+    EXPECT_GT(lit_by(body_, "PLAY"), 20);
+}
+
+TEST_F(FailedBakeTest, IsTriedAgainAfterARatioChangeOrAFreshLoad) {
+    struct Case {
+        const char* what;
+        float fit_w, fit_h;        // the fit after the failure (0: the same)
+        bool load_again;           // the wordmark loaded again at its size
+        int32_t ready;             // the wordmark's readiness then
+        const char* line;          // the start of the one line logged, or ""
+        int32_t raster;            // the wordmark's raster size then
+    };
+    const Case cases[] = {
+        {"back at 2/1", 3200.0f, 1440.0f, false, 1, "", 220},
+        {"on to 4/1, where the atlas starts at 1,024 again", 6400.0f, 2880.0f, false, 1, "", 440},
+        {"loaded again at 16/5", 0.0f, 0.0f, true, 0, "kavrin_load_font: bake too costly size=352 ", 220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_fit(3200.0f, 1440.0f);
+        std::string log;
+        ASSERT_EQ(ready(wordmark_, &log), 1) << log;
+        fail_the_wordmark();
+        ASSERT_EQ(ready(wordmark_, &log), 0);
+        ASSERT_EQ(log, "");
+        if (c.fit_w > 0.0f) set_fit(c.fit_w, c.fit_h);
+        if (c.load_again) {
+            EXPECT_EQ(load("costly.ttf", 110), wordmark_);
+            EXPECT_EQ(slot_of(wordmark_)->references, 2);
+        }
+        EXPECT_EQ(ready(wordmark_, &log), c.ready);
+        EXPECT_EQ(log.rfind(c.line, 0), 0u) << log;
+        EXPECT_EQ(log.empty() ? 0 : log.find('\n') + 1, log.size()) << log;
+        EXPECT_EQ(slot_of(wordmark_)->raster_size, c.raster);
+        EXPECT_EQ(ready(body_, &log), 1);
+        EXPECT_EQ(log, "");  // and then not again
+        if (c.load_again) kavrin_gfx_release_font(wordmark_);
+    }
+}
+
+TEST_F(FontTest, SizesOfOneFileShareOneCopyUntilTheLastGoes) {
+    const std::vector<uint8_t> sans = read_bytes(dejavu_file(kSans));
+    struct Order {
+        const char* what;
+        int32_t small_references;      // loads of the small size
+        std::vector<int32_t> releases;  // 0 the small size, 1 the large; every reference in the end
+    };
+    const Order orders[] = {
+        {"small, then large", 1, {0, 1}},
+        {"large, then small", 1, {1, 0}},
+        {"small loaded twice", 2, {0, 1, 0}},
+        {"a stale release between", 1, {0, 0, 1}},
+    };
+    for (const Order& o : orders) {
+        SCOPED_TRACE(o.what);
+        set_fit(3200.0f, 1440.0f);
+        const int32_t fonts[2] = {load(kSans, 18), load(kSans, 60)};
+        for (int32_t k = 1; k < o.small_references; ++k) ASSERT_EQ(load(kSans, 18), fonts[0]);
+        ASSERT_GT(fonts[0], 0);
+        ASSERT_GT(fonts[1], 0);
+        const uint8_t* const copy = slot_of(fonts[0])->bytes;
+        EXPECT_EQ(slot_of(fonts[1])->bytes, copy);
+        EXPECT_EQ(slot_of(fonts[0])->info.data, copy);
+        EXPECT_EQ(slot_of(fonts[1])->info.data, copy);
+        EXPECT_EQ(memcmp(copy, sans.data(), sans.size()), 0);
+
+        int32_t step = 0;
+        for (const int32_t released : o.releases) {
+            kavrin_gfx_release_font(fonts[released]);
+            // Whoever is left bakes from the copy again, at another ratio
+            // each step, and measures as stb_truetype does.
+            set_fit(step % 2 == 0 ? 3840.0f : 3200.0f, step % 2 == 0 ? 1728.0f : 1440.0f);
+            step += 1;
+            int32_t live = 0;
+            for (const int32_t h : fonts) {
+                if (gfx_font_from_handle(h) < 0) continue;
+                live += 1;
+                ASSERT_EQ(gfx_font_ready(h), 1);
+                const FontSlot* f = slot_of(h);
+                const float ratio = static_cast<float>(f->raster_size) / static_cast<float>(f->logical_size);
+                EXPECT_EQ(std::bit_cast<uint32_t>(gfx_text_width(h, "Woldrun")),
+                          std::bit_cast<uint32_t>(stb_width(sans, f->raster_size, ratio, "Woldrun")));
+            }
+            const FontFile* held = gfx_held_font_file(copy);
+            EXPECT_EQ(held != nullptr ? held->users : 0, live) << "after release " << step;
+        }
+        EXPECT_EQ(gfx_held_font_file(copy), nullptr);
+    }
+}
+
+TEST_F(FontTest, FilesAreHeldPerContentAndAllGoAtShutdown) {
+    const TempDir tmp("woldrun-font-files");
+    setenv("KAVRIN_ASSET_ROOT", tmp.path().c_str(), 1);
+    const std::filesystem::path font = tmp.file("font.ttf");
+    const auto put = [&](const char* name) {
+        std::filesystem::copy_file(dejavu_file(name), font, std::filesystem::copy_options::overwrite_existing);
+    };
+    put(kSans);
+    const int32_t sans = load("font.ttf", 18);
+    // The same path with other bytes is another file, even at the same size.
+    put(kSerif);
+    const int32_t serif = load("font.ttf", 24);
+    const int32_t serif_small = load("font.ttf", 18);
+    ASSERT_GT(sans, 0);
+    ASSERT_GT(serif, 0);
+    ASSERT_GT(serif_small, 0);
+    EXPECT_NE(serif_small, sans);
+    const uint8_t* const sans_copy = slot_of(sans)->bytes;
+    const uint8_t* const serif_copy = slot_of(serif)->bytes;
+    EXPECT_NE(sans_copy, serif_copy);
+    EXPECT_EQ(slot_of(serif_small)->bytes, serif_copy);
+    EXPECT_EQ(gfx_held_font_file(sans_copy)->users, 1);
+    EXPECT_EQ(gfx_held_font_file(serif_copy)->users, 2);
+
+    // Shutdown lets every slot go whatever its references, and every copy
+    // with them; loading works again from nothing.
+    EXPECT_EQ(load("font.ttf", 24), serif);
+    gfx_fonts_release_all();
+    EXPECT_EQ(gfx_held_font_file(sans_copy), nullptr);
+    EXPECT_EQ(gfx_held_font_file(serif_copy), nullptr);
+    const int32_t again = load("font.ttf", 24);
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(gfx_held_font_file(slot_of(again)->bytes)->users, 1);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 # the game loads (the curves by the bake, the compound glyphs by the file's
 # check before it): the game reaches its menu as quickly as ever, within its
 # usual memory, and draws exactly what it draws when those fonts are
-# missing.
-# game runs: 6
+# missing. A heading font admitted at every size, but whose largest size
+# cannot be baked again for a 5120 by 2880 window, fails that one bake
+# once, not at every text the game measures and draws.
+# game runs: 7
 set -u
 exe="$1"
 src="$2"
@@ -65,6 +67,28 @@ hostile composite-copies 'stbtt_InitFont failed' --wide 60000 -- --wide 20000
 # A glyph first met at the top and then 9 deep; 64 components of a
 # 4,000-point glyph.
 hostile composite-depth 'stbtt_InitFont failed' --late-depth 5 4 -- --wide 64 --leaf-points 4000
+
+# Tall curves at an ordinary em, within budget at every size at 2/1; at the
+# 16/5 of a 5120-pixel-wide window the wordmark's 110 pixels become a
+# raster of 352 that passes the budget. The body font is the real one.
+rm -f "$body" "$heading"
+cp "$work/body.ttf" "$body"
+make "$heading" --points 22 --normal-height
+run_width=5120
+run_height=2880
+run_frame=90
+# A window this large takes some 500 MB with the game's own fonts.
+peak_limit_kb=$((1000 * 1000 * 1000 / 1024))
+if checked_run late-costly "$work/late-costly.bmp"; then
+    if [[ "$(grep -c '^kavrin_load_font: loaded .*/cinzel\.ttf ' "$err")" != 5 ]]; then
+        fail "late-costly: the heading font was not admitted at every size"
+    elif [[ "$(grep -c '^kavrin_load_font: bake too costly ' "$err")" != 1 ]] ||
+        ! grep -q '^kavrin_load_font: bake too costly size=352 ' "$err"; then
+        fail "late-costly: the wordmark's bake did not fail exactly once"
+    else
+        passes=$((passes + 1))
+    fi
+fi
 
 echo "$passes passed, $failures failed"
 [[ $failures == 0 ]]

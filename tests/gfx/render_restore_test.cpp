@@ -306,6 +306,36 @@ TEST_F(RenderRestoreTest, AFontThatCannotBeBakedAgainStopsTheTextStage) {
     EXPECT_EQ(log.count("Kavrin renderer resources restored: "), 1);
 }
 
+TEST_F(RenderRestoreTest, AFontKnownNotToBakeHoldsBackNoLaterRestore) {
+    DisplayMetrics* const m = &gfx_state()->metrics;
+    const GfxRectF fit = m->drawable_fit;
+    m->drawable_fit = GfxRectF{0.0f, 0.0f, fit.w * 100.0f, fit.h * 100.0f};
+    LogCapture log;
+    gfx_restore_render_reset(RESTORE_REASON_TARGETS_RESET);
+    EXPECT_EQ(gfx_restore_resources(), 0);
+    EXPECT_EQ(log.count("Kavrin renderer restore failed: stage=font "), 1);
+    EXPECT_EQ(log.count("kavrin_load_font: BakeFontBitmap failed "), 1);
+
+    // The next frame's restore does not bake that font again: it could only
+    // fail the same way, and waiting for it would draw nothing at all. The
+    // sprite is back and the frame is drawn without the font's text.
+    EXPECT_EQ(gfx_restore_resources(), 1);
+    EXPECT_EQ(log.count("Kavrin renderer restore failed: stage=font "), 1);
+    EXPECT_EQ(log.count("kavrin_load_font: BakeFontBitmap failed "), 1);
+    EXPECT_EQ(log.count("Kavrin renderer resources restored: "), 1);
+    EXPECT_EQ(gfx_state()->restore_state, RESTORE_READY);
+    EXPECT_NE(record()->texture, nullptr);
+    EXPECT_EQ(font_slot()->atlas, nullptr);
+    EXPECT_EQ(gfx_font_ready(font_), 0);
+
+    // At a density it bakes at, its first use bakes it and lays its run out.
+    m->drawable_fit = fit;
+    EXPECT_EQ(gfx_font_ready(font_), 1);
+    EXPECT_NE(font_slot()->atlas, nullptr);
+    frame();
+    expect_drawn(Rgb{255, 0, 0});
+}
+
 TEST_F(RenderRestoreTest, BackgroundAndForegroundWithNothingLostRebuildNothing) {
     frame();
     const SDL_Texture* const texture = record()->texture;

@@ -28,17 +28,26 @@ if ldd "$exe" 2>/dev/null | grep -qE 'lib(asan|ubsan)'; then sanitized=1; fi
 # takes a few seconds, tens under the sanitizers on a loaded machine.
 run_limit_s=300
 
-# run_menu SHOT: runs the copy to frame 120 (the menu, its assets loaded)
-# with a presented-frame clock, so that the same assets give the same
-# picture, saves the screenshot to SHOT and exits. Leaves the exit status in
+# The recording window and the frame run_menu stops at, and the peak
+# resident size checked_run allows in the plain build: a case that needs a
+# larger window sets them for its run (its frames need memory of their own).
+run_width=1280
+run_height=720
+run_frame=120
+peak_limit_kb=$((300 * 1000 * 1000 / 1024))
+
+# run_menu SHOT: runs the copy to frame 120 (the menu, its assets loaded;
+# run_frame) in a 1280 by 720 window (run_width, run_height) with a
+# presented-frame clock, so that the same assets give the same picture,
+# saves the screenshot to SHOT and exits. Leaves the exit status in
 # status (124 when it ran past the limit) and the largest resident size
 # seen, in KiB, in peak_kb.
 run_menu() {
     local shot="$1" hwm ended=0 deadline=$((SECONDS + run_limit_s))
     : >"$err"
-    env SDL_VIDEODRIVER=dummy KAVRIN_RECORDING_PRESENTATION=1 KAVRIN_RECORDING_WIDTH=1280 \
-        KAVRIN_RECORDING_HEIGHT=720 KAVRIN_RECORDING_FPS=60 KAVRIN_SCREENSHOT_ONCE="$shot" \
-        KAVRIN_SCREENSHOT_FRAME=120 KAVRIN_EXIT_AFTER_SCREENSHOT=1 "$game" 2>"$err" >/dev/null &
+    env SDL_VIDEODRIVER=dummy KAVRIN_RECORDING_PRESENTATION=1 KAVRIN_RECORDING_WIDTH="$run_width" \
+        KAVRIN_RECORDING_HEIGHT="$run_height" KAVRIN_RECORDING_FPS=60 KAVRIN_SCREENSHOT_ONCE="$shot" \
+        KAVRIN_SCREENSHOT_FRAME="$run_frame" KAVRIN_EXIT_AFTER_SCREENSHOT=1 "$game" 2>"$err" >/dev/null &
     pid=$!
     peak_kb=0
     while ((SECONDS < deadline)); do
@@ -65,7 +74,8 @@ run_menu() {
 }
 
 # checked_run NAME SHOT: run_menu, failing the case unless the run exits 0,
-# without a sanitizer's report, and (in the plain build) under 300 MB.
+# without a sanitizer's report, and (in the plain build) under 300 MB
+# (peak_limit_kb).
 checked_run() {
     local began
     began="$(date +%s.%N)"
@@ -80,7 +90,7 @@ checked_run() {
         fail "$1: a sanitizer's report"
         return 1
     fi
-    if [[ $sanitized == 0 && $peak_kb -ge $((300 * 1000 * 1000 / 1024)) ]]; then
+    if [[ $sanitized == 0 && $peak_kb -ge $peak_limit_kb ]]; then
         fail "$1: peak resident size ${peak_kb} KiB"
         return 1
     fi
