@@ -41,12 +41,6 @@ void clear_slot(FontSlot* f) {
     f->retired = retired;
 }
 
-// Font files are read whole, once per load, and kept. The bound is far
-// above any font this game uses (the largest is well under 1 MiB, whole
-// CJK families are a few tens of MiB) and keeps a planted file (a sparse
-// 100 GB one) from being read into memory.
-constexpr uint64_t kFontFileMaxBytes = 67108864;
-
 // The whole file at path, or null after logging why. A FIFO, a device or a
 // folder is refused at once (it never opens in a way that waits), and the
 // size is the open file's own.

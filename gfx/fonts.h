@@ -27,6 +27,11 @@ constexpr int32_t kFontHandleSlotBits = 6;
 constexpr int32_t kFontAtlasFirstMin = 512;
 constexpr int32_t kFontAtlasMax = 4096;
 constexpr int32_t kFontRasterMax = 65536;
+// Font files are read whole, once per load, and kept. The bound is far
+// above any font this game uses (the largest is well under 1 MiB, whole
+// CJK families are a few tens of MiB) and keeps a planted file (a sparse
+// 100 GB one) from being read into memory.
+constexpr uint64_t kFontFileMaxBytes = 67108864;
 
 struct FontSlot {
     int32_t in_use;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "gfx/asset_file.h"
+#include "gfx/fonts.h"
 #include "gfx/svg_raster.h"
 #include "replay/build_identity.h"
 
@@ -14,9 +15,6 @@ namespace {
 // In the build's manifest order (bytewise by path); the paths are relative
 // to the asset root.
 constexpr const char* kPackaged[] = {WOLDRUN_PACKAGED_ASSET_FILES nullptr};
-
-// kFontFileMaxBytes of gfx/fonts.cpp, which keeps it to itself.
-constexpr uint64_t kFontFileBound = 67108864;
 
 bool is_font(const char* relative) {
     const size_t n = strlen(relative);
@@ -66,7 +64,7 @@ char g_digest[kSha256TextBytes];
 // one of them; a run that raises it may load a larger sprite, but no build
 // packages one.
 uint64_t replay_asset_file_bound(const char* relative) {
-    return relative != nullptr && is_font(relative) ? kFontFileBound : kSvgFileMaxBytes;
+    return relative != nullptr && is_font(relative) ? kFontFileMaxBytes : kSvgFileMaxBytes;
 }
 
 int32_t replay_asset_manifest_digest(const char* asset_root, char out[kSha256TextBytes]) {
