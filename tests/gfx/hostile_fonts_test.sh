@@ -10,8 +10,11 @@
 # usual memory, and draws exactly what it draws when those fonts are
 # missing. A heading font admitted at every size, but whose largest size
 # cannot be baked again for a 5120 by 2880 window, fails that one bake
-# once, not at every text the game measures and draws.
-# game runs: 7
+# once, not at every text the game measures and draws. And the real
+# heading font padded to the most bytes a font file may have, loaded at
+# its five sizes, is held once (in the plain build, whose memory is the
+# game's own).
+# game runs: 9
 set -u
 exe="$1"
 src="$2"
@@ -87,6 +90,32 @@ if checked_run late-costly "$work/late-costly.bmp"; then
         fail "late-costly: the wordmark's bake did not fail exactly once"
     else
         passes=$((passes + 1))
+    fi
+fi
+
+# The real fonts, then the heading font padded to 64 MiB: each size reads
+# the file, but the five keep one copy, so the padding costs the game about
+# one file more than the real fonts (five copies would be 320 MB).
+if [[ $sanitized == 0 ]]; then
+    rm -f "$body" "$heading"
+    cp "$work/body.ttf" "$body"
+    cp "$work/heading.ttf" "$heading"
+    run_width=1280
+    run_height=720
+    run_frame=120
+    if checked_run real "$work/real.bmp"; then
+        real_kb=$peak_kb
+        truncate -s 67108864 "$heading"
+        peak_limit_kb=$((1000 * 1000 * 1000 / 1024))
+        if checked_run padded "$work/padded.bmp"; then
+            if ! cmp -s "$work/real.bmp" "$work/padded.bmp"; then
+                fail "padded: the menu differs from the one with the real fonts"
+            elif ((peak_kb - real_kb >= 2 * 67108864 / 1024)); then
+                fail "padded: $((peak_kb - real_kb)) KiB more than with the real fonts"
+            else
+                passes=$((passes + 1))
+            fi
+        fi
     fi
 fi
 
