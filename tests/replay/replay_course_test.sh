@@ -10,10 +10,12 @@ src="$2"
 source "$src/tests/support/replay_session.sh"
 
 # verify NAME EXE REPLAY LOG: exit 0 with the complete receipt. Runs in the
-# background (a replay plays at 60 Hz); check waits for it.
+# background (a replay plays at 60 Hz); check waits for it. A sanitizer
+# build's replay of the whole course takes some 150 s on a quiet machine,
+# and past 600 s beside three other full builds, so each gets 1200 s.
 verify() {
     local name="$1" program="$2" replay="$3" log="$4"
-    ( timeout 600 "$program" --replay "$replay" >/dev/null 2>"$log"; echo "$?" >"$log.status" ) &
+    ( timeout 1200 "$program" --replay "$replay" >/dev/null 2>"$log"; echo "$?" >"$log.status" ) &
 }
 check() {
     local name="$1" replay="$2" log="$3" ticks got
