@@ -210,7 +210,10 @@ void gfx_watch() {
     if (SDL_SetAtomicInt(&g_changed, 0) == 0) return;
     for (int32_t i = 0; i < gfx_sprite_capacity(); ++i) {
         SpriteRecord* const r = gfx_sprite_record(i);
-        if (!r->in_use || r->path == nullptr) continue;
+        // A dirty record is baked again when next drawn, where a failure
+        // is remembered with the file it failed on; baking it here as well
+        // would refuse a changed file twice.
+        if (!r->in_use || r->path == nullptr || r->dirty) continue;
         const int64_t t = gfx_asset_mtime(r->path);
         if (t == 0 || t <= r->source_time) continue;
         if (!gfx_bake_sprite(r, r->path, r->logical_width, r->logical_height)) {

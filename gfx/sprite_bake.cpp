@@ -407,7 +407,7 @@ int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logica
     record->bake_serial = g_bake_serial;
     record->source_time = gfx_asset_mtime(path);
     record->dirty = 0;
-    record->rebake_failed_frame = 0;
+    record->rebake = SpriteRebakeFailure{};
     record->surface_generation = g->surface_generation;
     record->renderer_generation = g->renderer_generation;
     if (record->underprovisioned) {

@@ -21,6 +21,7 @@
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
+#include "gfx/sprite_rebake.h"
 #include "gfx/sprite_targets.h"
 #include "gfx/text_targets.h"
 #include "gfx/startup_hooks.h"
@@ -220,13 +221,10 @@ SpriteRecord* gfx_sprite_for_instance(const int32_t* cmd_i32, int32_t k) {
     SpriteRecord* r = live_record(handle);
     if (r == nullptr) r = gfx_fallback_sprite();
     if (r == nullptr) return nullptr;
-    // A re-bake that fails (the file went away after a density change, say)
-    // is tried once per drawing frame, not once for every instance of it.
-    if (r->dirty && r->path != nullptr && r->rebake_failed_frame != g_batch.frame + 1) {
-        if (!gfx_bake_sprite(r, r->path, r->logical_width, r->logical_height)) {
-            r->rebake_failed_frame = g_batch.frame + 1;
-        }
-    }
+    // A record whose re-bake stands failed draws as a handle that is not
+    // live would: what a start at this size, with this file, draws.
+    if (!gfx_rebake_dirty_sprite(r, g_batch.frame + 1)) r = gfx_fallback_sprite();
+    if (r == nullptr) return nullptr;
     if (r->texture == nullptr || r->page == -1 || !generations_current(r)) return nullptr;
     // A record that is not drawn from its page's current texture would
     // sample another page.
@@ -447,17 +445,8 @@ void gfx_draw_sprite_immediate(int32_t handle, float x, float y, float w, float 
     if (r->path != nullptr) {
         gfx_raise_sampling_multiplier(r, gfx_sampling_need(r, w, h, source_w, source_h, scale_x, scale_y));
     }
-    if (r->dirty && r->path != nullptr) {
-        const double m = r->sampling_multiplier > 1.0 ? r->sampling_multiplier : 1.0;
-        const int32_t rw = gfx_sprite_raster_size(r->logical_width, m);
-        const int32_t rh = gfx_sprite_raster_size(r->logical_height, m);
-        if (rw != r->last_failed_width || rh != r->last_failed_height) {
-            if (!gfx_bake_sprite(r, r->path, r->logical_width, r->logical_height)) {
-                r->last_failed_width = rw;
-                r->last_failed_height = rh;
-            }
-        }
-    }
+    if (!gfx_rebake_dirty_sprite(r, g_batch.frame + 1)) r = gfx_fallback_sprite();
+    if (r == nullptr) return;
     const GfxState* const g = gfx_state();
     if (!generations_current(r)) {
         log_info("Kavrin renderer rejected stale sprite: handle=%d path=%s logical=%dx%d raster=%dx%d backend=%s "

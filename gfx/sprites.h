@@ -15,6 +15,20 @@ constexpr int32_t GFX_SPRITE_MAX_INDEX = 1048574;
 // The largest raster extent a bake asks for.
 constexpr int32_t GFX_SPRITE_MAX_RASTER = 65536;
 
+// What a failed re-bake was asked for, and the file as it stood then
+// (gfx/sprite_rebake.h).
+struct SpriteRebakeFailure {
+    int32_t failed;            // 1: the last re-bake at the fields below failed
+    int32_t raster_width;      // the raster it was asked at
+    int32_t raster_height;
+    int32_t density;           // density_generation then
+    int64_t file_seconds;      // the file's modification time, size and inode then; all 0 when
+    int64_t file_nanoseconds;  // it could not be looked at
+    uint64_t file_bytes;
+    uint64_t file_inode;
+    uint64_t checked_frame;    // the drawing frame the file was last looked at for a change
+};
+
 struct SpriteRecord {
     char* path;                 // resolved absolute path (malloc'd); null when free or for the fallback
     int32_t raster_width;       // pixel size of the baked image in its page
@@ -56,7 +70,7 @@ struct SpriteRecord {
     uint32_t surface_generation;   // surface_generation at the last bake
     uint32_t renderer_generation;  // renderer_generation at the last bake
     int32_t retired;            // 1: the generation wrapped; never used again
-    uint64_t rebake_failed_frame;  // drawing frame of the last failed dirty re-bake; 0 none
+    SpriteRebakeFailure rebake;  // the last failed dirty re-bake; cleared by a good bake
 };
 
 // Loads the sprite file at path (an asset path) at the given logical size,

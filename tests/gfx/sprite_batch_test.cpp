@@ -258,22 +258,82 @@ TEST_F(SpriteBatchTest, SamplingPassAsksForSharperBakes) {
     EXPECT_EQ(r->raster_width, 64);
 }
 
-// A dirty sprite whose file has gone is tried once per frame however many
-// instances draw it, and keeps drawing its old image.
-TEST_F(SpriteBatchTest, FailingRebakeIsTriedOncePerFrame) {
+// A dirty sprite whose re-bake fails is not tried again, however many
+// frames and instances draw it, until what it failed at changes: the file,
+// the density or its raster. Meanwhile it draws as the checker patch, and
+// each try writes its refusal once.
+TEST_F(SpriteBatchTest, FailingRebakeIsRememberedUntilSomethingChanges) {
     const int32_t h = load_solid("gone.png", 4, 4, kRed);
-    std::filesystem::remove(asset_file("batch/gone.png"));
+    const std::string file = asset_file("batch/gone.png");
+    std::filesystem::rename(file, file + ".kept");
     gfx_sprites_mark_dirty();
     TestFrame f;
-    for (int32_t k = 0; k < 200; ++k) add_instance(f, {h, static_cast<float>(k % 80), 0, 4, 4});
+    for (int32_t k = 0; k < 200; ++k) add_instance(f, {h, static_cast<float>(k % 80), 0, 2, 2});
     f.run(0, 200);
     LogCapture log;
-    for (int32_t frame = 0; frame < 3; ++frame) {
-        gfx_sprite_sampling_pass(f.i32.data(), f.f32.data(), 200);
-        EXPECT_EQ(draw(f).quads, 200u);
-    }
-    EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_file_unreadable"), 3);
-    EXPECT_EQ(at(2, 2), kRed);
+    const auto frames = [&](int32_t count) {
+        for (int32_t frame = 0; frame < count; ++frame) {
+            gfx_sprite_sampling_pass(f.i32.data(), f.f32.data(), 200);
+            clear_black();
+            EXPECT_EQ(draw(f).quads, 200u);
+        }
+    };
+    const auto tries = [&] { return log.count_starting("gfx_load_sprite: sprite_file_unreadable"); };
+    frames(5);
+    EXPECT_EQ(tries(), 1);
+    EXPECT_EQ(at(79, 0), kMagenta);  // the checker patch, not the old image
+    EXPECT_EQ(at(79, 1), kGrey);
+    gfx_draw_sprite_immediate(h, 0, 10, 2, 2, 0, -1, 0, 0, 0, 0, 0, 0, 1, 1);
+    EXPECT_EQ(tries(), 1);
+    EXPECT_EQ(at(0, 10), kMagenta);
+
+    // A new density is a new try, once.
+    gfx_state()->density_generation += 1;
+    frames(3);
+    EXPECT_EQ(tries(), 2);
+
+    // So is a raster of another size.
+    const GfxRatio ratio = gfx_state()->sprite_raster_ratio;
+    gfx_state()->sprite_raster_ratio = GfxRatio{2 * ratio.num, ratio.den};
+    frames(3);
+    EXPECT_EQ(tries(), 3);
+    gfx_state()->sprite_raster_ratio = ratio;
+    frames(1);
+    EXPECT_EQ(tries(), 4);
+
+    // A file that comes back is baked at the next frame and drawn.
+    std::filesystem::rename(file + ".kept", file);
+    frames(2);
+    EXPECT_EQ(tries(), 4);
+    EXPECT_EQ(gfx_sprite_from_handle(h)->dirty, 0);
+    EXPECT_EQ(at(79, 0), kRed);
+    EXPECT_EQ(gfx_sprite_from_handle(h)->rebake.failed, 0);
+}
+
+// Replaced with a file that cannot be baked, a dirty sprite refuses it
+// once; rewritten again, it is tried again and refused once more.
+TEST_F(SpriteBatchTest, AChangedFileIsTriedOnceForEachChange) {
+    const int32_t h = load_solid("changed.png", 4, 4, kRed);
+    const std::string file = asset_file("batch/changed.png");
+    gfx_sprites_mark_dirty();
+    TestFrame f;
+    add_instance(f, {h, 0, 0, 4, 4});
+    f.run(0, 1);
+    LogCapture log;
+    const auto frames = [&](int32_t count) {
+        for (int32_t frame = 0; frame < count; ++frame) {
+            gfx_sprite_sampling_pass(f.i32.data(), f.f32.data(), 1);
+            draw(f);
+        }
+    };
+    const auto refusals = [&] { return log.count_starting("Kavrin resource preparation: kind=sprite event=refused"); };
+    write_text_file(file, "GIF89a not a sprite");
+    frames(4);
+    EXPECT_EQ(refusals(), 1);
+    // Another size, so that the change shows even where the clock is coarse.
+    write_text_file(file, "GIF89a still not a sprite, and longer");
+    frames(4);
+    EXPECT_EQ(refusals(), 2);
 }
 
 // What a render reset does to sprites and how restore brings them back.

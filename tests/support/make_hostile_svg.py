@@ -36,6 +36,9 @@ Kinds:
   budgets-together 15 opacity layers around a clip of 47 lines over 506
                  rectangles of 1600 x 720, 56 of them painted by a group's
                  gradient, and a star of 1,900 points
+  rebake-layers  10 nested groups of opacity 0.5 over 64 rectangles of the
+                 whole 1600 x 720: admitted on a raster of that size, too
+                 many layers on one four times as large
 Each is SVG text starting with <svg (gzip aside), so that under a PNG's
 name it is read as SVG by its content."""
 import base64
@@ -110,6 +113,14 @@ def nested_layers(layer, width, height, rects=3840):
     group, drawn = covering(width, height, rects)
     return svg(b"<defs>" + group + b"</defs>" + (b"<g " + layer + b">") * 16 + drawn + b"</g>" * 16,
                whole(width, height))
+
+
+def rebake_layers(layers=10, rects=64):
+    # Within the layers a raster of 1600 x 720 admits, not within those of
+    # one four times its area.
+    group, drawn = covering(1600, 720, rects)
+    return svg(b"<defs>" + group + b"</defs>" + b'<g opacity="0.5">' * layers + drawn + b"</g>" * layers,
+               whole(1600, 720))
 
 
 def viewport_clips(rects=3840):
@@ -238,6 +249,7 @@ KINDS = {
     "cascade": cascade,
     "sheet-geometry": sheet_geometry,
     "budgets-together": budgets_together,
+    "rebake-layers": rebake_layers,
 }
 
 if __name__ == "__main__":

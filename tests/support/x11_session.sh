@@ -1,10 +1,12 @@
 # Shared start of the black-box tests that need a real X server. Source it
 # after setting exe and src; it re-runs the calling script once with an X
-# server of its own (Xvfb, a 1600x1200 screen), then leaves a private work folder in $work
+# server of its own (Xvfb, a 1600x1200 screen unless x11_screen names
+# another), then leaves a private work folder in $work
 # (removed at exit, with the game process in $pid killed) and a temporary
 # XDG_DATA_HOME, so no test touches the real preference folder.
 #
 #   x11_tools="xdotool xwininfo"   # tools the script needs besides Xvfb
+#   x11_screen=2560x1440x24        # the screen, when not 1600x1200x24
 #   . "$src/tests/support/x11_session.sh"
 
 if [[ "${WOLDRUN_X11_INNER:-}" != 1 ]]; then
@@ -16,7 +18,7 @@ if [[ "${WOLDRUN_X11_INNER:-}" != 1 ]]; then
         fi
     done
     . "$src/tests/support/x_server.sh"
-    WOLDRUN_X11_INNER=1 x_server_run 1600x1200x24 bash "$0" "$exe" "$src"
+    WOLDRUN_X11_INNER=1 x_server_run "${x11_screen:-1600x1200x24}" bash "$0" "$exe" "$src"
     exit $?
 fi
 

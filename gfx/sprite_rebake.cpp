@@ -1,0 +1,62 @@
+#include "gfx/sprite_rebake.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include "gfx/gfx_state.h"
+
+namespace {
+
+// The file as a re-bake read it: a rewrite, a replacement or a removal
+// changes one of these. stat never opens the file, so a FIFO put in its
+// place cannot make the look wait.
+void look_at_file(const char* path, SpriteRebakeFailure* out) {
+    struct stat st {};
+    if (stat(path, &st) != 0) {
+        out->file_seconds = out->file_nanoseconds = 0;
+        out->file_bytes = out->file_inode = 0;
+        return;
+    }
+    out->file_seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    out->file_nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    out->file_bytes = static_cast<uint64_t>(st.st_size);
+    out->file_inode = static_cast<uint64_t>(st.st_ino);
+}
+
+bool same_file(const SpriteRebakeFailure& a, const SpriteRebakeFailure& b) {
+    return a.file_seconds == b.file_seconds && a.file_nanoseconds == b.file_nanoseconds &&
+           a.file_bytes == b.file_bytes && a.file_inode == b.file_inode;
+}
+
+}  // namespace
+
+int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame) {
+    if (record == nullptr || !record->dirty || record->path == nullptr) return 1;
+    const double m = std::isfinite(record->sampling_multiplier) && record->sampling_multiplier >= 1.0
+                         ? record->sampling_multiplier
+                         : 1.0;
+    SpriteRebakeFailure now{};
+    now.raster_width = gfx_sprite_raster_size(record->logical_width, m);
+    now.raster_height = gfx_sprite_raster_size(record->logical_height, m);
+    now.density = gfx_state()->density_generation;
+    SpriteRebakeFailure* const last = &record->rebake;
+    if (last->failed && last->raster_width == now.raster_width && last->raster_height == now.raster_height &&
+        last->density == now.density) {
+        // Every instance of the record asks within a frame; the file is
+        // looked at by the first.
+        if (last->checked_frame == frame) return 0;
+        last->checked_frame = frame;
+        look_at_file(record->path, &now);
+        if (same_file(*last, now)) return 0;
+    } else {
+        look_at_file(record->path, &now);
+    }
+    // The file is looked at before the bake reads it, so that a change
+    // made while it bakes is a change the next frame sees.
+    if (gfx_bake_sprite(record, record->path, record->logical_width, record->logical_height)) return 1;
+    now.failed = 1;
+    now.checked_frame = frame;
+    *last = now;
+    return 0;
+}
