@@ -3,11 +3,14 @@
 // input goes through the game's own loader, from a file, at the game's body
 // size and its five heading sizes at once (all bake from one copy of the
 // file), at the least font raster ratio (2/1, every window up to twice the
-// logical view) and again at 8/1, the largest display density the
-// renderer knows (past 7/1 the largest sizes of the packaged heading font
-// fit no atlas); what loads is measured and laid out, and once the heading
-// sizes are released the body size is baked again from that copy at 2/1
-// and used again before it goes too.
+// logical view), where what loads is measured and laid out; then baked
+// again at 8/1, the largest display density the renderer knows (past 7/1
+// the largest sizes of the packaged heading font fit no atlas), checked,
+// counted and rasterised as at 2/1 but without a renderer to take the
+// atlas: uploading four 4096 atlases of a real font took seconds an input
+// under the fuzzer's instrumentation, and the upload is SDL's, already
+// exercised at 2/1. Once the heading sizes are released the body size is
+// baked again from that copy at 2/1 and used again before it goes too.
 #include <SDL3/SDL_log.h>
 
 #include <cmath>
@@ -78,9 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < 5; ++i) headings[i] = kavrin_load_font("font.ttf", sizes[i]);
     use(body);
     for (const int32_t heading : headings) use(heading);
+    SDL_Renderer* const renderer = gfx_state()->renderer;
+    gfx_state()->renderer = nullptr;
     set_ratio(8.0f);
-    use(body);
-    for (const int32_t heading : headings) use(heading);
+    // One pass bakes every size once; without its atlas none is ready.
+    if (gfx_font_ready(body) != 0) abort();
+    gfx_state()->renderer = renderer;
     for (const int32_t heading : headings) kavrin_gfx_release_font(heading);
     set_ratio(2.0f);
     use(body);
