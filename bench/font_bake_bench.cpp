@@ -2,8 +2,8 @@
 // counted and refused in milliseconds, and the count adds little to the
 // bake of a real font at the largest rasters the game uses. The file's
 // check before it is measured too, on compound glyphs and on Cinzel. Each case runs
-// what the loader runs for one size: the count and bake of every side it
-// tries, from its first side up to 4096.
+// what the loader runs for one size: the fit, count and bake of every side
+// it tries, from its first side up to 4096.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gfx/font_bake_cost.h"
+#include "gfx/font_bake_fit.h"
 #include "gfx/font_check.h"
 #include "gfx/fonts.h"
 
@@ -46,6 +47,10 @@ int32_t bake_one_size(const std::vector<uint8_t>& font, const stbtt_fontinfo* in
     FontBakeCost cost{};
     stbtt_bakedchar baked[kFontCharCount];
     for (int32_t side = first_side; side <= kFontAtlasMax; side *= 2) {
+        const FontBakeFit fit =
+            gfx_font_bake_fit(info, static_cast<float>(raster), side, kFontFirstChar, kFontCharCount, nullptr);
+        if (fit == FONT_BAKE_OUT_OF_RANGE) return 0;
+        if (fit == FONT_BAKE_TOO_WIDE) continue;
         if (!gfx_font_bake_within_budget(info, static_cast<float>(raster), side, kFontFirstChar, kFontCharCount,
                                          &cost)) {
             return 0;
@@ -80,6 +85,8 @@ BENCHMARK_CAPTURE(BM_BakeHostile, tall_curves_2000, "--points 2000")->Unit(bench
 BENCHMARK_CAPTURE(BM_BakeHostile, tall_curves_20000, "--points 20000")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BakeHostile, tall_curves_65535_em, "--points 65535 --normal-height")
     ->Unit(benchmark::kMillisecond);
+// A space wider than any atlas: refused by its box, never baked.
+BENCHMARK_CAPTURE(BM_BakeHostile, wide_box_space, "--box 11111 278 --box-on-space")->Unit(benchmark::kMillisecond);
 
 // The packaged heading font at its largest: logical 96 at ratio 8 starts at
 // a 2048 atlas and grows to 4096.

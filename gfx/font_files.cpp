@@ -18,30 +18,27 @@ FontFile* holding(const uint8_t* bytes) {
 
 }  // namespace
 
-const uint8_t* gfx_hold_font_file(const char* path, uint8_t* bytes, int64_t size) {
-    FontFile* free_entry = nullptr;
+const uint8_t* gfx_share_font_file(const char* path, int64_t* size) {
     for (FontFile& f : g_files) {
-        if (f.bytes == nullptr) {
-            if (free_entry == nullptr) free_entry = &f;
-            continue;
-        }
-        // The path alone does not make two reads one file: it may have been
-        // replaced in between, and then the new bytes are a file of their own.
-        if (f.size == size && strcmp(f.path, path) == 0 && memcmp(f.bytes, bytes, static_cast<size_t>(size)) == 0) {
-            free(bytes);
-            f.users += 1;
-            return f.bytes;
-        }
+        if (f.bytes == nullptr || strcmp(f.path, path) != 0) continue;
+        f.users += 1;
+        *size = f.size;
+        return f.bytes;
     }
-    if (free_entry == nullptr) {
-        free(bytes);
-        return nullptr;
+    return nullptr;
+}
+
+const uint8_t* gfx_hold_font_file(const char* path, uint8_t* bytes, int64_t size) {
+    for (FontFile& f : g_files) {
+        if (f.bytes != nullptr) continue;
+        f.bytes = bytes;
+        f.size = size;
+        f.users = 1;
+        snprintf(f.path, sizeof f.path, "%s", path);
+        return bytes;
     }
-    free_entry->bytes = bytes;
-    free_entry->size = size;
-    free_entry->users = 1;
-    snprintf(free_entry->path, sizeof free_entry->path, "%s", path);
-    return bytes;
+    free(bytes);
+    return nullptr;
 }
 
 void gfx_release_font_file(const uint8_t* bytes) {
@@ -54,3 +51,11 @@ void gfx_release_font_file(const uint8_t* bytes) {
 }
 
 const FontFile* gfx_held_font_file(const uint8_t* bytes) { return holding(bytes); }
+
+uint64_t gfx_font_files_bytes() {
+    uint64_t held = 0;
+    for (const FontFile& f : g_files) {
+        if (f.bytes != nullptr) held += static_cast<uint64_t>(f.size);
+    }
+    return held;
+}

@@ -1,9 +1,12 @@
 // Font files held in memory, each once. A font is loaded at several sizes
 // and each size is a slot of its own, but a slot only reads its file: the
-// slots that loaded identical bytes from the same resolved path share one
-// buffer, counted by its users and freed with the last of them. Each load
-// still reads the file whole, so that a file changed on disk is taken as
-// the new file it is. Main thread only.
+// slots that loaded the same resolved path share one buffer, counted by its
+// users and freed with the last of them. A path already held is not read
+// again: the later sizes take the copy the first one read, so that all of
+// a font's sizes draw the same font and a file rewritten while its sizes
+// load is held once, not once for each version a load happened to read. A
+// file changed on disk is read as the new file it is once every size of
+// the old one has let it go. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +24,13 @@ struct FontFile {
     char path[kFontPathMax];  // the resolved path it was read from
 };
 
-// Takes a file just read whole from path (bytes, malloc'd, size > 0) and
-// gives the copy to keep, with one more user: the held copy of identical
-// bytes read from the same path (the new bytes are freed), else the new
-// bytes themselves in a free entry. Null, the bytes freed, when no entry is
-// free.
+// The copy held from path, with one more user, and its size in *size; null
+// (and *size untouched) when no copy from path is held.
+const uint8_t* gfx_share_font_file(const char* path, int64_t* size);
+
+// Takes a file just read whole from path (bytes, malloc'd, size > 0), whose
+// path no entry holds, and gives it an entry with one user; the bytes are
+// the copy to keep. Null, the bytes freed, when no entry is free.
 const uint8_t* gfx_hold_font_file(const char* path, uint8_t* bytes, int64_t size);
 
 // One user of the held file whose copy starts at bytes lets it go; the last
@@ -34,3 +39,6 @@ void gfx_release_font_file(const uint8_t* bytes);
 
 // The entry that holds the copy starting at bytes, else null.
 const FontFile* gfx_held_font_file(const uint8_t* bytes);
+
+// Bytes of every held file together.
+uint64_t gfx_font_files_bytes();

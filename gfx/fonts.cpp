@@ -9,8 +9,10 @@
 #include "gfx/asset_file.h"
 #include "gfx/cached_text.h"
 #include "gfx/font_bake_cost.h"
+#include "gfx/font_bake_fit.h"
 #include "gfx/font_check.h"
 #include "gfx/font_files.h"
+#include "gfx/font_memory.h"
 #include "gfx/gfx_state.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
@@ -43,17 +45,26 @@ void clear_slot(FontSlot* f) {
 
 // The whole file at path, or null after logging why. A FIFO, a device or a
 // folder is refused at once (it never opens in a way that waits), and the
-// size is the open file's own.
+// size is the open file's own. A file the fonts' memory budget has no room
+// for is refused by its size, before a byte of it is read.
 uint8_t* read_font_file(const char* path, int64_t* size_out) {
     uint8_t* bytes = nullptr;
     uint64_t size = 0;
-    switch (gfx_read_asset_file(path, kFontFileMaxBytes, &bytes, &size)) {
+    const uint64_t held = gfx_font_memory_held();
+    const uint64_t room = held < kFontMemoryBudget ? kFontMemoryBudget - held : 0;
+    switch (gfx_read_asset_file(path, room < kFontFileMaxBytes ? room : kFontFileMaxBytes, &bytes, &size)) {
     case ASSET_FILE_OK:
         break;
     case ASSET_FILE_UNREADABLE:
         log_info("kavrin_load_font: failed to open %s", path);
         return nullptr;
     case ASSET_FILE_TOO_LARGE:
+        if (size <= kFontFileMaxBytes) {
+            log_info("kavrin_load_font: font memory over budget %s bytes=%llu held=%llu budget=%llu", path,
+                     static_cast<unsigned long long>(size), static_cast<unsigned long long>(held),
+                     static_cast<unsigned long long>(kFontMemoryBudget));
+            return nullptr;
+        }
         log_info("kavrin_load_font: font too large %s bytes=%llu limit=%llu", path,
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(kFontFileMaxBytes));
         return nullptr;
@@ -112,22 +123,30 @@ int32_t first_atlas_side(float ratio) {
     return 2048;
 }
 
-// An alpha coverage bitmap as a white RGBA texture with alpha blending.
+// An alpha coverage bitmap as a white RGBA texture with alpha blending,
+// widened a band of rows at a time (gfx/font_memory.h): a whole RGBA copy
+// of a 4096 atlas would be 64 MiB more for the moment it lives.
 SDL_Texture* atlas_texture(SDL_Renderer* renderer, const uint8_t* coverage, int32_t side) {
-    const size_t pixels = static_cast<size_t>(side) * static_cast<size_t>(side);
-    uint8_t* rgba = static_cast<uint8_t*>(malloc(pixels * 4));
+    const int32_t band_rows = gfx_font_atlas_band_rows(side);
+    uint8_t* rgba = static_cast<uint8_t*>(malloc(static_cast<size_t>(side) * static_cast<size_t>(band_rows) * 4));
     if (rgba == nullptr) return nullptr;
-    for (size_t i = 0; i < pixels; ++i) {
-        rgba[4 * i + 0] = 255;
-        rgba[4 * i + 1] = 255;
-        rgba[4 * i + 2] = 255;
-        rgba[4 * i + 3] = coverage[i];
-    }
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, side, side);
-    const bool ok = texture != nullptr && SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) &&
-                    SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR) &&
-                    SDL_UpdateTexture(texture, nullptr, rgba, side * 4);
+    bool ok = texture != nullptr && SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND) &&
+              SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR);
+    for (int32_t row = 0; ok && row < side; row += band_rows) {
+        const int32_t rows = side - row < band_rows ? side - row : band_rows;
+        const uint8_t* from = coverage + static_cast<size_t>(row) * static_cast<size_t>(side);
+        const size_t pixels = static_cast<size_t>(rows) * static_cast<size_t>(side);
+        for (size_t i = 0; i < pixels; ++i) {
+            rgba[4 * i + 0] = 255;
+            rgba[4 * i + 1] = 255;
+            rgba[4 * i + 2] = 255;
+            rgba[4 * i + 3] = from[i];
+        }
+        const SDL_Rect band{0, row, side, rows};
+        ok = SDL_UpdateTexture(texture, &band, rgba, side * 4);
+    }
     free(rgba);
     if (!ok && texture != nullptr) {
         SDL_DestroyTexture(texture);
@@ -199,30 +218,61 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
     stbtt_bakedchar baked[kFontCharCount];
     int32_t side = first_atlas_side(raster_ratio);
     uint8_t* bitmap = nullptr;
-    // Each side is a bake of its own, counted before it runs; the sides
-    // share one budget, so a size's whole bake is bounded.
+    // Each side is a bake of its own, checked and counted before it runs;
+    // the sides share one cost budget, so a size's whole bake is bounded.
+    // The fit comes first: the cost count reads the same glyph boxes in
+    // pixels, and a box out of range has none.
     FontBakeCost cost{};
     for (;;) {
-        if (!gfx_font_bake_within_budget(&f->info, static_cast<float>(raster), side, kFontFirstChar, kFontCharCount,
-                                         &cost)) {
-            log_info("kavrin_load_font: bake too costly size=%d atlas=%d characters=%d vertices=%llu segments=%llu "
-                     "raster_steps=%llu",
-                     raster, side, cost.characters, static_cast<unsigned long long>(cost.vertices),
-                     static_cast<unsigned long long>(cost.segments),
-                     static_cast<unsigned long long>(cost.raster_steps));
+        const float height = static_cast<float>(raster);
+        FontBakeFitStop stop{};
+        const FontBakeFit fit = gfx_font_bake_fit(&f->info, height, side, kFontFirstChar, kFontCharCount, &stop);
+        if (fit == FONT_BAKE_OUT_OF_RANGE) {
+            log_info("kavrin_load_font: glyph box out of range size=%d atlas=%d character=%d", raster, side,
+                     stop.character);
             f->failed_ratio = ratio;
             return 0;
         }
-        bitmap = static_cast<uint8_t*>(malloc(static_cast<size_t>(side) * static_cast<size_t>(side)));
-        if (bitmap == nullptr) return 0;
-        if (stbtt_BakeFontBitmap(f->bytes, 0, static_cast<float>(raster), bitmap, side, side,
-                                 kFontFirstChar, kFontCharCount, baked) > 0) {
-            break;
+        // A glyph wider than this side's rows is left to a larger side, as
+        // a bake that runs out of rows is.
+        if (fit == FONT_BAKE_FITS) {
+            if (!gfx_font_bake_within_budget(&f->info, height, side, kFontFirstChar, kFontCharCount, &cost)) {
+                log_info("kavrin_load_font: bake too costly size=%d atlas=%d characters=%d vertices=%llu "
+                         "segments=%llu raster_steps=%llu",
+                         raster, side, cost.characters, static_cast<unsigned long long>(cost.vertices),
+                         static_cast<unsigned long long>(cost.segments),
+                         static_cast<unsigned long long>(cost.raster_steps));
+                f->failed_ratio = ratio;
+                return 0;
+            }
+            // The old atlas stands until the new one is made, so it counts.
+            const uint64_t held = gfx_font_memory_held();
+            const uint64_t needed = gfx_font_bake_bytes(side) + gfx_font_atlas_bytes(side);
+            if (needed > kFontMemoryBudget || held > kFontMemoryBudget - needed) {
+                log_info("kavrin_load_font: font memory over budget size=%d atlas=%d held=%llu needed=%llu "
+                         "budget=%llu",
+                         raster, side, static_cast<unsigned long long>(held),
+                         static_cast<unsigned long long>(needed),
+                         static_cast<unsigned long long>(kFontMemoryBudget));
+                f->failed_ratio = ratio;
+                return 0;
+            }
+            bitmap = static_cast<uint8_t*>(malloc(static_cast<size_t>(side) * static_cast<size_t>(side)));
+            if (bitmap == nullptr) return 0;
+            if (stbtt_BakeFontBitmap(f->bytes, 0, height, bitmap, side, side, kFontFirstChar, kFontCharCount,
+                                     baked) > 0) {
+                break;
+            }
+            free(bitmap);
+            bitmap = nullptr;
         }
-        free(bitmap);
-        bitmap = nullptr;
         if (side >= kFontAtlasMax) {
-            log_info("kavrin_load_font: BakeFontBitmap failed size=%d atlas=%d", raster, side);
+            if (fit == FONT_BAKE_TOO_WIDE) {
+                log_info("kavrin_load_font: glyph too wide size=%d atlas=%d character=%d width=%d", raster, side,
+                         stop.character, stop.width);
+            } else {
+                log_info("kavrin_load_font: BakeFontBitmap failed size=%d atlas=%d", raster, side);
+            }
             f->failed_ratio = ratio;
             return 0;
         }
@@ -261,17 +311,21 @@ int32_t kavrin_load_font(const char* path, int32_t size) {
         log_info("kavrin_load_font: could not resolve %s", path);
         return 0;
     }
-    int64_t file_size = 0;
-    uint8_t* read = read_font_file(resolved, &file_size);
-    if (read == nullptr) return 0;
     // From here on the bytes are the held copy, with one use of it for this
     // load; every way out below gives that use back or leaves it to a slot.
-    // No held copy means every entry is some slot's and no file is this
-    // one, so no slot could take it either.
-    const uint8_t* const bytes = gfx_hold_font_file(resolved, read, file_size);
+    // A path already held is not read again (gfx/font_files.h).
+    int64_t file_size = 0;
+    const uint8_t* bytes = gfx_share_font_file(resolved, &file_size);
     if (bytes == nullptr) {
-        log_info("kavrin_load_font: no free font slots");
-        return 0;
+        uint8_t* read = read_font_file(resolved, &file_size);
+        if (read == nullptr) return 0;
+        // No held copy means every entry is some slot's and no file is this
+        // one, so no slot could take it either.
+        bytes = gfx_hold_font_file(resolved, read, file_size);
+        if (bytes == nullptr) {
+            log_info("kavrin_load_font: no free font slots");
+            return 0;
+        }
     }
 
     const int32_t shared = find_shared_slot(bytes, size);

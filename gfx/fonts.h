@@ -6,8 +6,10 @@
 // can be baked again into one alpha atlas whenever the display's font
 // raster ratio changes or the renderer loses its textures. Handles survive
 // those rebakes. A bake that fails for what the font is (over its budget,
-// or too large for any atlas) is not tried again at the same ratio, and it
-// stops the text of no other font. Main thread only.
+// a glyph wider than any atlas, too large for any atlas, or more than the
+// fonts' memory budget has room for, gfx/font_memory.h) is not tried again
+// at the same ratio, and it stops the text of no other font. Main thread
+// only.
 #pragma once
 
 #include <stb/stb_truetype.h>
@@ -59,8 +61,10 @@ struct FontSlot {
 };
 
 // Loads the TrueType file at path at a logical size in pixels, or takes one
-// more reference to the font already loaded from an identical file at that
+// more reference to the font already loaded from the same file at that
 // size (a failed bake of it is then forgotten: the next use tries again).
+// A path whose file is held for another size is not read again: that copy
+// is the file.
 // 0 for a size that is not positive, no window, or a font that cannot be
 // loaded (each failure is logged).
 int32_t kavrin_load_font(const char* path, int32_t size);
@@ -89,10 +93,12 @@ int32_t gfx_font_ready(int32_t handle);
 GfxRatio gfx_font_raster_ratio(int32_t logical_w, int32_t logical_h, float fit_w, float fit_h);
 
 // Bakes slot s's atlas at the current font raster ratio, growing the atlas
-// from its first side up to 4096 until all 95 characters fit. 1 done; 0
-// leaves the previous atlas and characters in place. A bake over its budget
-// or too large for 4096 is remembered with its ratio and fails at once, not
-// tried again, until the ratio differs or the font is loaded again.
+// from its first side up to 4096 until all 95 characters fit, every glyph
+// inside its rows (gfx/font_bake_fit.h). 1 done; 0 leaves the previous
+// atlas and characters in place. A bake over its budget, with a glyph box
+// out of range or wider than 4096, too large for 4096, or past the fonts'
+// memory budget is remembered with its ratio and fails at once, not tried
+// again, until the ratio differs or the font is loaded again.
 int32_t gfx_bake_font_atlas(int32_t slot);
 
 // 1 when slot s is in use and its bake is known to fail at the current font

@@ -487,39 +487,51 @@ TEST_F(FontTest, SizesOfOneFileShareOneCopyUntilTheLastGoes) {
     }
 }
 
-TEST_F(FontTest, FilesAreHeldPerContentAndAllGoAtShutdown) {
+TEST_F(FontTest, FilesAreHeldPerPathAndAllGoAtShutdown) {
     const TempDir tmp("woldrun-font-files");
     setenv("KAVRIN_ASSET_ROOT", tmp.path().c_str(), 1);
     const std::filesystem::path font = tmp.file("font.ttf");
     const auto put = [&](const char* name) {
         std::filesystem::copy_file(dejavu_file(name), font, std::filesystem::copy_options::overwrite_existing);
     };
+    const std::vector<uint8_t> sans_bytes = read_bytes(dejavu_file(kSans));
+    const std::vector<uint8_t> serif_bytes = read_bytes(dejavu_file(kSerif));
     put(kSans);
     const int32_t sans = load("font.ttf", 18);
-    // The same path with other bytes is another file, even at the same size.
-    put(kSerif);
-    const int32_t serif = load("font.ttf", 24);
-    const int32_t serif_small = load("font.ttf", 18);
     ASSERT_GT(sans, 0);
-    ASSERT_GT(serif, 0);
-    ASSERT_GT(serif_small, 0);
-    EXPECT_NE(serif_small, sans);
     const uint8_t* const sans_copy = slot_of(sans)->bytes;
-    const uint8_t* const serif_copy = slot_of(serif)->bytes;
-    EXPECT_NE(sans_copy, serif_copy);
-    EXPECT_EQ(slot_of(serif_small)->bytes, serif_copy);
-    EXPECT_EQ(gfx_held_font_file(sans_copy)->users, 1);
-    EXPECT_EQ(gfx_held_font_file(serif_copy)->users, 2);
+    // The file rewritten while its first size holds it: the later sizes
+    // take the copy that size read, so all of them are one font and the
+    // file is held once.
+    put(kSerif);
+    const int32_t large = load("font.ttf", 24);
+    ASSERT_GT(large, 0);
+    EXPECT_EQ(slot_of(large)->bytes, sans_copy);
+    EXPECT_EQ(load("font.ttf", 18), sans);
+    EXPECT_EQ(slot_of(sans)->references, 2);
+    EXPECT_EQ(gfx_held_font_file(sans_copy)->users, 2);
+    EXPECT_EQ(gfx_held_font_file(sans_copy)->size, static_cast<int64_t>(sans_bytes.size()));
+    EXPECT_EQ(gfx_font_files_bytes(), sans_bytes.size());
+    EXPECT_EQ(memcmp(sans_copy, sans_bytes.data(), sans_bytes.size()), 0);
 
     // Shutdown lets every slot go whatever its references, and every copy
-    // with them; loading works again from nothing.
-    EXPECT_EQ(load("font.ttf", 24), serif);
+    // with them; the next load reads the file as it is now.
     gfx_fonts_release_all();
     EXPECT_EQ(gfx_held_font_file(sans_copy), nullptr);
-    EXPECT_EQ(gfx_held_font_file(serif_copy), nullptr);
+    EXPECT_EQ(gfx_font_files_bytes(), 0u);
     const int32_t again = load("font.ttf", 24);
     ASSERT_GT(again, 0);
-    EXPECT_EQ(gfx_held_font_file(slot_of(again)->bytes)->users, 1);
+    const FontFile* held = gfx_held_font_file(slot_of(again)->bytes);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->users, 1);
+    ASSERT_EQ(held->size, static_cast<int64_t>(serif_bytes.size()));
+    EXPECT_EQ(memcmp(held->bytes, serif_bytes.data(), serif_bytes.size()), 0);
+    // And so does a load after the last size of a copy let it go.
+    put(kSans);
+    kavrin_gfx_release_font(again);
+    const int32_t last = load("font.ttf", 24);
+    ASSERT_GT(last, 0);
+    EXPECT_EQ(memcmp(slot_of(last)->bytes, sans_bytes.data(), sans_bytes.size()), 0);
 }
 
 }  // namespace

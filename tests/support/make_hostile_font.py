@@ -34,9 +34,19 @@ can ask for unbounded calls, copies or recursion:
                      them: letters and accents placed, moved and scaled,
                      nested two deep
 
+Wide boxes (--box W H): ten units high (hhea ascent 10, descent 0), every
+character one glyph, a triangle ten units wide, whose header declares a box
+of W by H units from (--box-left, 0); the baker sizes the glyph's bitmap by
+that box, not by the outline. With --box-on-space only the space character
+draws it and the others draw the empty glyph 0. "--box 11111 278
+--box-on-space" is the 488-byte font that wrote past stb_truetype's bake
+bitmap: 40,000 by 1,001 pixels at the body font's 36-pixel raster, wider
+than any atlas.
+
     make_hostile_font.py OUT --points N [--normal-height] [--composite]
     make_hostile_font.py OUT (--fan-out L | --wide N [--leaf-points P] |
                               --doubling | --late-depth A B | --accented)
+    make_hostile_font.py OUT --box W H [--box-left X] [--box-on-space]
 
 The gtest fixtures run this script, so the tests and any black-box test
 that plants the font under a packaged font's name use the same bytes.
@@ -183,6 +193,17 @@ def accented():
     return glyphs, [1 + i % (len(glyphs) - 1) for i in range(CHAR_COUNT)]
 
 
+def boxed(width, height, left, on_space):
+    """Glyph 1 a ten-unit triangle declaring a box of width by height units
+    from (left, 0); the space character, or every character, draws it."""
+    triangle = glyph_simple([(0, 0, True), (10, 0, True), (5, 10, True)])
+    # The same outline under the box the header declares instead of its own.
+    triangle = struct.pack(">hhhhh", 1, left, 0, left + width, height) + triangle[10:]
+    chars = [1] + [0] * (CHAR_COUNT - 1) if on_space else [1] * CHAR_COUNT
+    box = (min(left, 0), 0, max(left + width, 10), max(height, 10))
+    return [b"", triangle], chars, 10, 0, box
+
+
 def checksum(data):
     data = data + b"\0" * (-len(data) % 4)
     return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
@@ -303,9 +324,12 @@ def main():
     kind.add_argument("--doubling", action="store_true", help="each character two of the one before")
     kind.add_argument("--late-depth", type=int, nargs=2, metavar=("A", "B"), help="a glyph reached A + B deep")
     kind.add_argument("--accented", action="store_true", help="a sound font of compound glyphs")
+    kind.add_argument("--box", type=int, nargs=2, metavar=("W", "H"), help="a triangle under a W by H unit box")
     parser.add_argument("--normal-height", action="store_true", help="an ordinary em instead of one unit")
     parser.add_argument("--composite", action="store_true", help="the characters draw the outline as a component")
     parser.add_argument("--leaf-points", type=int, default=1, help="points of --wide's component (1 to 65535)")
+    parser.add_argument("--box-left", type=int, default=0, help="the left edge of --box's box, in units")
+    parser.add_argument("--box-on-space", action="store_true", help="only the space character draws --box's glyph")
     args = parser.parse_args()
     if args.points is not None:
         if not 2 <= args.points <= 65535:
@@ -322,6 +346,12 @@ def main():
             made = wide(args.wide, args.leaf_points)
         elif args.doubling:
             made = doubling()
+        elif args.box is not None:
+            width, height = args.box
+            if not (0 <= width and 0 <= height and -32768 <= args.box_left and args.box_left + width <= 32767
+                    and height <= 32767):
+                parser.error("--box and --box-left must keep the box within 16-bit units")
+            made = boxed(width, height, args.box_left, args.box_on_space)
         elif args.late_depth is not None:
             if min(args.late_depth) < 1 or sum(args.late_depth) > 1000:
                 parser.error("--late-depth takes two chains of at least one glyph")
