@@ -44,8 +44,13 @@ for target in "${targets[@]}"; do
     fi
     # Whole sprite documents: the packaged SVGs are a few kilobytes each.
     [[ "$target" == svg_check_fuzz ]] && max_len=16384
+    # -timeout: any single input running for 10 s counts as a hang; a whole
+    # shipped font baked at six sizes on two rasters takes 3 to 6 s under
+    # this build's instrumentation on a loaded machine, so the font target's
+    # bound is 60 s.
+    timeout_s=10
+    [[ "$target" == font_load_fuzz ]] && timeout_s=60
     echo "fuzz_smoke: $target for ${seconds}s"
-    # -timeout: any single input running for 10 s counts as a hang.
-    "build-fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    "build-fuzz/$target" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=4096 \
         -max_len="$max_len" -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 25
 done
