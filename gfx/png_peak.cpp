@@ -13,21 +13,30 @@ uint32_t read_be32(const uint8_t* p) {
 
 uint64_t larger(uint64_t a, uint64_t b) { return a > b ? a : b; }
 
-// glibc serves a block this large or larger by mapping it, and grows it by
-// remapping, so that only the pages written are ever held and a grown
-// buffer is never copied; below it (its mmap threshold rises to this with
-// use) a grown buffer may be copied, and both are held for that moment.
+// Below this size (glibc's mmap threshold rises to it with use) a block
+// is carved from the heap, and growing it may copy it: old and new are
+// held at once for that moment. Larger ones are mapped and grown by
+// remapping, never copied.
 constexpr uint64_t kMappedBlock = uint64_t{32} << 20;
 
-// The bytes a buffer that the decoder grows by doubling from `first`
-// holds at its dearest moment: those written, and, when its last growth
-// was from a block small enough to be copied, that block too.
-uint64_t grown(uint64_t written, uint64_t first) {
-    if (written <= first) return written;
-    uint64_t before = first > 0 ? first : 1;
-    while (before * 2 < written) before *= 2;
-    return before < kMappedBlock ? written + before : written;
+// The bytes a buffer that the decoder grows by doubling from `first`,
+// until `needed` fit, holds at its dearest moment: its last size, and the
+// size before when growing from that one may have copied it. Pages never
+// written are not resident, but the whole size is counted: the decoder's
+// allocations are what the counting can be held to.
+uint64_t grown(uint64_t needed, uint64_t first) {
+    uint64_t size = first > 0 ? first : 1;
+    uint64_t before = 0;
+    while (size < needed) {
+        before = size;
+        size *= 2;
+    }
+    return before > 0 && before < kMappedBlock ? size + before : size;
 }
+
+// SDL's surface records, a palette, a blit map, and what the allocator
+// rounds each buffer up to: a few kilobytes, held within this.
+constexpr uint64_t kBookkeeping = 64 * 1024;
 
 // The pixels of the largest of the seven interlace passes: the last one,
 // every other row, but for pictures of a row or two.
@@ -116,16 +125,21 @@ PngDecodePeak gfx_png_decode_peak(const uint8_t* bytes, uint64_t size, uint32_t 
     const uint64_t surface = copied ? rgba : decoded;
     const uint64_t raster = static_cast<uint64_t>(raster_width) * raster_height * 4;
 
+    // Two rows of filter workspace beside each picture it filters.
+    const uint64_t workspace = 2 * ((w * channels * depth + 7) / 8);
     const uint64_t file = size;
-    p.reading = file + grown(data.bytes, data.first > 4096 ? data.first : 4096);
-    p.inflating = file + data.bytes + grown(rows, guess);
-    p.filtering = file + rows + picture + pass;
+    const uint64_t image = grown(data.bytes, data.first > 4096 ? data.first : 4096);
+    const uint64_t inflated = grown(rows, guess);
+    p.reading = file + image;
+    p.inflating = file + image + inflated;
+    p.filtering = file + inflated + picture + pass + workspace;
     p.reducing = depth == 16 ? file + picture + decoded : 0;
     p.wrapping = copied ? file + decoded + rgba : 0;
     // The file is given back once the decoder returns.
     p.converting = surface + rgba;
     p.drawing = rgba + raster;
     p.peak = larger(larger(larger(p.reading, p.inflating), larger(p.filtering, p.reducing)),
-                    larger(larger(p.wrapping, p.converting), p.drawing));
+                    larger(larger(p.wrapping, p.converting), p.drawing)) +
+             kBookkeeping;
     return p;
 }

@@ -98,12 +98,14 @@ void count_block(Inflation* f, uint64_t header_bits, uint32_t bits_left) {
 // when inflate refused the data or could go no further: a call that
 // decodes a header from bits it already holds takes no byte and gives
 // none, which inflate reports as no progress, but it has read on; so does
-// one that ends an empty stored block.
+// one that ends an empty stored block. One that takes a byte into the bits
+// it holds has moved on too, though no bit of it is used yet.
 bool inflate_step(Inflation* f) {
     uint8_t out[16384];
     z_stream& z = f->z;
     z.next_out = out;
     z.avail_out = sizeof out;
+    const uLong taken = z.total_in;
     const int r = inflate(&z, Z_TREES);
     PngRowsCount& c = *f->count;
     const uint64_t produced = sizeof out - z.avail_out;
@@ -113,7 +115,7 @@ bool inflate_step(Inflation* f) {
     const uint32_t unused = static_cast<uint32_t>(z.data_type) & 63;
     const uint64_t at = static_cast<uint64_t>(z.total_in) * 8 - unused;
     const int32_t stop = z.data_type & (128 | 256);
-    const bool moved = produced > 0 || at != f->read_bits || stop != f->stop;
+    const bool moved = produced > 0 || z.total_in != taken || at != f->read_bits || stop != f->stop;
     f->read_bits = at;
     f->stop = stop;
     if (c.inflated > f->limit) {
