@@ -41,16 +41,20 @@ uint64_t pass_bytes(uint64_t width, uint64_t height, uint32_t bits) {
 constexpr uint64_t kHeaderEnd = 8 + 8 + 13 + 4;  // signature, then the IHDR chunk with its CRC
 
 // The block work any picture may spend, and the bytes of declared rows
-// that earn one unit more: 1024 fixed blocks (about 3 ms of the decoder's
+// that earn one unit more: 1024 fixed blocks (2.4 ms of the decoder's
 // time) and one fixed block per 256 bytes of rows. Real encoders write few
 // blocks: the packaged art, written by rsvg-convert through libpng and
-// zlib, has one block per 7 to 98 KB of rows (most of them one block in
-// all; the 2508 x 2508 pasture tile 257 blocks for 18.9 MB), zlib at its
-// default memory one per 14 KB or more at any level; only zlib at its
-// least memory (memLevel 1) comes near, with a block per 550 to 700 bytes
-// of the same pictures' rows. At the largest rows the sprite limits admit
-// (16777216 pixels of 64 bits, 134 MB) the budget is half a million fixed
-// blocks, about two seconds of the decoder's inflate.
+// zlib, is one block for each of its small sprites and a block per 73 KB
+// of rows or more for the larger (the 2508 x 2508 pasture tile 257 blocks
+// for 18.9 MB), and spends at most 0.7% of its budget; zlib at its default memory writes one per 14 KB or
+// more at any level. Only zlib at its least memory (memLevel 1) comes
+// near: the pasture tile's rows at level 1 spend 66% of their budget,
+// grainy rows 61% (a block per 260 bytes). At the largest rows the sprite
+// limits admit (16777216 pixels of 64 bits, 134 MB) the budget is half a
+// million fixed blocks, about 1.2 s of the decoder's inflate, beside the
+// 4 to 5 s it takes to decode such a picture at all; at the 64 MiB file
+// bound, 394 thousand fixed blocks before 101 MB of 16-bit RGB rows add
+// 0.8 s to their 4.3 s.
 constexpr uint64_t kBaseBlockWork = 1024 * kPngFixedBlockWork;
 constexpr uint64_t kRowBytesPerBlockWork = 256 / kPngFixedBlockWork;
 

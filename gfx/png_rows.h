@@ -21,12 +21,13 @@ enum PngRowsStatus : int32_t {
 };
 
 // What the decoder does per block, in units of about half a microsecond
-// of its inflate on this machine (measured on 100000 blocks of each shape
-// in front of a 128 x 72 picture): a stored block only checks its length
-// (0.1 to 0.25 us), a fixed block rebuilds the fixed tables (2.2 to 4 us),
-// a dynamic block reads its code lengths and builds three tables (1.5 us
-// for the smallest, 5 us for one that spells out all 316 lengths), which
-// grows with its header.
+// of its inflate on this machine (bench/png_decode_bench.cpp, thousands
+// of empty blocks of each shape before a 128 x 72 picture's rows): a
+// stored block only checks its lengths (0.03 us, counted far above it),
+// a fixed block rebuilds the fixed tables (2.3 us), a dynamic block reads
+// its code lengths and builds three tables, which grows with its header
+// (1.5 us for the smallest zlib takes, 93 bits; 3.9 us for one that spells
+// out all 316 lengths, 685 bits, counted as 9 units).
 constexpr uint64_t kPngStoredBlockWork = 1;
 constexpr uint64_t kPngFixedBlockWork = 4;
 constexpr uint64_t kPngDynamicBlockWork = 4;           // and one more per
