@@ -27,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status == PNG_ROWS_BLOCK_WORK && count.work <= count.budget) abort();
     const PngDecodePeak peak = gfx_png_decode_peak(data, size, 64, 64);
     if (peak.peak < peak.reading || peak.peak < peak.filtering || peak.peak < peak.drawing) abort();
+    if (!peak.header_read && peak.peak != 0) abort();
     return 0;
 }

@@ -86,7 +86,6 @@ ImageData image_data(const uint8_t* bytes, uint64_t size) {
 PngDecodePeak gfx_png_decode_peak(const uint8_t* bytes, uint64_t size, uint32_t raster_width,
                                   uint32_t raster_height) {
     PngDecodePeak p{};
-    p.peak = UINT64_MAX;
     if (bytes == nullptr || size < 8 + 8 + 13) return p;
     const uint8_t* const ihdr = bytes + 16;
     const uint64_t w = read_be32(ihdr);
@@ -99,6 +98,7 @@ PngDecodePeak gfx_png_decode_peak(const uint8_t* bytes, uint64_t size, uint32_t 
     // The decoder reads no picture past 2^24 pixels a side.
     if (rows == 0 || rows == UINT64_MAX || w == 0 || h == 0 || w > (1u << 24) || h > (1u << 24)) return p;
     const ImageData data = image_data(bytes, size);
+    p.header_read = true;
 
     // The channels the decoder inflates and filters, and those of the
     // picture it gives: a palette stays one index a pixel (SDL asks for

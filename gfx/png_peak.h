@@ -1,17 +1,20 @@
 // The most memory decoding a PNG sprite holds at once, as its header
 // predicts it. The PNG decoder keeps the inflated rows, the picture they
 // filter into and, for an interlaced picture, one pass at a time besides,
-// all at the header's depth; a 16-bit interlaced picture of the largest
-// size the sprite limits admit holds 400 MB at once. The sum is known from
-// the header, the file's size and its image data's length before any of
-// it is allocated, so a picture too dear to decode is refused unread.
+// all at the header's depth: a 16-bit interlaced picture of the largest
+// size the sprite limits admit, with 64 MiB of image data, allocates 540
+// MB at once and writes 400 MB of it. The sum is known from the header,
+// the file's size and its image data's length before any of it is
+// allocated, so a picture too dear to decode is refused unread.
 #pragma once
 
 #include <cstdint>
 
-// What one PNG sprite's decode may hold at once: beside a clean start of
-// the game (about 250 MB at its default window), so that the dearest
-// sprite file still leaves it within twice that.
+// What one PNG sprite's decode may hold at once, beside the game's own
+// 190 to 250 MB at a clean start: the largest pictures of 8 bits fit,
+// interlaced or not, and those of 16 bits that are not interlaced, but
+// for RGBA at the 64 MiB file bound; no 16-bit interlaced picture of the
+// largest size does.
 constexpr uint64_t kPngDecodePeakLimit = 300000000;
 
 // The memory of each step of the decode, in bytes, as the decoder and its
@@ -25,11 +28,12 @@ struct PngDecodePeak {
     uint64_t converting;   // the decoded surface and the sprite's RGBA copy
     uint64_t drawing;      // the RGBA copy and the raster drawn from it
     uint64_t peak;
+    bool header_read;  // false for a header the decoder refuses, held at no peak
 };
 
 // The decode of the PNG at bytes[0..size) (signature and a leading IHDR
-// already checked) drawn to a raster of raster_width x raster_height; a
-// peak past any real memory when the header is not one the decoder
-// reads.
+// already checked) drawn to a raster of raster_width x raster_height;
+// nothing when the header is not one the decoder reads, which is refused
+// for that.
 PngDecodePeak gfx_png_decode_peak(const uint8_t* bytes, uint64_t size, uint32_t raster_width,
                                   uint32_t raster_height);

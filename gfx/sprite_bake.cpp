@@ -115,11 +115,11 @@ bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
 // The decoder holds its inflated rows, its picture and a pass at the
 // header's depth at once, and SDL and the sprite their copies after it: a
 // picture whose decode would hold more than the limit is refused, unread,
-// with its line.
+// with its line. A header no decoder reads is the rows check's to name.
 bool decode_peak_fits(const char* path, const uint8_t* file, uint64_t size, int32_t width, int32_t height) {
     const PngDecodePeak peak = gfx_png_decode_peak(file, size, static_cast<uint32_t>(width > 0 ? width : 0),
                                                    static_cast<uint32_t>(height > 0 ? height : 0));
-    if (peak.peak <= kPngDecodePeakLimit) return true;
+    if (!peak.header_read || peak.peak <= kPngDecodePeakLimit) return true;
     log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
              "content=png-decode-memory predicted_bytes=%llu limit=%llu",
              path, static_cast<unsigned long long>(peak.peak), static_cast<unsigned long long>(kPngDecodePeakLimit));

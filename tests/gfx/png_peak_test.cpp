@@ -201,7 +201,25 @@ TEST(PngPeak, LargestPicturesAgainstTheLimit) {
         for (const uint32_t side : {1u, 512u}) {
             const PngDecodePeak peak = gfx_png_decode_peak(file.data(), file.size(), side, side);
             EXPECT_EQ(peak.peak <= kPngDecodePeakLimit, c.fits) << peak.peak;
+            EXPECT_TRUE(peak.header_read);
         }
+    }
+    // A header the decoder refuses is no peak at all, whatever it claims:
+    // the rows check names what is wrong with it.
+    for (const Form& f : {Form{4096, 4096, 16, 3, 1, false}, Form{4096, 4096, 7, 6, 0, false},
+                          Form{4096, 4096, 8, 6, 2, false}, Form{0, 4096, 8, 6, 0, false}}) {
+        Bytes file = png(Form{1, 1, 8, 6, 0, false});
+        file[16 + 0] = static_cast<uint8_t>(f.width >> 24);
+        file[16 + 1] = static_cast<uint8_t>(f.width >> 16);
+        file[16 + 2] = static_cast<uint8_t>(f.width >> 8);
+        file[16 + 3] = static_cast<uint8_t>(f.width);
+        file[16 + 6] = static_cast<uint8_t>(f.height >> 8);
+        file[16 + 8] = f.depth;
+        file[16 + 9] = f.colour_type;
+        file[16 + 12] = f.interlace;
+        const PngDecodePeak peak = gfx_png_decode_peak(file.data(), file.size(), 64, 64);
+        EXPECT_FALSE(peak.header_read) << int(f.depth) << " " << int(f.colour_type) << " " << int(f.interlace);
+        EXPECT_EQ(peak.peak, 0u);
     }
 }
 
