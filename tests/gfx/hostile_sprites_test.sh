@@ -23,7 +23,12 @@ set -u
 exe="$1"
 src="$2"
 . "$src/tests/support/asset_swap.sh"
-make() { python3 "$src/tests/support/make_hostile_sprite.py" "$@"; }
+# make KIND OUT: each kind is written once and copied after that, as
+# several cases use the same one.
+make() {
+    [[ -f "$work/fixture-$1" ]] || python3 "$src/tests/support/make_hostile_sprite.py" "$1" "$work/fixture-$1"
+    cp "$work/fixture-$1" "$2"
+}
 
 # KIND SPRITE CONTENT: the fixture, the sprite it replaces, and the end of
 # its refusal line from the content word on ("drawn" when it loads).
