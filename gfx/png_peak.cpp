@@ -14,16 +14,16 @@ uint32_t read_be32(const uint8_t* p) {
 uint64_t larger(uint64_t a, uint64_t b) { return a > b ? a : b; }
 
 // Below this size (glibc's mmap threshold rises to it with use) a block
-// is carved from the heap, and growing it may copy it: old and new are
-// held at once for that moment. Larger ones are mapped and grown by
-// remapping, never copied.
+// is carved from the heap: all of it may be held, and growing it may copy
+// it, old and new held at once for that moment. A larger one is mapped:
+// only the pages written are ever held, and it grows by remapping, never
+// copied.
 constexpr uint64_t kMappedBlock = uint64_t{32} << 20;
 
 // The bytes a buffer that the decoder grows by doubling from `first`,
-// until `needed` fit, holds at its dearest moment: its last size, and the
-// size before when growing from that one may have copied it. Pages never
-// written are not resident, but the whole size is counted: the decoder's
-// allocations are what the counting can be held to.
+// until `needed` are written, holds at its dearest moment: its last size,
+// or only what is written once it is mapped, and the size before when
+// growing from that one may have copied it.
 uint64_t grown(uint64_t needed, uint64_t first) {
     uint64_t size = first > 0 ? first : 1;
     uint64_t before = 0;
@@ -31,7 +31,8 @@ uint64_t grown(uint64_t needed, uint64_t first) {
         before = size;
         size *= 2;
     }
-    return before > 0 && before < kMappedBlock ? size + before : size;
+    const uint64_t held = size < kMappedBlock ? size : needed;
+    return before > 0 && before < kMappedBlock ? held + before : held;
 }
 
 // SDL's surface records, a palette, a blit map, and what the allocator

@@ -2,8 +2,8 @@
 // predicts it. The PNG decoder keeps the inflated rows, the picture they
 // filter into and, for an interlaced picture, one pass at a time besides,
 // all at the header's depth: a 16-bit interlaced picture of the largest
-// size the sprite limits admit, with 64 MiB of image data, allocates 540
-// MB at once and writes 400 MB of it. The sum is known from the header,
+// size the sprite limits admit, with 64 MiB of image data, holds 400 MB at
+// once. The sum is known from the header,
 // the file's size and its image data's length before any of it is
 // allocated, so a picture too dear to decode is refused unread.
 #pragma once
@@ -12,9 +12,9 @@
 
 // What one PNG sprite's decode may hold at once, beside the game's own
 // 190 to 250 MB at a clean start: the largest pictures of 8 bits fit,
-// interlaced or not, and those of 16 bits that are not interlaced, but
-// for RGBA at the 64 MiB file bound; no 16-bit interlaced picture of the
-// largest size does.
+// interlaced or not, at any file size, and those of 16 bits that are not
+// interlaced, but for RGBA at the 64 MiB file bound; no 16-bit interlaced
+// picture of the largest size does.
 constexpr uint64_t kPngDecodePeakLimit = 300000000;
 
 // The memory of each step of the decode, in bytes, as the decoder and its

@@ -13,8 +13,7 @@
 # data starts with 1 or 8 MiB of empty deflate blocks, four of those at
 # once, which would cost the decoder minutes of rebuilding code tables for
 # no bytes at all, and a 4096 x 4096 interlaced picture of 16 bits a
-# channel, whose decode would allocate 470 MB at once and write 336 MB of
-# it. SVG text under a PNG's
+# channel, whose decode would hold 336 MB at once. SVG text under a PNG's
 # name whose inner picture declares 20000 x 20000 is drawn at its raster
 # size, and a PNG whose rows zlib wrote in small blocks, after nearly as
 # many empty blocks as the rows are worth, is drawn.
@@ -47,7 +46,7 @@ cases=(
     "empty-blocks-8m dog-run-3 png-block-work declared_bytes=36936"
     "empty-blocks-8m sheep-walk-1 png-block-work declared_bytes=36936"
     "empty-blocks-8m sheep-walk-2 png-block-work declared_bytes=36936"
-    "rgba16-interlaced fence-timber-gate png-decode-memory predicted_bytes=470031843 limit=300000000"
+    "rgba16-interlaced fence-timber-gate png-decode-memory predicted_bytes=335813603 limit=300000000"
     "many-blocks obstacle-timber-stack-v1 drawn"
 )
 

@@ -163,8 +163,11 @@ TEST(PngPeak, PredictionHoldsWhatTheDecoderAllocates) {
 }
 
 // The dearest pictures the sprite limits let through are told apart by
-// what they hold: 16 bits interlaced at the largest size is refused,
-// 8 bits or no interlace admitted, whatever the raster drawn from it.
+// what they hold: 16 bits interlaced at the largest size is refused, and
+// 16-bit RGBA with image data at the file bound; 8 bits, interlaced or
+// not, and 16 bits with less data admitted, whatever the raster drawn from
+// it. Mapped buffers count what is written: 8-bit RGBA interlaced at the
+// file bound allocates 300 MB but holds 235 MB.
 TEST(PngPeak, LargestPicturesAgainstTheLimit) {
     struct Case {
         Form form;
@@ -176,6 +179,7 @@ TEST(PngPeak, LargestPicturesAgainstTheLimit) {
         {{4096, 4096, 16, 6, 0, false}, 1 << 20, true},
         {{4096, 4096, 16, 6, 0, false}, 64 << 20, false},
         {{4096, 4096, 8, 6, 1, false}, 1 << 20, true},
+        {{4096, 4096, 8, 6, 1, false}, 64 << 20, true},
         {{4096, 4096, 16, 2, 0, false}, 60 << 20, true},
         {{2508, 2508, 8, 2, 0, false}, 5 << 20, true},
         {{16384, 1024, 16, 6, 0, false}, 1 << 20, true},
