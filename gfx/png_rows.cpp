@@ -40,6 +40,105 @@ uint64_t pass_bytes(uint64_t width, uint64_t height, uint32_t bits) {
 
 constexpr uint64_t kHeaderEnd = 8 + 8 + 13 + 4;  // signature, then the IHDR chunk with its CRC
 
+// The block work any picture may spend, and the bytes of declared rows
+// that earn one unit more: 1024 fixed blocks (2.4 ms of the decoder's
+// time) and one fixed block per 256 bytes of rows. Real encoders write few
+// blocks: the packaged art, written by rsvg-convert through libpng and
+// zlib, is one block for each of its small sprites and a block per 73 KB
+// of rows or more for the larger (the 2508 x 2508 pasture tile 257 blocks
+// for 18.9 MB), and spends at most 0.7% of its budget; zlib at its default memory writes one per 14 KB or
+// more at any level. Only zlib at its least memory (memLevel 1) comes
+// near: the pasture tile's rows at level 1 spend 66% of their budget,
+// grainy rows 61% (a block per 260 bytes). At the largest rows the sprite
+// limits admit (16777216 pixels of 64 bits, 134 MB) the budget is half a
+// million fixed blocks, about 1.2 s of the decoder's inflate, beside the
+// 4 to 5 s it takes to decode such a picture at all; at the 64 MiB file
+// bound, 394 thousand fixed blocks before 101 MB of 16-bit RGB rows add
+// 0.8 s to their 4.3 s.
+constexpr uint64_t kBaseBlockWork = 1024 * kPngFixedBlockWork;
+constexpr uint64_t kRowBytesPerBlockWork = 256 / kPngFixedBlockWork;
+
+// One inflate of the rows check, with what it has found so far.
+struct Inflation {
+    z_stream z;
+    PngRowsCount* count = nullptr;
+    uint64_t limit = 0;
+    // Where the block being read began, and how far inflate has read, in
+    // bits of the deflate data.
+    uint64_t block_start = 0;
+    uint64_t read_bits = 0;
+    int32_t stop = 0;  // where inflate last stopped: 128 between blocks, 256 after a header
+    PngRowsStatus status = PNG_ROWS_FIT;
+    bool ended = false;
+};
+
+// A block header of this many bits. A fixed block's is its three type
+// bits; a stored block's runs on to the next byte and its two lengths
+// (35 to 42 bits, ending on a byte); a dynamic one's, with the code
+// lengths zlib accepts (complete codes, or one code of one bit), never
+// has fewer than 43: 17 bits of counts, at least five code length codes
+// of three bits each, and a complete code of the rows' symbols spelled
+// out in them.
+void count_block(Inflation* f, uint64_t header_bits, uint32_t bits_left) {
+    PngRowsCount& c = *f->count;
+    uint64_t work = 0;
+    if (header_bits == 3) {
+        c.fixed_blocks += 1;
+        work = kPngFixedBlockWork;
+    } else if (header_bits >= 35 && header_bits <= 42 && bits_left == 0) {
+        c.stored_blocks += 1;
+        work = kPngStoredBlockWork;
+    } else {
+        c.dynamic_blocks += 1;
+        work = kPngDynamicBlockWork + header_bits / kPngDynamicHeaderBitsPerWork;
+    }
+    c.work += work;
+    if (c.work > c.budget) f->status = PNG_ROWS_BLOCK_WORK;
+}
+
+// One call of inflate into a small buffer that is thrown away, stopping at
+// every block's start and at the end of its header (Z_TREES), so that each
+// block is counted as it begins, before any of its work is done. False
+// when inflate refused the data or could go no further: a call that
+// decodes a header from bits it already holds takes no byte and gives
+// none, which inflate reports as no progress, but it has read on; so does
+// one that ends an empty stored block. One that takes a byte into the bits
+// it holds has moved on too, though no bit of it is used yet.
+bool inflate_step(Inflation* f) {
+    uint8_t out[16384];
+    z_stream& z = f->z;
+    z.next_out = out;
+    z.avail_out = sizeof out;
+    const uLong taken = z.total_in;
+    const int r = inflate(&z, Z_TREES);
+    PngRowsCount& c = *f->count;
+    const uint64_t produced = sizeof out - z.avail_out;
+    c.inflated += produced;
+    // The bits read so far: every byte taken but the bits of the last ones
+    // that inflate holds unused.
+    const uint32_t unused = static_cast<uint32_t>(z.data_type) & 63;
+    const uint64_t at = static_cast<uint64_t>(z.total_in) * 8 - unused;
+    const int32_t stop = z.data_type & (128 | 256);
+    const bool moved = produced > 0 || z.total_in != taken || at != f->read_bits || stop != f->stop;
+    f->read_bits = at;
+    f->stop = stop;
+    if (c.inflated > f->limit) {
+        f->status = PNG_ROWS_PAST_HEADER;
+        return false;
+    }
+    if (r == Z_STREAM_END) {
+        f->ended = true;
+        return true;
+    }
+    if (r != Z_OK && r != Z_BUF_ERROR) return false;
+    if ((z.data_type & 128) != 0) {
+        f->block_start = at;
+    } else if ((z.data_type & 256) != 0) {
+        count_block(f, at - f->block_start, unused);
+    }
+    return moved;
+}
+
 // Whether a chunk, anywhere from the signature to the end of the file (past
 // IEND too), has the decoder read other image data than the stream
 // measured here. Two do. CgBI anywhere before IEND has it read the joined
@@ -85,32 +184,44 @@ uint64_t gfx_png_declared_row_bytes(uint32_t width, uint32_t height, uint32_t de
     return total;
 }
 
+uint64_t gfx_png_block_work_budget(uint64_t declared_rows) {
+    return kBaseBlockWork + declared_rows / kRowBytesPerBlockWork;
+}
+
 PngRowsStatus gfx_png_rows_fit(const uint8_t* bytes, uint64_t size, uint64_t* declared) {
-    if (declared != nullptr) *declared = 0;
+    PngRowsCount count{};
+    const PngRowsStatus status = gfx_png_rows_count(bytes, size, &count);
+    if (declared != nullptr) *declared = count.declared;
+    return status;
+}
+
+PngRowsStatus gfx_png_rows_count(const uint8_t* bytes, uint64_t size, PngRowsCount* count) {
+    PngRowsCount local{};
+    PngRowsCount& c = count != nullptr ? *count : local;
+    c = PngRowsCount{};
     if (bytes == nullptr || size < kHeaderEnd) return PNG_ROWS_BAD_HEADER;
     const uint8_t* const ihdr = bytes + 16;
     const uint64_t limit =
         gfx_png_declared_row_bytes(read_be32(ihdr), read_be32(ihdr + 4), ihdr[8], ihdr[9], ihdr[12]);
-    if (declared != nullptr) *declared = limit;
+    c.declared = limit;
     if (limit == 0) return PNG_ROWS_BAD_HEADER;
+    c.budget = gfx_png_block_work_budget(limit);
     if (framing_differs(bytes, size)) return PNG_ROWS_FRAMING;
 
     // Raw inflate after the stream's two-byte header, which the decoder
     // checks itself: how the decoder frames the data of a file with neither
     // of those chunks. Like the decoder, this holds the stream to its
     // length, not to its checksum.
-    z_stream z;
-    memset(&z, 0, sizeof z);
-    if (inflateInit2(&z, -15) != Z_OK) return PNG_ROWS_UNREADABLE;
-    uint8_t out[16384];
-    uint64_t inflated = 0;
+    Inflation f;
+    memset(&f.z, 0, sizeof f.z);
+    if (inflateInit2(&f.z, -15) != Z_OK) return PNG_ROWS_UNREADABLE;
+    f.count = &c;
+    f.limit = limit;
     uint64_t header_left = 2;
-    PngRowsStatus status = PNG_ROWS_FIT;
-    bool ended = false;
     // Every IDAT chunk up to IEND, in file order, is one stream, as the
     // decoder joins them.
     uint64_t at = kHeaderEnd;
-    while (!ended && status == PNG_ROWS_FIT && at + 8 <= size) {
+    while (!f.ended && f.status == PNG_ROWS_FIT && at + 8 <= size) {
         const uint64_t length = read_be32(bytes + at);
         const uint8_t* const type = bytes + at + 4;
         const uint64_t begin = at + 8;
@@ -120,39 +231,23 @@ PngRowsStatus gfx_png_rows_fit(const uint8_t* bytes, uint64_t size, uint64_t* de
         if (memcmp(type, "IDAT", 4) == 0) {
             const uint64_t skipped = end - begin < header_left ? end - begin : header_left;
             header_left -= skipped;
-            z.next_in = const_cast<Bytef*>(bytes + begin + skipped);
-            z.avail_in = static_cast<uInt>(end - begin - skipped);  // a chunk's length has 32 bits
-            while (z.avail_in > 0 && status == PNG_ROWS_FIT && !ended) {
-                z.next_out = out;
-                z.avail_out = sizeof out;
-                const int r = inflate(&z, Z_NO_FLUSH);
-                inflated += sizeof out - z.avail_out;
-                if (inflated > limit) {
-                    status = PNG_ROWS_PAST_HEADER;
-                } else if (r == Z_STREAM_END) {
-                    ended = true;
-                } else if (r != Z_OK) {
-                    status = PNG_ROWS_UNREADABLE;
-                }
+            f.z.next_in = const_cast<Bytef*>(bytes + begin + skipped);
+            f.z.avail_in = static_cast<uInt>(end - begin - skipped);  // a chunk's length has 32 bits
+            while (f.z.avail_in > 0 && f.status == PNG_ROWS_FIT && !f.ended) {
+                if (!inflate_step(&f) && f.status == PNG_ROWS_FIT) f.status = PNG_ROWS_UNREADABLE;
             }
         }
         if (end == size) break;
         at = end + 4;
     }
-    // Output held back when the last input ran out counts too: a stream
-    // cut short is the decoder's to refuse, but never one that would have
-    // gone on past the rows.
-    while (status == PNG_ROWS_FIT && !ended) {
-        z.next_in = nullptr;
-        z.avail_in = 0;
-        z.next_out = out;
-        z.avail_out = sizeof out;
-        const int r = inflate(&z, Z_SYNC_FLUSH);
-        const uint64_t produced = sizeof out - z.avail_out;
-        inflated += produced;
-        if (inflated > limit) status = PNG_ROWS_PAST_HEADER;
-        if (produced == 0 || r != Z_OK) break;
+    // Output and blocks held back when the last input ran out count too: a
+    // stream cut short is the decoder's to refuse, but never one that would
+    // have gone on past the rows or the work they are worth.
+    while (f.status == PNG_ROWS_FIT && !f.ended) {
+        f.z.next_in = nullptr;
+        f.z.avail_in = 0;
+        if (!inflate_step(&f)) break;
     }
-    inflateEnd(&z);
-    return status;
+    inflateEnd(&f.z);
+    return f.status;
 }

@@ -23,6 +23,7 @@
 #include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
 #include "gfx/gfx_state.h"
+#include "gfx/png_peak.h"
 #include "gfx/png_rows.h"
 #include "gfx/sprite_content.h"
 #include "gfx/svg_check.h"
@@ -103,10 +104,25 @@ bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
     const char* const why = rows == PNG_ROWS_PAST_HEADER ? "png-rows-past-header"
                             : rows == PNG_ROWS_BAD_HEADER ? "png-bad-header"
                             : rows == PNG_ROWS_FRAMING    ? "png-data-framing"
+                            : rows == PNG_ROWS_BLOCK_WORK ? "png-block-work"
                                                           : "png-rows-unreadable";
     log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
              "content=%s declared_bytes=%llu",
              path, why, static_cast<unsigned long long>(declared));
+    return false;
+}
+
+// The decoder holds its inflated rows, its picture and a pass at the
+// header's depth at once, and SDL and the sprite their copies after it: a
+// picture whose decode would hold more than the limit is refused, unread,
+// with its line. A header no decoder reads is the rows check's to name.
+bool decode_peak_fits(const char* path, const uint8_t* file, uint64_t size, int32_t width, int32_t height) {
+    const PngDecodePeak peak = gfx_png_decode_peak(file, size, static_cast<uint32_t>(width > 0 ? width : 0),
+                                                   static_cast<uint32_t>(height > 0 ? height : 0));
+    if (!peak.header_read || peak.peak <= kPngDecodePeakLimit) return true;
+    log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
+             "content=png-decode-memory predicted_bytes=%llu limit=%llu",
+             path, static_cast<unsigned long long>(peak.peak), static_cast<unsigned long long>(kPngDecodePeakLimit));
     return false;
 }
 
@@ -236,7 +252,8 @@ uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t heig
         free(file);
         return nullptr;
     }
-    if (!declared_size_fits(content.png_width, content.png_height) || !rows_fit(path, file, size)) {
+    if (!declared_size_fits(content.png_width, content.png_height) ||
+        !decode_peak_fits(path, file, size, width, height) || !rows_fit(path, file, size)) {
         free(file);
         return nullptr;
     }

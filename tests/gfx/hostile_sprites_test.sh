@@ -9,14 +9,25 @@
 # (256 MiB and 2 GiB for a 1 x 1 picture): it is inflated no further than
 # those rows, never buffered whole. So is a 1 x 1 PNG with Apple's chunk
 # after its header, which has the decoder read the image data in a framing
-# of its own, where it is 256 MiB of rows. SVG text under a PNG's name whose
-# inner picture declares 20000 x 20000 is drawn at its raster size.
+# of its own, where it is 256 MiB of rows. So is a 128 x 72 PNG whose image
+# data starts with 1 or 8 MiB of empty deflate blocks, four of those at
+# once, which would cost the decoder minutes of rebuilding code tables for
+# no bytes at all, and a 4096 x 4096 interlaced picture of 16 bits a
+# channel, whose decode would hold 336 MB at once. SVG text under a PNG's
+# name whose inner picture declares 20000 x 20000 is drawn at its raster
+# size, and a PNG whose rows zlib wrote in small blocks, after nearly as
+# many empty blocks as the rows are worth, is drawn.
 # game runs: 2
 set -u
 exe="$1"
 src="$2"
 . "$src/tests/support/asset_swap.sh"
-make() { python3 "$src/tests/support/make_hostile_sprite.py" "$@"; }
+# make KIND OUT: each kind is written once and copied after that, as
+# several cases use the same one.
+make() {
+    [[ -f "$work/fixture-$1" ]] || python3 "$src/tests/support/make_hostile_sprite.py" "$1" "$work/fixture-$1"
+    cp "$work/fixture-$1" "$2"
+}
 
 # KIND SPRITE CONTENT: the fixture, the sprite it replaces, and the end of
 # its refusal line from the content word on ("drawn" when it loads).
@@ -30,6 +41,13 @@ cases=(
     "rows-256m obstacle-hay-bales-v1 png-rows-past-header declared_bytes=5"
     "rows-2g fence-timber-rail png-rows-past-header declared_bytes=5"
     "cgbi-after-ihdr obstacle-water-trough-v1 png-data-framing declared_bytes=5"
+    "empty-blocks-1m dog-run-1 png-block-work declared_bytes=36936"
+    "empty-blocks-8m dog-run-2 png-block-work declared_bytes=36936"
+    "empty-blocks-8m dog-run-3 png-block-work declared_bytes=36936"
+    "empty-blocks-8m sheep-walk-1 png-block-work declared_bytes=36936"
+    "empty-blocks-8m sheep-walk-2 png-block-work declared_bytes=36936"
+    "rgba16-interlaced fence-timber-gate png-decode-memory predicted_bytes=335813603 limit=300000000"
+    "many-blocks obstacle-timber-stack-v1 drawn"
 )
 
 # The picture without the refused files; the SVG text is in place in both.

@@ -236,4 +236,234 @@ TEST(PngRows, StreamsThatAreNotRowsOfTheHeader) {
     EXPECT_EQ(gfx_png_declared_row_bytes(UINT32_MAX, UINT32_MAX, 16, 6, 1), UINT64_MAX);
 }
 
+// Deflate written bit by bit, least significant first, as the format
+// packs it; Huffman codes go in most significant bit first.
+struct BitWriter {
+    Bytes out;
+    uint32_t acc = 0;
+    uint32_t used = 0;
+    uint64_t bits = 0;
+    void put(uint32_t value, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) {
+            acc |= ((value >> i) & 1u) << used;
+            bits += 1;
+            if (++used == 8) {
+                out.push_back(static_cast<uint8_t>(acc));
+                acc = 0;
+                used = 0;
+            }
+        }
+    }
+    void code(uint32_t value, uint32_t n) {
+        for (uint32_t i = n; i-- > 0;) put((value >> i) & 1u, 1);
+    }
+    void align() {
+        if (used > 0) put(0, 8 - used);
+    }
+};
+
+// Canonical codes of a list of code lengths, as deflate assigns them.
+std::vector<uint32_t> canonical_codes(const std::vector<uint32_t>& lengths) {
+    uint32_t count[16] = {};
+    for (const uint32_t l : lengths) count[l] += l > 0 ? 1 : 0;
+    uint32_t next[16] = {};
+    uint32_t code = 0;
+    for (int32_t b = 1; b < 16; ++b) {
+        next[b] = code;
+        code = (code + count[b]) << 1;
+    }
+    std::vector<uint32_t> codes(lengths.size(), 0);
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        if (lengths[i] > 0) codes[i] = next[lengths[i]]++;
+    }
+    return codes;
+}
+
+enum class Empty { kStored, kFixed, kSmallDynamic, kFullDynamic };
+
+// One empty block, not the last, of the given kind; the bits of its header
+// (all of it but its end-of-block code).
+uint64_t empty_block(BitWriter* w, Empty kind) {
+    const uint64_t start = w->bits;
+    switch (kind) {
+        case Empty::kStored:
+            w->put(0, 3);
+            w->align();
+            w->put(0, 16);
+            w->put(0xFFFF, 16);
+            return w->bits - start;
+        case Empty::kFixed:
+            w->put(2, 3);
+            w->code(0, 7);  // end of block
+            return 3;
+        case Empty::kSmallDynamic: {
+            // The shortest header zlib takes: 257 + 1 codes, of which only
+            // literal 0 and the end have one bit each, and one distance of
+            // one bit; the code length codes 1 (one bit) and 0 and 18 (two).
+            static const int32_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+            w->put(4, 3);
+            w->put(0, 5);
+            w->put(0, 5);
+            w->put(14, 4);
+            for (int32_t i = 0; i < 18; ++i) w->put(kOrder[i] == 1 ? 1 : kOrder[i] == 0 || kOrder[i] == 18 ? 2 : 0, 3);
+            w->code(0, 1);  // literal 0: one bit
+            w->code(3, 2);  // 138 zeros
+            w->put(127, 7);
+            w->code(3, 2);  // 117 zeros
+            w->put(106, 7);
+            w->code(0, 1);  // the end: one bit
+            w->code(0, 1);  // one distance: one bit
+            const uint64_t header = w->bits - start;
+            w->code(1, 1);  // end of block
+            return header;
+        }
+        case Empty::kFullDynamic: {
+            // Every one of the 286 + 30 lengths spelled out, two bits each,
+            // in complete codes: the dearest header to read.
+            static const int32_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+            w->put(4, 3);
+            w->put(286 - 257, 5);
+            w->put(30 - 1, 5);
+            w->put(12 - 4, 4);
+            std::vector<uint32_t> length_code_lengths(19, 0);
+            for (const int32_t l : {4, 5, 8, 9}) length_code_lengths[l] = 2;
+            for (int32_t i = 0; i < 12; ++i) w->put(length_code_lengths[kOrder[i]], 3);
+            const std::vector<uint32_t> length_codes = canonical_codes(length_code_lengths);
+            std::vector<uint32_t> lengths(226, 8);
+            lengths.resize(286, 9);
+            const std::vector<uint32_t> literal_codes = canonical_codes(lengths);
+            lengths.insert(lengths.end(), {4, 4});
+            lengths.resize(316, 5);
+            for (const uint32_t l : lengths) w->code(length_codes[l], 2);
+            const uint64_t header = w->bits - start;
+            w->code(literal_codes[256], 9);
+            return header;
+        }
+    }
+    return 0;
+}
+
+// The work the check gives a block of that kind with a header of `bits`.
+uint64_t work_of(Empty kind, uint64_t bits) {
+    switch (kind) {
+        case Empty::kStored:
+            return kPngStoredBlockWork;
+        case Empty::kFixed:
+            return kPngFixedBlockWork;
+        default:
+            return kPngDynamicBlockWork + bits / kPngDynamicHeaderBitsPerWork;
+    }
+}
+
+// A zlib stream of `count` empty blocks of one kind, then `rows` in one
+// last stored block.
+Bytes empty_blocks_then(Empty kind, uint64_t count, const Bytes& rows) {
+    BitWriter w;
+    for (uint64_t i = 0; i < count; ++i) empty_block(&w, kind);
+    w.put(1, 3);
+    w.align();
+    w.put(static_cast<uint32_t>(rows.size()), 16);
+    w.put(static_cast<uint32_t>(rows.size()) ^ 0xFFFF, 16);
+    Bytes stream = {0x78, 0x01};
+    stream.insert(stream.end(), w.out.begin(), w.out.end());
+    stream.insert(stream.end(), rows.begin(), rows.end());
+    put_be32(&stream, static_cast<uint32_t>(adler32(1, rows.data(), static_cast<uInt>(rows.size()))));
+    return stream;
+}
+
+Bytes varied_rows(size_t n) {
+    Bytes raw(n);
+    for (size_t i = 0; i < n; ++i) raw[i] = static_cast<uint8_t>((i * 7 + i / 5) % 5);
+    return raw;
+}
+
+// The block work a stream may cost is what its declared rows are worth:
+// the most empty blocks of each kind that the budget leaves room for,
+// before rows in a stored block of their own, are admitted and decode;
+// one block more is refused, whatever the kind, however the stream is
+// split into chunks (headers cut across them included). Each block is
+// counted as the kind it is.
+TEST(PngRows, BlocksCostNoMoreThanTheRowsAreWorth) {
+    const Header rgba{128, 72, 8, 6, 0};
+    const uint64_t declared = 72 * (1 + 128 * 4);
+    const Bytes rows = varied_rows(declared);
+    const uint64_t budget = gfx_png_block_work_budget(declared);
+    // A 128 x 72 picture earns its budget's base and one fixed block per
+    // 256 bytes of its rows.
+    EXPECT_EQ(budget, 1024 * kPngFixedBlockWork + declared * kPngFixedBlockWork / 256);
+    for (const Empty kind : {Empty::kStored, Empty::kFixed, Empty::kSmallDynamic, Empty::kFullDynamic}) {
+        BitWriter probe;
+        const uint64_t each = work_of(kind, empty_block(&probe, kind));
+        // The rows' own stored block costs one unit.
+        const uint64_t most = (budget - kPngStoredBlockWork) / each;
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int32_t>(kind)) + ", " + std::to_string(most) + " blocks");
+        for (const size_t split : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+            if (split == 1 && kind == Empty::kFullDynamic) continue;  // 50 KB in chunks of a byte: slow, no news
+            const Bytes admitted = png(rgba, empty_blocks_then(kind, most, rows), split);
+            PngRowsCount count{};
+            EXPECT_EQ(gfx_png_rows_count(admitted.data(), admitted.size(), &count), PNG_ROWS_FIT) << split;
+            EXPECT_EQ(count.inflated, declared);
+            EXPECT_EQ(count.work, most * each + kPngStoredBlockWork) << split;
+            EXPECT_LE(count.work, count.budget);
+            const uint64_t of_kind = kind == Empty::kStored  ? count.stored_blocks - 1
+                                     : kind == Empty::kFixed ? count.fixed_blocks
+                                                             : count.dynamic_blocks;
+            EXPECT_EQ(of_kind, most) << split;
+            EXPECT_EQ(count.stored_blocks + count.fixed_blocks + count.dynamic_blocks, most + 1) << split;
+            if (split != 1) {
+                EXPECT_TRUE(decodes(admitted)) << SDL_GetError();
+            }
+            const Bytes refused = png(rgba, empty_blocks_then(kind, most + 1, rows), split);
+            EXPECT_EQ(gfx_png_rows_count(refused.data(), refused.size(), &count), PNG_ROWS_BLOCK_WORK) << split;
+            EXPECT_GT(count.work, count.budget);
+            // Refused as soon as the work passes the budget: no rows read.
+            EXPECT_EQ(count.inflated, 0u);
+        }
+    }
+    // 1 MiB of empty fixed blocks before a small picture's rows stops the
+    // check within its budget, not after a million blocks.
+    Bytes stream = {0x78, 0x01};
+    for (int32_t i = 0; i < (1 << 20) / 5; ++i) stream.insert(stream.end(), {0x02, 0x08, 0x20, 0x80, 0x00});
+    const Bytes lead = png(rgba, stream, 1 << 20);
+    PngRowsCount count{};
+    EXPECT_EQ(gfx_png_rows_count(lead.data(), lead.size(), &count), PNG_ROWS_BLOCK_WORK);
+    EXPECT_EQ(count.fixed_blocks, budget / kPngFixedBlockWork + 1);
+}
+
+// What real encoders write fits within the budget: zlib at its least
+// memory, which closes a block every 128 symbols or so, at every level,
+// on grainy rows that need literals (a block per 260 bytes of rows at
+// level 1, 61% of the budget), is admitted and decodes.
+TEST(PngRows, SmallZlibBlocksAreAdmitted) {
+    const Header rgba{256, 256, 8, 6, 0};
+    const uint64_t declared = 256 * (1 + 256 * 4);
+    Bytes raw(declared);
+    // Rows of a picture with grain, each led by its filter type.
+    uint64_t grain = 1;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        grain = grain * 6364136223846793005u + 1442695040888963407u;
+        raw[i] = i % (1 + 256 * 4) == 0 ? static_cast<uint8_t>(i % 5)
+                                        : static_cast<uint8_t>((grain >> 61) + 40 * ((i / 1025) % 3));
+    }
+    for (const int32_t level : {1, 6, 9}) {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 1, Z_DEFAULT_STRATEGY), Z_OK);
+        Bytes stream(deflateBound(&z, static_cast<uLong>(raw.size())));
+        z.next_in = raw.data();
+        z.avail_in = static_cast<uInt>(raw.size());
+        z.next_out = stream.data();
+        z.avail_out = static_cast<uInt>(stream.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        stream.resize(z.total_out);
+        deflateEnd(&z);
+        const Bytes file = png(rgba, stream, 8192);
+        PngRowsCount count{};
+        EXPECT_EQ(gfx_png_rows_count(file.data(), file.size(), &count), PNG_ROWS_FIT) << level;
+        EXPECT_GT(count.stored_blocks + count.fixed_blocks + count.dynamic_blocks, 100u) << level;
+        EXPECT_LE(count.work, count.budget) << level << ": " << count.stored_blocks << " stored, "
+                                            << count.fixed_blocks << " fixed, " << count.dynamic_blocks << " dynamic";
+        EXPECT_TRUE(decodes(file)) << level << ": " << SDL_GetError();
+    }
+}
+
 }  // namespace

@@ -11,7 +11,14 @@ chunk before its header, 20000 x 20000), nested-svg (SVG text whose root is
 1 x 1 PNG whose image data inflates to 256 MiB or 2 GiB of rows, 261 KB and
 2.1 MB), cgbi-after-ihdr (a 1 x 1 PNG with Apple's chunk after its header,
 whose image data is no rows as other PNGs are read and 256 MiB of rows as
-that chunk has the PNG decoder read it, 267 KB)."""
+that chunk has the PNG decoder read it, 267 KB), empty-blocks-1m and
+empty-blocks-8m (a 128 x 72 RGBA PNG whose image data starts with 1 or 8
+MiB of empty fixed-Huffman blocks, four to five bytes, before its rows),
+rgba16-interlaced (4096 x 4096, 16 bits a channel, interlaced, its rows
+zeros, 140 KB) and rgba16-interlaced-stored (the same with 64 MiB of its
+rows in stored blocks, just under 64 MiB), and many-blocks (a 128 x 72 RGBA
+PNG whose rows zlib wrote in small blocks, with nearly as many empty fixed
+blocks before them as the rows check admits, 2 KB)."""
 import struct
 import sys
 import zlib
@@ -99,9 +106,87 @@ def cgbi_after_ihdr(mib):
             chunk(b"IDAT", idat) + chunk(b"IEND", b""))
 
 
+def rgba_rows(width, height, seed=1):
+    """Filtered rows of a picture that is not one run: each row's filter
+    byte, then bytes varied enough to need literals."""
+    out = bytearray()
+    for y in range(height):
+        out.append(y % 5)
+        out += bytes(((x * 7 + y * 13 + seed) * 2654435761 >> 24) & 255 for x in range(width * 4))
+    return bytes(out)
+
+
+# The five bytes of four empty fixed-Huffman blocks, none of them the last:
+# each is its three header bits and the seven-bit end-of-block code.
+EMPTY_FIXED = b"\x02\x08\x20\x80\x00"
+
+
+def png_of_stream(width, height, depth, colour, interlace, stream):
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", stream) + chunk(b"IEND", b"")
+
+
+def empty_blocks(mib):
+    """A 128 x 72 RGBA PNG: `mib` MiB of empty fixed blocks, then its rows."""
+    rows = rgba_rows(128, 72)
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    deflate = EMPTY_FIXED * ((mib << 20) // len(EMPTY_FIXED)) + c.compress(rows) + c.flush()
+    return png_of_stream(128, 72, 8, 6, 0, b"\x78\xda" + deflate + struct.pack(">I", zlib.adler32(rows)))
+
+
+def interlaced_rows_bytes(width, height, bits):
+    total = 0
+    for x0, y0, dx, dy in ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+                           (0, 1, 1, 2)):
+        pw = (width - x0 + dx - 1) // dx if width > x0 else 0
+        ph = (height - y0 + dy - 1) // dy if height > y0 else 0
+        if pw and ph:
+            total += ph * (1 + (pw * bits + 7) // 8)
+    return total
+
+
+def rgba16_interlaced(stored_mib):
+    """4096 x 4096 RGBA of 16 bits, interlaced: rows of zeros, the first
+    `stored_mib` MiB of them in stored blocks, the rest compressed."""
+    n = interlaced_rows_bytes(4096, 4096, 64)
+    stored = min(n, stored_mib << 20)
+    out = [b"\x78\x01"]
+    piece = b"\x00" * 65535
+    left = stored
+    while left > 0:
+        k = min(left, 65535)
+        out.append(b"\x00" + struct.pack("<HH", k, k ^ 0xFFFF) + piece[:k])
+        left -= k
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    left = n - stored
+    while left > 0:
+        k = min(left, 1 << 20)
+        out.append(c.compress(b"\x00" * k))
+        left -= k
+    out.append(c.flush())
+    # Adler-32 of n zeros: a stays 1, b is n.
+    out.append(struct.pack(">I", ((n % 65521) << 16) | 1))
+    return png_of_stream(4096, 4096, 16, 6, 1, b"".join(out))
+
+
+def many_blocks():
+    """A 128 x 72 RGBA PNG whose rows zlib writes at its least memory, in
+    small blocks, after 1100 empty fixed blocks: near the most blocks the
+    rows check admits for those rows (1024 fixed blocks and one per 256
+    bytes of rows, 1168 in all), short of it by the rows' own."""
+    rows = rgba_rows(128, 72)
+    c = zlib.compressobj(9, zlib.DEFLATED, -15, 1)
+    body = c.compress(rows) + c.flush()
+    lead = EMPTY_FIXED * 275
+    return png_of_stream(128, 72, 8, 6, 0, b"\x78\xda" + lead + body + struct.pack(">I", zlib.adler32(rows)))
+
+
 KINDS = {"jpeg": jpeg, "gif": gif, "qoi": qoi, "bmp": bmp, "cgbi": cgbi, "nested-svg": nested_svg,
          "rows-256m": lambda: rows(256), "rows-2g": lambda: rows(2048),
-         "cgbi-after-ihdr": lambda: cgbi_after_ihdr(256)}
+         "cgbi-after-ihdr": lambda: cgbi_after_ihdr(256),
+         "empty-blocks-1m": lambda: empty_blocks(1), "empty-blocks-8m": lambda: empty_blocks(8),
+         "rgba16-interlaced": lambda: rgba16_interlaced(0),
+         "rgba16-interlaced-stored": lambda: rgba16_interlaced(63), "many-blocks": many_blocks}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in KINDS:
