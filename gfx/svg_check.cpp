@@ -13,6 +13,7 @@
 // element a selector matches).
 #include "gfx/svg_check.h"
 
+#include "gfx/svg_css.h"
 #include "gfx/svg_path.h"
 #include "gfx/svg_scale.h"
 
@@ -245,6 +246,14 @@ enum Overflow : uint8_t {
     kOverflowClipped = 2,  // any other value, or visible given alongside another
 };
 
+// What an element's own fill says: none, or a paint (any other value,
+// inherit included, or none given alongside another).
+enum Fill : uint8_t {
+    kFillUnset = 0,
+    kFillNone = 1,
+    kFillPainted = 2,
+};
+
 struct Node {
     int32_t parent;  // -1 for the root
     SvgCost own;     // the element alone; depth unused
@@ -275,6 +284,7 @@ struct Node {
     double view_x;  // the viewBox's origin
     double view_y;
     uint8_t overflow;  // Overflow: what this element says of its own overflow
+    uint8_t fill;      // Fill: what this element says of its own fill
 };
 
 struct Ref {
@@ -307,7 +317,12 @@ struct Scan {
     // Selectors times declarations of every rule: librsvg applies each
     // declaration once for each selector of the list that matches.
     uint64_t css_cascade;
+    // Every selector of every sheet, and every element as a test reads it:
+    // what matching them costs librsvg while it parses.
+    SvgCssSelectors css_selectors;
+    std::vector<SvgCssElement> css_elements;
     bool sheet_overflow;  // a style sheet sets overflow, which any viewport may take
+    bool sheet_filled;    // a style sheet gives some fill, which any shape may take
     // Some shape may be drawn without antialiasing (shape-rendering), so
     // some shape inside a viewport's clip may be drawn otherwise than it.
     bool crisp;
@@ -407,6 +422,7 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     const bool stroke = equals_ci(name, "stroke") && !css_wide_keyword(v) && !equals_ci(v, "none");
     const bool transform = equals_ci(name, "transform");
     const bool overflow = equals_ci(name, "overflow");
+    const bool fill = equals_ci(name, "fill");
     // librsvg draws optimizeSpeed and crispEdges without antialiasing; any
     // value but those that keep it (or take a parent's) counts as those.
     if (equals_ci(name, "shape-rendering") && !css_wide_keyword(v) && !is_any_of(v, {"auto", "geometricPrecision"})) {
@@ -433,6 +449,7 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
         // place that every bound of scale and reach would not see.
         if (is_any_of(name, {"width", "height", "x", "y", "r", "rx", "ry", "cx", "cy"})) return "css";
         if (overflow) scan->sheet_overflow = true;
+        if (fill && !equals_ci(v, "none")) scan->sheet_filled = true;
         if (equals_ci(name, "stroke-width")) {
             const char* const bad = stroke_width(v, &scan->sheet_width_user, &scan->sheet_width_percent);
             if (bad != nullptr) return bad;
@@ -454,6 +471,7 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
         }
     }
     if (stroke) n.stroked = true;
+    if (fill) n.fill = equals_ci(v, "none") && n.fill != kFillPainted ? kFillNone : kFillPainted;
     if (round) n.round = true;
     if (is_any_of(name, {"r", "rx", "ry"}) && !equals_ci(v, "auto")) viewport_length(v, &n.radius);
     if (is_any_of(name, {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2"})) {
@@ -484,29 +502,6 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     return check_urls(scan, node, v);
 }
 
-// CSS with its comments replaced by a space, as the tokenizer reads them;
-// null when a comment does not end. Escapes, quotes and at-rules are
-// refused before anything is read: each can make a name or a value other
-// than what its bytes spell.
-const char* plain_css(std::string_view css, std::string* out) {
-    out->clear();
-    size_t i = 0;
-    while (i < css.size()) {
-        const char c = css[i];
-        if (c == '\\' || c == '"' || c == '\'' || c == '@') return "css";
-        if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
-            const size_t end = css.find("*/", i + 2);
-            if (end == std::string_view::npos) return "css";
-            out->push_back(' ');
-            i = end + 2;
-            continue;
-        }
-        out->push_back(c);
-        ++i;
-    }
-    return nullptr;
-}
-
 // The declarations of a block, counted into *count when not null.
 const char* check_declarations(Scan* scan, int32_t node, std::string_view block, uint64_t* count = nullptr) {
     size_t i = 0;
@@ -529,50 +524,16 @@ const char* check_declarations(Scan* scan, int32_t node, std::string_view block,
 
 const char* check_style_attribute(Scan* scan, int32_t node, std::string_view value) {
     std::string plain;
-    const char* const bad = plain_css(value, &plain);
+    const char* const bad = svg_css_plain(value, &plain);
     if (bad != nullptr) return bad;
     if (plain.find_first_of("{}") != std::string::npos) return "css";
     return check_declarations(scan, node, plain);
 }
 
-// The selectors of one rule. Only those matched in time linear in the
-// document are admitted: types, classes, ids, the universal selector,
-// attribute tests, and descendant and child combinators. A pseudo-class
-// such as :nth-last-child walks an element's siblings for every element,
-// and sibling combinators walk them again. The markup delimiters CSS allows
-// around a style element's text may stand between rules.
-const char* check_selectors(std::string_view text) {
-    bool in_brackets = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_brackets) {
-            if (c == ']') in_brackets = false;
-            if (c == '[' || c == '(' || c == ')' || c == ':' || c == '{') return "selector";
-            continue;
-        }
-        if (text.substr(i, 4) == "<!--") {
-            i += 3;
-            continue;
-        }
-        if (text.substr(i, 3) == "-->") {
-            i += 2;
-            continue;
-        }
-        const bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || static_cast<unsigned char>(c) >= 0x80;
-        if (c == '[') {
-            in_brackets = true;
-        } else if (!ident && !is_space(c) && c != '.' && c != '#' && c != '*' && c != '>' && c != ',') {
-            return "selector";
-        }
-    }
-    return in_brackets ? "selector" : nullptr;
-}
-
 // A style sheet: rules of a selector and a block of declarations.
 const char* check_style_sheet(Scan* scan, std::string_view sheet) {
     std::string plain;
-    const char* bad = plain_css(sheet, &plain);
+    const char* bad = svg_css_plain(sheet, &plain);
     if (bad != nullptr) return bad;
     scan->css_bytes = sat_add(scan->css_bytes, plain.size());
     if (scan->css_bytes > kSvgMaxCssBytes) return "too-much-css";
@@ -588,7 +549,7 @@ const char* check_style_sheet(Scan* scan, std::string_view sheet) {
             break;
         }
         if (plain[open] == '}') return "css";
-        bad = check_selectors(std::string_view(plain).substr(i, open - i));
+        bad = svg_css_selectors(std::string_view(plain).substr(i, open - i), &scan->css_selectors);
         if (bad != nullptr) return bad;
         const size_t close = plain.find_first_of("{}", open + 1);
         if (close == std::string::npos || plain[close] == '{') return "css";
@@ -612,11 +573,15 @@ const char* check_attribute(Scan* scan, int32_t node, std::string_view name, std
     const char* bad = decode(raw, &scan->value);
     if (bad != nullptr) return bad;
     const std::string_view v = scan->value;
-    if (name == "xmlns" || name.substr(0, 6) == "xmlns:") return nullptr;
     // A prefixed attribute is read by its local name: the prefix may be
     // bound to any namespace, xlink's or SVG's own included.
     const size_t colon = name.rfind(':');
     const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    SvgCssElement& read = scan->css_elements[static_cast<size_t>(node)];
+    ++read.attributes;
+    if (v.size() > read.largest_value) read.largest_value = v.size();
+    if (local == "class") read.class_bytes = sat_add(read.class_bytes, v.size());
+    if (name == "xmlns" || name.substr(0, 6) == "xmlns:") return nullptr;
     if (local == "id") return add_ref(scan, node, v, &scan->ids);
     if (local == "href") {
         if (v.size() < 2 || v[0] != '#') return "reference";
@@ -747,6 +712,7 @@ const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
     fresh.viewport_width.kind = -1;
     fresh.viewport_height.kind = -1;
     scan->nodes.push_back(fresh);
+    scan->css_elements.push_back(SvgCssElement{fresh.parent, 0, 0, 0});
     for (uint64_t attributes = 0;; ++attributes) {
         const size_t before = c->i;
         c->skip_space();
@@ -902,6 +868,7 @@ struct Context {
     double width_percent;
     uint64_t paint_stops;
     bool stroked;
+    bool unfilled;  // its fill is none
     bool round;
     bool clipping;  // drawn as a clip: filled only
     bool entering;  // a clip path reached from what it clips
@@ -1036,6 +1003,11 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     if (!(matching <= static_cast<double>(kSvgMaxCssMatches))) return "too-much-css";
     if (!(cascade <= static_cast<double>(kSvgMaxCssCascade))) return "too-much-css";
     if (scan.css_cascade > kSvgMaxCssApplied) return "too-much-css";
+    // And what matching costs it, selector by selector and element by
+    // element, each walk up the ancestors and every value it reads.
+    const double match_work = svg_css_match_work(scan.css_selectors, scan.css_elements);
+    cost->css_work = match_work;
+    if (!(match_work <= static_cast<double>(kSvgMaxCssMatchWork))) return "too-much-css";
     const std::vector<uint32_t>& start = *g.start;
     const Node& root = scan.nodes[0];
     Context top{};
@@ -1060,6 +1032,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     const double crossing_reach = larger(kSvgMaxReach * larger(raster.width, raster.height), 10000.0);
     bool far = false;
     uint64_t paints = 0;
+    uint64_t strokes = 0;  // strokes drawn over a fill of their own
     uint64_t masked = 0;  // shapes drawn through a mask of a viewport's clip, once a viewport
     double viewport_work = 0.0;
     // Each clip as drawn: the lines it hands cairo and the shapes drawn
@@ -1083,6 +1056,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
         c.width_user = larger(c.width_user, n.width_user);
         c.width_percent = larger(c.width_percent, n.width_percent);
         c.stroked = c.stroked || n.stroked;
+        if (n.fill != kFillUnset) c.unfilled = n.fill == kFillNone;
         c.round = c.round || n.round;
         if (u != 0 && (n.kind == kViewport || (n.kind == kSymbol && c.placed))) {
             const SvgLength hundred{SVG_LENGTH_PERCENT, 100.0};
@@ -1150,6 +1124,10 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 widest = larger(widest, times(width, c.scale));
             }
             if (!c.clipping) paints = sat_add(paints, c.paint_stops);
+            // A shape filled and stroked is drawn twice, each paint blended
+            // over whatever it may cover: its element counts the one, and
+            // its stroke the other.
+            if (stroked && (!c.unfilled || scan.sheet_filled)) strokes = sat_add(strokes, 1);
             // Nothing says which antialiasing a viewport's clip is drawn
             // with but the state librsvg leaves, so any shape drawn without
             // it anywhere puts every shape inside a viewport through masks.
@@ -1198,6 +1176,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     clip_work += viewport_work;
     cost->clip_work = clip_work;
     cost->layers = sat_add(cost->layers, masked);
+    cost->coverings = sat_add(cost->elements, strokes);
     // What costs the raster's area counts as many times the area it was
     // measured on: the budgets hold the dearest sprite to about the same
     // cost on every raster (the document alone is counted at that area).
@@ -1207,7 +1186,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     const double area = raster.scale > 0.0 ? larger(raster.width * raster.height / kBudgetArea, 1.0) : 1.0;
     const double scan_share = work / static_cast<double>(kSvgMaxScanWork);
     const double layers = times(static_cast<double>(cost->layers), area);
-    const double elements = times(static_cast<double>(cost->elements), area);
+    const double elements = times(static_cast<double>(cost->coverings), area);
     const double painted = times(static_cast<double>(paints), area);
     const double clipping = times(clip_work, area);
     if (!(painted <= static_cast<double>(kSvgMaxGradientPaints))) return "too-many-stops";
@@ -1222,8 +1201,10 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     if (!(elements <= static_cast<double>(kSvgMaxElements))) return "too-many-elements";
     // Each budget bounds one cost alone; together they may spend no more
     // than one budget's worth. The document alone is what librsvg's parse
-    // pays; on a raster, all that drawing pays as well.
-    double share = matching / static_cast<double>(kSvgMaxCssMatches) + cascade / static_cast<double>(kSvgMaxCssCascade);
+    // pays; on a raster, all that drawing pays as well. Matching is priced
+    // by its work, which counts every rule's selectors on every element;
+    // rules times elements bound it only alone.
+    double share = match_work / static_cast<double>(kSvgMaxCssMatchWork) + cascade / static_cast<double>(kSvgMaxCssCascade);
     if (raster.scale > 0.0) {
         share += layers / static_cast<double>(kSvgMaxLayers) + elements / static_cast<double>(kSvgMaxElements) +
                  painted / static_cast<double>(kSvgMaxGradientPaints) + clipping / static_cast<double>(kSvgMaxClipWork) +

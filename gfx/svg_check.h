@@ -127,7 +127,17 @@ constexpr uint64_t kSvgMaxCssCascade = 33554432;
 constexpr uint64_t kSvgMaxCssApplied = 1048576;
 // Rules times elements: librsvg matches every rule against every element
 // (64 rules over 4,032 elements 64 deep take it 2.5 s, 256 rules 6 s).
+// What those matches cost is the matching work below; this bounds the
+// rules' number alone.
 constexpr uint64_t kSvgMaxCssMatches = 262144;
+// Selectors tried on elements, as librsvg's matching pays for them while
+// it parses (gfx/svg_css.h): every selector of every list on every
+// element, each combinator's walk up the ancestors, and the bytes of every
+// class list and attribute value a test reads, in units of a byte read
+// (about 12.5 ns). One rule of 4,095 "x *" over 3,838 rectangles 62 groups
+// deep takes librsvg 45 s to parse, 500 ".b *" over 136 rectangles in 62
+// groups of 100-byte class lists 6.5 s.
+constexpr uint64_t kSvgMaxCssMatchWork = 67108864;
 // Nesting as drawn (children, uses and clips): librsvg recurses per level.
 constexpr uint64_t kSvgMaxDepth = 64;
 // Rules in all <style> text: each rule is matched against every element.
@@ -149,6 +159,9 @@ constexpr uint64_t kSvgMaxAttributes = 128;
 // saturate at UINT64_MAX.
 struct SvgCost {
     uint64_t elements;       // elements drawn, uses and clip paths expanded
+    // What may cover the raster: every element drawn, and again each
+    // stroke of a shape that is filled too.
+    uint64_t coverings;
     uint64_t stops;          // gradient stops resolved
     uint64_t path_commands;  // command letters and numbers of d and points
     uint64_t layers;         // elements drawn through a surface of their own
@@ -162,6 +175,7 @@ struct SvgCost {
     double scan_work;
     uint64_t gradient_paints;  // fills and strokes with a gradient, each its stops and 16 more (radial twice)
     double clip_work;          // shapes drawn through each clip, each its setup and its lines squared (drawn check only)
+    double css_work;           // selectors matched against elements, in the units of kSvgMaxCssMatchWork
     // Every budget's share spent, summed (the budgets of the document alone
     // without a raster): at most 1 when admitted.
     double share;
