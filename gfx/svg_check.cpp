@@ -254,6 +254,62 @@ enum Fill : uint8_t {
     kFillPainted = 2,
 };
 
+bool is_any_of(std::string_view name, std::initializer_list<const char*> names) {
+    for (const char* const n : names) {
+        if (equals_ci(name, n)) return true;
+    }
+    return false;
+}
+
+// Whether a fill or a stroke may be blended over what it covers rather
+// than laid on it, as its paint and its opacity say, each inherited on its
+// own: a value given twice on one element counts as the dearer.
+enum Blend : uint8_t {
+    kBlendUnset = 0,
+    kBlendOpaque = 1,
+    kBlendCurrent = 2,  // currentColor: as translucent as any color given
+    kBlendTranslucent = 3,
+};
+
+// Named colours, #rgb, #rrggbb and rgb() or hsl() of three components are
+// opaque; any other paint may carry an alpha (rgba(), #rgba, transparent,
+// a gradient's stops, a keyword that takes a parent's) and counts as
+// translucent.
+uint8_t paint_blend(std::string_view v) {
+    if (equals_ci(v, "currentColor")) return kBlendCurrent;
+    if (!v.empty() && v[0] == '#') {
+        for (const char c : v.substr(1)) {
+            const char l = lower(c);
+            if (!((l >= '0' && l <= '9') || (l >= 'a' && l <= 'f'))) return kBlendTranslucent;
+        }
+        return v.size() == 4 || v.size() == 7 ? kBlendOpaque : kBlendTranslucent;
+    }
+    if (v.size() > 4 && (equals_ci(v.substr(0, 4), "rgb(") || equals_ci(v.substr(0, 4), "hsl("))) {
+        size_t commas = 0;
+        for (const char c : v) {
+            if (c == '/') return kBlendTranslucent;
+            commas += c == ',' ? 1 : 0;
+        }
+        return commas >= 3 ? kBlendTranslucent : kBlendOpaque;
+    }
+    if (v.empty() || is_any_of(v, {"transparent", "inherit", "initial", "unset", "revert"})) return kBlendTranslucent;
+    for (const char c : v) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return kBlendTranslucent;
+    }
+    return kBlendOpaque;
+}
+
+// fill-opacity and stroke-opacity: opaque only at 1 or more.
+uint8_t opacity_blend(std::string_view v) {
+    SvgLength l{};
+    if (!svg_parse_length(v, &l)) return kBlendTranslucent;
+    if (l.kind == SVG_LENGTH_USER && l.value >= 1.0) return kBlendOpaque;
+    if (l.kind == SVG_LENGTH_PERCENT && l.value >= 100.0) return kBlendOpaque;
+    return kBlendTranslucent;
+}
+
+uint8_t dearer(uint8_t a, uint8_t b) { return a > b ? a : b; }
+
 struct Node {
     int32_t parent;  // -1 for the root
     SvgCost own;     // the element alone; depth unused
@@ -285,6 +341,11 @@ struct Node {
     double view_y;
     uint8_t overflow;  // Overflow: what this element says of its own overflow
     uint8_t fill;      // Fill: what this element says of its own fill
+    // Blend: what it says of its fill's and stroke's paints and opacities.
+    uint8_t fill_paint;
+    uint8_t fill_alpha;
+    uint8_t stroke_paint;
+    uint8_t stroke_alpha;
 };
 
 struct Ref {
@@ -323,6 +384,11 @@ struct Scan {
     std::vector<SvgCssElement> css_elements;
     bool sheet_overflow;  // a style sheet sets overflow, which any viewport may take
     bool sheet_filled;    // a style sheet gives some fill, which any shape may take
+    // Blend: the dearest paint and opacity a style sheet gives fills and
+    // strokes, which any shape may take.
+    uint8_t sheet_fill_blend;
+    uint8_t sheet_stroke_blend;
+    bool translucent_color;  // some color given may carry an alpha, and currentColor with it
     // Some shape may be drawn without antialiasing (shape-rendering), so
     // some shape inside a viewport's clip may be drawn otherwise than it.
     bool crisp;
@@ -359,13 +425,6 @@ const char* check_urls(Scan* scan, int32_t node, std::string_view v) {
         i = close;
     }
     return nullptr;
-}
-
-bool is_any_of(std::string_view name, std::initializer_list<const char*> names) {
-    for (const char* const n : names) {
-        if (equals_ci(name, n)) return true;
-    }
-    return false;
 }
 
 bool css_wide_keyword(std::string_view v) {
@@ -423,6 +482,14 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     const bool transform = equals_ci(name, "transform");
     const bool overflow = equals_ci(name, "overflow");
     const bool fill = equals_ci(name, "fill");
+    // What a paint or opacity given here says of the blending of what it
+    // paints; unset for every other property.
+    const bool paint = fill || equals_ci(name, "stroke");
+    const bool alpha = is_any_of(name, {"fill-opacity", "stroke-opacity"});
+    uint8_t blend = kBlendUnset;
+    if (paint && !equals_ci(v, "none")) blend = paint_blend(v);
+    if (alpha) blend = opacity_blend(v);
+    if (equals_ci(name, "color") && paint_blend(v) != kBlendOpaque) scan->translucent_color = true;
     // librsvg draws optimizeSpeed and crispEdges without antialiasing; any
     // value but those that keep it (or take a parent's) counts as those.
     if (equals_ci(name, "shape-rendering") && !css_wide_keyword(v) && !is_any_of(v, {"auto", "geometricPrecision"})) {
@@ -450,6 +517,10 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
         if (is_any_of(name, {"width", "height", "x", "y", "r", "rx", "ry", "cx", "cy"})) return "css";
         if (overflow) scan->sheet_overflow = true;
         if (fill && !equals_ci(v, "none")) scan->sheet_filled = true;
+        if (is_any_of(name, {"fill", "fill-opacity"})) scan->sheet_fill_blend = dearer(scan->sheet_fill_blend, blend);
+        if (is_any_of(name, {"stroke", "stroke-opacity"})) {
+            scan->sheet_stroke_blend = dearer(scan->sheet_stroke_blend, blend);
+        }
         if (equals_ci(name, "stroke-width")) {
             const char* const bad = stroke_width(v, &scan->sheet_width_user, &scan->sheet_width_percent);
             if (bad != nullptr) return bad;
@@ -472,6 +543,10 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     }
     if (stroke) n.stroked = true;
     if (fill) n.fill = equals_ci(v, "none") && n.fill != kFillPainted ? kFillNone : kFillPainted;
+    if (fill) n.fill_paint = dearer(n.fill_paint, blend);
+    if (equals_ci(name, "fill-opacity")) n.fill_alpha = dearer(n.fill_alpha, blend);
+    if (stroke) n.stroke_paint = dearer(n.stroke_paint, blend);
+    if (equals_ci(name, "stroke-opacity")) n.stroke_alpha = dearer(n.stroke_alpha, blend);
     if (round) n.round = true;
     if (is_any_of(name, {"r", "rx", "ry"}) && !equals_ci(v, "auto")) viewport_length(v, &n.radius);
     if (is_any_of(name, {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2"})) {
@@ -869,6 +944,11 @@ struct Context {
     uint64_t paint_stops;
     bool stroked;
     bool unfilled;  // its fill is none
+    // Blend: the paints and opacities it inherits for its fill and stroke.
+    uint8_t fill_paint;
+    uint8_t fill_alpha;
+    uint8_t stroke_paint;
+    uint8_t stroke_alpha;
     bool round;
     bool clipping;  // drawn as a clip: filled only
     bool entering;  // a clip path reached from what it clips
@@ -1032,7 +1112,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     const double crossing_reach = larger(kSvgMaxReach * larger(raster.width, raster.height), 10000.0);
     bool far = false;
     uint64_t paints = 0;
-    uint64_t strokes = 0;  // strokes drawn over a fill of their own
+    uint64_t strokes = 0;  // coverings of shapes past their element's one
     uint64_t masked = 0;  // shapes drawn through a mask of a viewport's clip, once a viewport
     double viewport_work = 0.0;
     // Each clip as drawn: the lines it hands cairo and the shapes drawn
@@ -1057,6 +1137,10 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
         c.width_percent = larger(c.width_percent, n.width_percent);
         c.stroked = c.stroked || n.stroked;
         if (n.fill != kFillUnset) c.unfilled = n.fill == kFillNone;
+        if (n.fill_paint != kBlendUnset) c.fill_paint = n.fill_paint;
+        if (n.fill_alpha != kBlendUnset) c.fill_alpha = n.fill_alpha;
+        if (n.stroke_paint != kBlendUnset) c.stroke_paint = n.stroke_paint;
+        if (n.stroke_alpha != kBlendUnset) c.stroke_alpha = n.stroke_alpha;
         c.round = c.round || n.round;
         if (u != 0 && (n.kind == kViewport || (n.kind == kSymbol && c.placed))) {
             const SvgLength hundred{SVG_LENGTH_PERCENT, 100.0};
@@ -1124,10 +1208,28 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 widest = larger(widest, times(width, c.scale));
             }
             if (!c.clipping) paints = sat_add(paints, c.paint_stops);
-            // A shape filled and stroked is drawn twice, each paint blended
-            // over whatever it may cover: its element counts the one, and
-            // its stroke the other.
-            if (stroked && (!c.unfilled || scan.sheet_filled)) strokes = sat_add(strokes, 1);
+            // A shape filled and stroked is drawn twice, each paint over
+            // whatever it may cover, and a paint blended over it costs
+            // cairo about twice one laid on it (at 6100 x 2745, 276
+            // rectangles over the raster filled opaque take 0.84 s, at half
+            // opacity 1.7 s; at 1600 x 720, 4,000 of them 0.25 s and 1.4 s):
+            // its element counts the first covering, the rest count more.
+            if (!c.clipping) {
+                const auto blended = [&](uint8_t b) {
+                    return b == kBlendTranslucent || (b == kBlendCurrent && scan.translucent_color);
+                };
+                const bool filled = !c.unfilled || scan.sheet_filled;
+                const uint64_t fill = !filled ? 0
+                                      : blended(c.fill_paint) || blended(c.fill_alpha) || blended(scan.sheet_fill_blend)
+                                          ? 2
+                                          : 1;
+                const uint64_t line = !stroked ? 0
+                                      : blended(c.stroke_paint) || blended(c.stroke_alpha) ||
+                                                blended(scan.sheet_stroke_blend)
+                                          ? 2
+                                          : 1;
+                if (fill + line > 1) strokes = sat_add(strokes, fill + line - 1);
+            }
             // Nothing says which antialiasing a viewport's clip is drawn
             // with but the state librsvg leaves, so any shape drawn without
             // it anywhere puts every shape inside a viewport through masks.

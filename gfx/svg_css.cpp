@@ -10,24 +10,9 @@
 // so such a selector looks at each ancestor once more for every child
 // combinator in its longest run. A selector of child combinators alone
 // looks at one element for each compound.
-//
-// The units, as measured on librsvg 2.54 over 1600 x 720 documents of up
-// to 4,000 elements 63 deep: one is a byte of a class list or attribute
-// value read, about 12.5 ns at most (a list of one-letter classes, split
-// and compared a class at a time).
 #include "gfx/svg_css.h"
 
 namespace {
-
-// A compound tried on an element: 45 ns for a type on an ancestor, 53 ns
-// for one the element fails, 87 ns for each step of a chain of universal
-// selectors.
-constexpr double kTest = 8.0;
-// Each simple selector of a compound past its first, tried in turn.
-constexpr double kSimple = 2.0;
-// Each attribute an attribute test looks through for its name: 17-47 ns
-// (1,000 tests over 1,000 elements of 120 attributes take 5.7 s).
-constexpr double kAttributeLook = 4.0;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -93,7 +78,7 @@ void end_selector(Selector* s, SvgCssSelectors* into) {
                                                                                                  : kSvgCssMaxReach;
         const double looks = s->descendant ? 1.0 + static_cast<double>(s->longest_run) : 1.0;
         const double extra = s->most_simple > 1 ? static_cast<double>(s->most_simple - 1) : 0.0;
-        into->tests[reach] += looks * (kTest + kSimple * extra);
+        into->tests[reach] += looks * (kSvgCssTest + kSvgCssSimple * extra);
         into->class_reads[reach] += looks * static_cast<double>(s->most_classes);
         into->attribute_reads[reach] += looks * static_cast<double>(s->most_attributes);
         ++into->count;
@@ -191,7 +176,7 @@ double svg_css_match_work(const SvgCssSelectors& selectors, const std::vector<Sv
             const SvgCssElement& el = elements[static_cast<size_t>(a)];
             looked[up] += 1.0;
             classes[up] += static_cast<double>(el.class_bytes);
-            values[up] += kAttributeLook * static_cast<double>(el.attributes) + static_cast<double>(el.largest_value);
+            values[up] += kSvgCssAttributeLook * static_cast<double>(el.attributes) + static_cast<double>(el.largest_value);
             // Parents come first; anything else ends the walk.
             a = el.parent < a ? el.parent : -1;
         }

@@ -18,6 +18,20 @@
 
 #include "gfx/svg_check.h"
 
+// The units of matching work, as measured on librsvg 2.54 over documents
+// of up to 4,000 elements 63 deep: one is a byte of a class list or
+// attribute value read, 3 to 12.5 ns (a list of one-letter classes, split
+// and compared a class at a time; the dearer on a loaded machine).
+// A compound tried on an element: 20-45 ns for a type on an ancestor,
+// 53 ns for one the element fails, 87 ns for each step of a chain of
+// universal selectors.
+constexpr double kSvgCssTest = 8.0;
+// Each simple selector of a compound past its first, tried in turn.
+constexpr double kSvgCssSimple = 2.0;
+// Each attribute an attribute test looks through for its name: 17-47 ns
+// (1,000 tests over 1,000 elements of 120 attributes take 5.7 s).
+constexpr double kSvgCssAttributeLook = 4.0;
+
 // The elements a selector's walk may look at: an element and its
 // ancestors, at most the nesting the check admits.
 constexpr uint32_t kSvgCssMaxReach = static_cast<uint32_t>(kSvgMaxDepth) + 1;
