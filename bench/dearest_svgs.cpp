@@ -554,14 +554,14 @@ std::string sheet_over(DearestSvgRaster on, const std::string& selector, uint64_
 uint64_t copies(const std::string& selector) { return (kSvgMaxCssBytes - 2 + 1) / (selector.size() + 1); }
 
 // A list of one failing type tried on each element alone: 8,191 of them
-// over the most rectangles (as measured, 8,191 over 818 elements 0.4 s).
+// over the most rectangles the check admits under them.
 const std::string kFlatSelector = "x";
 // Selectors that walk up every ancestor of every element, trying their
 // left part on each, over 136 rectangles in groups as deep as the check
 // admits: the rectangles are few, so that the walks take the budget
-// rather than the drawing of the rectangles (as measured at 1600 x 720,
-// 784 "x *" over 136 rectangles 62 groups deep 0.4 s; 1,000 over 1,000
-// rectangles, 7.5 times the work, 3.8 s).
+// rather than the drawing of the rectangles (as measured, 1,000 "x *" of
+// 1-pixel rectangles over 1,000 of them 62 groups deep, 7.5 times the
+// budget, take librsvg's parse 3.8 s).
 constexpr uint64_t kWalkRects = 136;
 const std::string kDescendantSelector = "x *";
 // A run of child combinators left of a descendant one is walked again from
@@ -584,9 +584,11 @@ DearestSvg walk_row(DearestSvgRaster on, const char* name, const std::string& se
 }
 
 // Rules of one attribute test over rectangles each holding a long value of
-// one-letter words, which every rule's test splits whole. Flat, the value
-// is read once a rule (as measured, 200 rules over 80 rectangles of 4,096
-// bytes 0.3 s; over 745 of 90,000 bytes, a 67 MB document, the same).
+// one-letter words, which every rule's test splits whole. Flat, each value
+// is read once a rule: at the budget, 2,047 selectors over 32 rectangles
+// of 1,000 bytes and 8 over 2,000 of 4,000 bytes take librsvg's parse
+// 0.3 s; 20 rules over 300 of 90,000 bytes, eight times the budget, 2.4 s
+// more than the same document without them.
 constexpr uint64_t kValueRules = 200;
 const std::string kLongWords = " a=\"" + repeat("a ", 2048) + '"';
 
