@@ -532,6 +532,87 @@ std::string cascade(DearestSvgRaster on, uint64_t selectors, uint64_t declaratio
 // 4,096 by 155 over 50 0.8 s. The selectors take a quarter of the bytes.
 constexpr uint64_t kCascadeSelectors = kSvgMaxCssBytes / 8;
 
+// ---- Selector matching ----------------------------------------------------
+
+// One rule of count copies of selector and an empty block, over rects
+// full-raster rectangles inside groups nested groups; group_attr and
+// rect_attr are attributes of each, with a space before. librsvg tries
+// every selector of the list on every element while it parses, whatever
+// the block holds.
+std::string sheet_over(DearestSvgRaster on, const std::string& selector, uint64_t count, uint64_t groups,
+                       uint64_t rects, const std::string& group_attr = "", const std::string& rect_attr = "") {
+    std::string list;
+    for (uint64_t i = 0; i < count; ++i) list += (i > 0 ? "," : "") + selector;
+    const std::string rect = "<rect width=\"" + std::to_string(on.width) + "\" height=\"" + std::to_string(on.height) +
+                             '"' + rect_attr + "/>";
+    return document(on, "<style>" + list + "{}</style>" + repeat("<g" + group_attr + '>', groups) +
+                            repeat(rect, rects) + repeat("</g>", groups));
+}
+
+// The most copies of selector the sheet's bytes hold, with the commas
+// between them and the block.
+uint64_t copies(const std::string& selector) { return (kSvgMaxCssBytes - 2 + 1) / (selector.size() + 1); }
+
+// A list of one failing type tried on each element alone: 8,191 of them
+// over the most rectangles the check admits under them.
+const std::string kFlatSelector = "x";
+// Selectors that walk up every ancestor of every element, trying their
+// left part on each, over 136 rectangles in groups as deep as the check
+// admits: the rectangles are few, so that the walks take the budget
+// rather than the drawing of the rectangles (as measured, 1,000 "x *" of
+// 1-pixel rectangles over 1,000 of them 62 groups deep, 7.5 times the
+// budget, take librsvg's parse 3.8 s).
+constexpr uint64_t kWalkRects = 136;
+const std::string kDescendantSelector = "x *";
+// A run of child combinators left of a descendant one is walked again from
+// every ancestor the descendant walk tries.
+const std::string kChildRunSelector = "x > * > * > * > * > * > * > * > * *";
+// A class or attribute test on every ancestor reads its whole value: a
+// list of one-letter words of 100 bytes, split and compared a word at a
+// time, is the dearest to read (500 ".b *" over 136 rectangles 62 groups
+// deep: "a a ..." 6.5 s, "ab ab ..." 3.8 s, one word of 100 letters 2.1 s).
+const std::string kClassSelector = ".b *";
+const std::string kAttributeSelector = "[a~=b] *";
+const std::string kWords = " a=\"" + repeat("a ", 50) + '"';
+const std::string kClassWords = " class=\"" + repeat("a ", 50) + '"';
+
+// The deepest nesting the check admits around one rectangle under one
+// selector, then the most selectors over the rectangles in it.
+DearestSvg walk_row(DearestSvgRaster on, const char* name, const std::string& selector, const std::string& group_attr) {
+    const uint64_t groups = largest(on, [&](uint64_t g) { return sheet_over(on, selector, 1, g, 1, group_attr); });
+    return row(on, name, [&](uint64_t n) { return sheet_over(on, selector, n, groups, kWalkRects, group_attr); });
+}
+
+// Rules of one attribute test over rectangles each holding a long value of
+// one-letter words, which every rule's test splits whole. Flat, each value
+// is read once a rule: at the budget, 2,047 selectors over 32 rectangles
+// of 1,000 bytes and 8 over 2,000 of 4,000 bytes take librsvg's parse
+// 0.3 s; 20 rules over 300 of 90,000 bytes, eight times the budget, 2.4 s
+// more than the same document without them.
+constexpr uint64_t kValueRules = 200;
+const std::string kLongWords = " a=\"" + repeat("a ", 2048) + '"';
+
+std::string attribute_values(DearestSvgRaster on, uint64_t rects) {
+    const std::string rect = "<rect width=\"" + std::to_string(on.width) + "\" height=\"" + std::to_string(on.height) +
+                             '"' + kLongWords + "/>";
+    return document(on, "<style>" + repeat("[a~=b]{}", kValueRules) + "</style>" + repeat(rect, rects));
+}
+
+// ---- Translucent paint ------------------------------------------------------
+
+// Full-raster rectangles filled and stroked as wide as the raster admits,
+// both at half opacity: each blends its fill over the raster and its
+// stroke over it again, and a covering blended costs about five that are
+// opaque (as measured at 1600 x 720, 4,000 rectangles filled opaque 0.35 s,
+// at half opacity 1.8 s, 2,000 filled and stroked at half 1.7 s). Turned
+// by half a degree, no edge is on the pixel grid.
+std::string translucent_strokes(DearestSvgRaster on, uint64_t rects, double width, bool turned) {
+    const std::string paint = "fill=\"#804020\" fill-opacity=\"0.5\" stroke=\"#204080\" stroke-opacity=\"0.5\" "
+                              "stroke-width=\"" + num(width) + '"';
+    const std::string turn = turned ? " transform=\"rotate(0.5 " + centre(on) + ")\"" : "";
+    return document(on, "<g " + paint + turn + '>' + repeat(full_rect(on), rects) + "</g>");
+}
+
 // ---- Nesting --------------------------------------------------------------
 
 std::string nested_groups(DearestSvgRaster on, uint64_t groups, uint64_t rects) {
@@ -757,6 +838,16 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
             return cascade(on, kCascadeSelectors, full.declarations, r);
         }));
     }
+    add(row(on, "selector_list", [&](uint64_t n) {
+        return sheet_over(on, kFlatSelector, copies(kFlatSelector), 0, n);
+    }));
+    add(walk_row(on, "descendant_walks", kDescendantSelector, ""));
+    add(walk_row(on, "child_walks", kChildRunSelector, ""));
+    add(walk_row(on, "class_walks", kClassSelector, kClassWords));
+    add(walk_row(on, "attribute_walks", kAttributeSelector, kWords));
+    add(row(on, "attribute_values", [&](uint64_t n) { return attribute_values(on, n); }));
+    add(row(on, "translucent_strokes", [&](uint64_t n) { return translucent_strokes(on, n, w, false); }));
+    add(row(on, "translucent_strokes_turned", [&](uint64_t n) { return translucent_strokes(on, n, w, true); }));
     add(structure_row(on, "nested_groups", [&](uint64_t g, uint64_t r) { return nested_groups(on, g, r); }));
     add(structure_row(on, "use_chain", [&](uint64_t levels, uint64_t r) { return use_chain(on, levels, r); }));
     full.layers = add(structure_row(

@@ -1,7 +1,8 @@
 // The dearest SVG sprites the sprite check admits, one for each property of
 // an admitted drawing that scales the work librsvg and cairo do: stroke
 // caps and joins, transforms, coordinates, curves and arcs, clips and
-// viewports, gradients, style sheets, nesting and layers, and all the
+// viewports, gradients, style sheets and what matching their selectors
+// reads, nesting, layers and translucent paint, and all the
 // budgets near their edges at once. Each row is built from a size n (caps,
 // segments, shapes, rules, levels, ...), and n is the largest the check
 // admits on the row's raster, found by asking the check itself: the rows

@@ -5,7 +5,8 @@
 // is within every budget, a refused one names a reason, and the same bytes
 // always get the same answer, and drawn on a raster it is admitted only
 // within the drawn budgets, which on the largest raster admit the less of
-// what costs the raster's area.
+// what costs the raster's area; what matching its style sheets costs is
+// counted whole before the raster is known.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const SvgCost& c = first.cost;
         if (first.reason != nullptr || c.elements == 0 || c.elements > kSvgMaxElements || c.stops > kSvgMaxStops ||
             c.path_commands > kSvgMaxPathCommands || c.layers > kSvgMaxLayers || c.depth == 0 ||
-            c.depth > kSvgMaxDepth || !(c.stroke_width >= 0.0)) {
+            c.depth > kSvgMaxDepth || !(c.stroke_width >= 0.0) || c.coverings < c.elements ||
+            c.coverings > kSvgMaxElements || !(c.css_work >= 0.0 && c.css_work <= kSvgMaxCssMatchWork)) {
             abort();
         }
     } else if (first.reason == nullptr || first.reason[0] == '\0') {
@@ -33,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     }
     if (!drawn.admitted && (drawn.reason == nullptr || drawn.reason[0] == '\0')) abort();
+    // Matching is paid while librsvg parses, before the raster is known:
+    // the check before the parse counts all of it.
+    if (drawn.admitted && drawn.cost.css_work != first.cost.css_work) abort();
     if (drawn.admitted && !(drawn.cost.share >= 0.0 && drawn.cost.share <= 1.0)) abort();
     // On the largest raster a sprite is baked at, what costs the raster's
     // area is admitted the fewer: about 14.5 times 1600 x 720.
@@ -40,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double area = 6100.0 * 2745.0 / (1600.0 * 720.0);
     if (large.admitted && (!first.admitted || !(large.cost.share <= 1.0) ||
                            !(static_cast<double>(large.cost.layers) * area <= kSvgMaxLayers) ||
-                           !(static_cast<double>(large.cost.elements) * area <= kSvgMaxElements) ||
+                           !(static_cast<double>(large.cost.coverings) * area <= kSvgMaxElements) ||
                            !(large.cost.clip_work * area <= kSvgMaxClipWork))) {
         abort();
     }

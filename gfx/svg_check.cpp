@@ -13,6 +13,7 @@
 // element a selector matches).
 #include "gfx/svg_check.h"
 
+#include "gfx/svg_css.h"
 #include "gfx/svg_path.h"
 #include "gfx/svg_scale.h"
 
@@ -245,6 +246,70 @@ enum Overflow : uint8_t {
     kOverflowClipped = 2,  // any other value, or visible given alongside another
 };
 
+// What an element's own fill says: none, or a paint (any other value,
+// inherit included, or none given alongside another).
+enum Fill : uint8_t {
+    kFillUnset = 0,
+    kFillNone = 1,
+    kFillPainted = 2,
+};
+
+bool is_any_of(std::string_view name, std::initializer_list<const char*> names) {
+    for (const char* const n : names) {
+        if (equals_ci(name, n)) return true;
+    }
+    return false;
+}
+
+// Whether a fill or a stroke may be blended over what it covers rather
+// than laid on it, as its paint and its opacity say, each inherited on its
+// own: a value given twice on one element counts as the dearer.
+enum Blend : uint8_t {
+    kBlendUnset = 0,
+    kBlendOpaque = 1,
+    kBlendCurrent = 2,  // currentColor: as translucent as any color given
+    kBlendTranslucent = 3,
+};
+
+// Named colours, #rgb, #rrggbb and rgb() or hsl() of three components are
+// opaque; any other paint may carry an alpha (rgba(), #rgba, transparent,
+// a gradient's stops, a keyword that takes a parent's) and counts as
+// translucent.
+uint8_t paint_blend(std::string_view v) {
+    if (equals_ci(v, "currentColor")) return kBlendCurrent;
+    if (!v.empty() && v[0] == '#') {
+        for (const char c : v.substr(1)) {
+            const char l = lower(c);
+            if (!((l >= '0' && l <= '9') || (l >= 'a' && l <= 'f'))) return kBlendTranslucent;
+        }
+        return v.size() == 4 || v.size() == 7 ? kBlendOpaque : kBlendTranslucent;
+    }
+    if (v.size() > 4 && (equals_ci(v.substr(0, 4), "rgb(") || equals_ci(v.substr(0, 4), "hsl("))) {
+        size_t commas = 0;
+        for (const char c : v) {
+            if (c == '/') return kBlendTranslucent;
+            commas += c == ',' ? 1 : 0;
+        }
+        return commas >= 3 ? kBlendTranslucent : kBlendOpaque;
+    }
+    if (v.empty() || is_any_of(v, {"transparent", "inherit", "initial", "unset", "revert"})) return kBlendTranslucent;
+    for (const char c : v) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return kBlendTranslucent;
+    }
+    return kBlendOpaque;
+}
+
+// fill-opacity and stroke-opacity: opaque only at 1 or more.
+uint8_t opacity_blend(std::string_view v) {
+    SvgLength l{};
+    if (!svg_parse_length(v, &l)) return kBlendTranslucent;
+    if (l.kind == SVG_LENGTH_USER && l.value >= 1.0) return kBlendOpaque;
+    if (l.kind == SVG_LENGTH_PERCENT && l.value >= 100.0) return kBlendOpaque;
+    return kBlendTranslucent;
+}
+
+uint8_t dearer(uint8_t a, uint8_t b) { return a > b ? a : b; }
+
 struct Node {
     int32_t parent;  // -1 for the root
     SvgCost own;     // the element alone; depth unused
@@ -275,6 +340,12 @@ struct Node {
     double view_x;  // the viewBox's origin
     double view_y;
     uint8_t overflow;  // Overflow: what this element says of its own overflow
+    uint8_t fill;      // Fill: what this element says of its own fill
+    // Blend: what it says of its fill's and stroke's paints and opacities.
+    uint8_t fill_paint;
+    uint8_t fill_alpha;
+    uint8_t stroke_paint;
+    uint8_t stroke_alpha;
 };
 
 struct Ref {
@@ -307,7 +378,17 @@ struct Scan {
     // Selectors times declarations of every rule: librsvg applies each
     // declaration once for each selector of the list that matches.
     uint64_t css_cascade;
+    // Every selector of every sheet, and every element as a test reads it:
+    // what matching them costs librsvg while it parses.
+    SvgCssSelectors css_selectors;
+    std::vector<SvgCssElement> css_elements;
     bool sheet_overflow;  // a style sheet sets overflow, which any viewport may take
+    bool sheet_filled;    // a style sheet gives some fill, which any shape may take
+    // Blend: the dearest paint and opacity a style sheet gives fills and
+    // strokes, which any shape may take.
+    uint8_t sheet_fill_blend;
+    uint8_t sheet_stroke_blend;
+    bool translucent_color;  // some color given may carry an alpha, and currentColor with it
     // Some shape may be drawn without antialiasing (shape-rendering), so
     // some shape inside a viewport's clip may be drawn otherwise than it.
     bool crisp;
@@ -344,13 +425,6 @@ const char* check_urls(Scan* scan, int32_t node, std::string_view v) {
         i = close;
     }
     return nullptr;
-}
-
-bool is_any_of(std::string_view name, std::initializer_list<const char*> names) {
-    for (const char* const n : names) {
-        if (equals_ci(name, n)) return true;
-    }
-    return false;
 }
 
 bool css_wide_keyword(std::string_view v) {
@@ -407,6 +481,15 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     const bool stroke = equals_ci(name, "stroke") && !css_wide_keyword(v) && !equals_ci(v, "none");
     const bool transform = equals_ci(name, "transform");
     const bool overflow = equals_ci(name, "overflow");
+    const bool fill = equals_ci(name, "fill");
+    // What a paint or opacity given here says of the blending of what it
+    // paints; unset for every other property.
+    const bool paint = fill || equals_ci(name, "stroke");
+    const bool alpha = is_any_of(name, {"fill-opacity", "stroke-opacity"});
+    uint8_t blend = kBlendUnset;
+    if (paint && !equals_ci(v, "none")) blend = paint_blend(v);
+    if (alpha) blend = opacity_blend(v);
+    if (equals_ci(name, "color") && paint_blend(v) != kBlendOpaque) scan->translucent_color = true;
     // librsvg draws optimizeSpeed and crispEdges without antialiasing; any
     // value but those that keep it (or take a parent's) counts as those.
     if (equals_ci(name, "shape-rendering") && !css_wide_keyword(v) && !is_any_of(v, {"auto", "geometricPrecision"})) {
@@ -433,6 +516,11 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
         // place that every bound of scale and reach would not see.
         if (is_any_of(name, {"width", "height", "x", "y", "r", "rx", "ry", "cx", "cy"})) return "css";
         if (overflow) scan->sheet_overflow = true;
+        if (fill && !equals_ci(v, "none")) scan->sheet_filled = true;
+        if (is_any_of(name, {"fill", "fill-opacity"})) scan->sheet_fill_blend = dearer(scan->sheet_fill_blend, blend);
+        if (is_any_of(name, {"stroke", "stroke-opacity"})) {
+            scan->sheet_stroke_blend = dearer(scan->sheet_stroke_blend, blend);
+        }
         if (equals_ci(name, "stroke-width")) {
             const char* const bad = stroke_width(v, &scan->sheet_width_user, &scan->sheet_width_percent);
             if (bad != nullptr) return bad;
@@ -454,6 +542,11 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
         }
     }
     if (stroke) n.stroked = true;
+    if (fill) n.fill = equals_ci(v, "none") && n.fill != kFillPainted ? kFillNone : kFillPainted;
+    if (fill) n.fill_paint = dearer(n.fill_paint, blend);
+    if (equals_ci(name, "fill-opacity")) n.fill_alpha = dearer(n.fill_alpha, blend);
+    if (stroke) n.stroke_paint = dearer(n.stroke_paint, blend);
+    if (equals_ci(name, "stroke-opacity")) n.stroke_alpha = dearer(n.stroke_alpha, blend);
     if (round) n.round = true;
     if (is_any_of(name, {"r", "rx", "ry"}) && !equals_ci(v, "auto")) viewport_length(v, &n.radius);
     if (is_any_of(name, {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2"})) {
@@ -484,29 +577,6 @@ const char* check_property(Scan* scan, int32_t node, std::string_view name, std:
     return check_urls(scan, node, v);
 }
 
-// CSS with its comments replaced by a space, as the tokenizer reads them;
-// null when a comment does not end. Escapes, quotes and at-rules are
-// refused before anything is read: each can make a name or a value other
-// than what its bytes spell.
-const char* plain_css(std::string_view css, std::string* out) {
-    out->clear();
-    size_t i = 0;
-    while (i < css.size()) {
-        const char c = css[i];
-        if (c == '\\' || c == '"' || c == '\'' || c == '@') return "css";
-        if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
-            const size_t end = css.find("*/", i + 2);
-            if (end == std::string_view::npos) return "css";
-            out->push_back(' ');
-            i = end + 2;
-            continue;
-        }
-        out->push_back(c);
-        ++i;
-    }
-    return nullptr;
-}
-
 // The declarations of a block, counted into *count when not null.
 const char* check_declarations(Scan* scan, int32_t node, std::string_view block, uint64_t* count = nullptr) {
     size_t i = 0;
@@ -529,50 +599,16 @@ const char* check_declarations(Scan* scan, int32_t node, std::string_view block,
 
 const char* check_style_attribute(Scan* scan, int32_t node, std::string_view value) {
     std::string plain;
-    const char* const bad = plain_css(value, &plain);
+    const char* const bad = svg_css_plain(value, &plain);
     if (bad != nullptr) return bad;
     if (plain.find_first_of("{}") != std::string::npos) return "css";
     return check_declarations(scan, node, plain);
 }
 
-// The selectors of one rule. Only those matched in time linear in the
-// document are admitted: types, classes, ids, the universal selector,
-// attribute tests, and descendant and child combinators. A pseudo-class
-// such as :nth-last-child walks an element's siblings for every element,
-// and sibling combinators walk them again. The markup delimiters CSS allows
-// around a style element's text may stand between rules.
-const char* check_selectors(std::string_view text) {
-    bool in_brackets = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_brackets) {
-            if (c == ']') in_brackets = false;
-            if (c == '[' || c == '(' || c == ')' || c == ':' || c == '{') return "selector";
-            continue;
-        }
-        if (text.substr(i, 4) == "<!--") {
-            i += 3;
-            continue;
-        }
-        if (text.substr(i, 3) == "-->") {
-            i += 2;
-            continue;
-        }
-        const bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '_' || static_cast<unsigned char>(c) >= 0x80;
-        if (c == '[') {
-            in_brackets = true;
-        } else if (!ident && !is_space(c) && c != '.' && c != '#' && c != '*' && c != '>' && c != ',') {
-            return "selector";
-        }
-    }
-    return in_brackets ? "selector" : nullptr;
-}
-
 // A style sheet: rules of a selector and a block of declarations.
 const char* check_style_sheet(Scan* scan, std::string_view sheet) {
     std::string plain;
-    const char* bad = plain_css(sheet, &plain);
+    const char* bad = svg_css_plain(sheet, &plain);
     if (bad != nullptr) return bad;
     scan->css_bytes = sat_add(scan->css_bytes, plain.size());
     if (scan->css_bytes > kSvgMaxCssBytes) return "too-much-css";
@@ -588,7 +624,7 @@ const char* check_style_sheet(Scan* scan, std::string_view sheet) {
             break;
         }
         if (plain[open] == '}') return "css";
-        bad = check_selectors(std::string_view(plain).substr(i, open - i));
+        bad = svg_css_selectors(std::string_view(plain).substr(i, open - i), &scan->css_selectors);
         if (bad != nullptr) return bad;
         const size_t close = plain.find_first_of("{}", open + 1);
         if (close == std::string::npos || plain[close] == '{') return "css";
@@ -612,11 +648,15 @@ const char* check_attribute(Scan* scan, int32_t node, std::string_view name, std
     const char* bad = decode(raw, &scan->value);
     if (bad != nullptr) return bad;
     const std::string_view v = scan->value;
-    if (name == "xmlns" || name.substr(0, 6) == "xmlns:") return nullptr;
     // A prefixed attribute is read by its local name: the prefix may be
     // bound to any namespace, xlink's or SVG's own included.
     const size_t colon = name.rfind(':');
     const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
+    SvgCssElement& read = scan->css_elements[static_cast<size_t>(node)];
+    ++read.attributes;
+    if (v.size() > read.largest_value) read.largest_value = v.size();
+    if (local == "class") read.class_bytes = sat_add(read.class_bytes, v.size());
+    if (name == "xmlns" || name.substr(0, 6) == "xmlns:") return nullptr;
     if (local == "id") return add_ref(scan, node, v, &scan->ids);
     if (local == "href") {
         if (v.size() < 2 || v[0] != '#') return "reference";
@@ -747,6 +787,7 @@ const char* start_tag(Scan* scan, Cursor* c, bool* root_seen) {
     fresh.viewport_width.kind = -1;
     fresh.viewport_height.kind = -1;
     scan->nodes.push_back(fresh);
+    scan->css_elements.push_back(SvgCssElement{fresh.parent, 0, 0, 0});
     for (uint64_t attributes = 0;; ++attributes) {
         const size_t before = c->i;
         c->skip_space();
@@ -902,6 +943,12 @@ struct Context {
     double width_percent;
     uint64_t paint_stops;
     bool stroked;
+    bool unfilled;  // its fill is none
+    // Blend: the paints and opacities it inherits for its fill and stroke.
+    uint8_t fill_paint;
+    uint8_t fill_alpha;
+    uint8_t stroke_paint;
+    uint8_t stroke_alpha;
     bool round;
     bool clipping;  // drawn as a clip: filled only
     bool entering;  // a clip path reached from what it clips
@@ -1036,6 +1083,11 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     if (!(matching <= static_cast<double>(kSvgMaxCssMatches))) return "too-much-css";
     if (!(cascade <= static_cast<double>(kSvgMaxCssCascade))) return "too-much-css";
     if (scan.css_cascade > kSvgMaxCssApplied) return "too-much-css";
+    // And what matching costs it, selector by selector and element by
+    // element, each walk up the ancestors and every value it reads.
+    const double match_work = svg_css_match_work(scan.css_selectors, scan.css_elements);
+    cost->css_work = match_work;
+    if (!(match_work <= static_cast<double>(kSvgMaxCssMatchWork))) return "too-much-css";
     const std::vector<uint32_t>& start = *g.start;
     const Node& root = scan.nodes[0];
     Context top{};
@@ -1060,6 +1112,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     const double crossing_reach = larger(kSvgMaxReach * larger(raster.width, raster.height), 10000.0);
     bool far = false;
     uint64_t paints = 0;
+    uint64_t strokes = 0;  // coverings of shapes past their element's one
     uint64_t masked = 0;  // shapes drawn through a mask of a viewport's clip, once a viewport
     double viewport_work = 0.0;
     // Each clip as drawn: the lines it hands cairo and the shapes drawn
@@ -1083,6 +1136,11 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
         c.width_user = larger(c.width_user, n.width_user);
         c.width_percent = larger(c.width_percent, n.width_percent);
         c.stroked = c.stroked || n.stroked;
+        if (n.fill != kFillUnset) c.unfilled = n.fill == kFillNone;
+        if (n.fill_paint != kBlendUnset) c.fill_paint = n.fill_paint;
+        if (n.fill_alpha != kBlendUnset) c.fill_alpha = n.fill_alpha;
+        if (n.stroke_paint != kBlendUnset) c.stroke_paint = n.stroke_paint;
+        if (n.stroke_alpha != kBlendUnset) c.stroke_alpha = n.stroke_alpha;
         c.round = c.round || n.round;
         if (u != 0 && (n.kind == kViewport || (n.kind == kSymbol && c.placed))) {
             const SvgLength hundred{SVG_LENGTH_PERCENT, 100.0};
@@ -1150,6 +1208,28 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
                 widest = larger(widest, times(width, c.scale));
             }
             if (!c.clipping) paints = sat_add(paints, c.paint_stops);
+            // A shape filled and stroked is drawn twice, each paint over
+            // whatever it may cover, and a paint blended over it costs
+            // cairo about twice one laid on it (at 6100 x 2745, 276
+            // rectangles over the raster filled opaque take 0.84 s, at half
+            // opacity 1.7 s; at 1600 x 720, 4,000 of them 0.25 s and 1.4 s):
+            // its element counts the first covering, the rest count more.
+            if (!c.clipping) {
+                const auto blended = [&](uint8_t b) {
+                    return b == kBlendTranslucent || (b == kBlendCurrent && scan.translucent_color);
+                };
+                const bool filled = !c.unfilled || scan.sheet_filled;
+                const uint64_t fill = !filled ? 0
+                                      : blended(c.fill_paint) || blended(c.fill_alpha) || blended(scan.sheet_fill_blend)
+                                          ? 2
+                                          : 1;
+                const uint64_t line = !stroked ? 0
+                                      : blended(c.stroke_paint) || blended(c.stroke_alpha) ||
+                                                blended(scan.sheet_stroke_blend)
+                                          ? 2
+                                          : 1;
+                if (fill + line > 1) strokes = sat_add(strokes, fill + line - 1);
+            }
             // Nothing says which antialiasing a viewport's clip is drawn
             // with but the state librsvg leaves, so any shape drawn without
             // it anywhere puts every shape inside a viewport through masks.
@@ -1198,6 +1278,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     clip_work += viewport_work;
     cost->clip_work = clip_work;
     cost->layers = sat_add(cost->layers, masked);
+    cost->coverings = sat_add(cost->elements, strokes);
     // What costs the raster's area counts as many times the area it was
     // measured on: the budgets hold the dearest sprite to about the same
     // cost on every raster (the document alone is counted at that area).
@@ -1207,7 +1288,7 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     const double area = raster.scale > 0.0 ? larger(raster.width * raster.height / kBudgetArea, 1.0) : 1.0;
     const double scan_share = work / static_cast<double>(kSvgMaxScanWork);
     const double layers = times(static_cast<double>(cost->layers), area);
-    const double elements = times(static_cast<double>(cost->elements), area);
+    const double elements = times(static_cast<double>(cost->coverings), area);
     const double painted = times(static_cast<double>(paints), area);
     const double clipping = times(clip_work, area);
     if (!(painted <= static_cast<double>(kSvgMaxGradientPaints))) return "too-many-stops";
@@ -1222,8 +1303,10 @@ const char* walk_drawing(const Scan& scan, const Graph& g, const std::vector<Svg
     if (!(elements <= static_cast<double>(kSvgMaxElements))) return "too-many-elements";
     // Each budget bounds one cost alone; together they may spend no more
     // than one budget's worth. The document alone is what librsvg's parse
-    // pays; on a raster, all that drawing pays as well.
-    double share = matching / static_cast<double>(kSvgMaxCssMatches) + cascade / static_cast<double>(kSvgMaxCssCascade);
+    // pays; on a raster, all that drawing pays as well. Matching is priced
+    // by its work, which counts every rule's selectors on every element;
+    // rules times elements bound it only alone.
+    double share = match_work / static_cast<double>(kSvgMaxCssMatchWork) + cascade / static_cast<double>(kSvgMaxCssCascade);
     if (raster.scale > 0.0) {
         share += layers / static_cast<double>(kSvgMaxLayers) + elements / static_cast<double>(kSvgMaxElements) +
                  painted / static_cast<double>(kSvgMaxGradientPaints) + clipping / static_cast<double>(kSvgMaxClipWork) +

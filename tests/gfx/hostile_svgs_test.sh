@@ -13,8 +13,11 @@
 # their own, documents dear for the whole of their drawing rather than for
 # one part: layers over rectangles that cover the raster, viewports
 # clipping shapes drawn without antialiasing, a cascade of 1,000
-# selectors, a style sheet's geometry and several budgets at their edges
-# at once. SVG text under a PNG's name whose inner picture declares
+# selectors, a style sheet's geometry, several budgets at their edges at
+# once, selector lists walking every ancestor, reading its class list or
+# a long attribute value (each refused before librsvg parses what it would
+# have matched for up to a minute) and translucent rectangles filled and
+# stroked over the raster. SVG text under a PNG's name whose inner picture declares
 # 20000 x 20000 is still drawn.
 # game runs: 3
 set -u
@@ -62,6 +65,12 @@ costly=(
     "viewport-clips wear-grazing-patch-v2.png too-many-layers"
     "cascade obstacle-water-trough-v1.png too-much-css"
     "sheet-geometry obstacle-fieldstone-v1.png css"
+    "selector-walks hud-digits.svg too-much-css"
+    "selector-list dog-run-1.png too-much-css"
+    "class-walks sheep.png too-much-css"
+    "attribute-walks dog.png too-much-css"
+    "attribute-values fence-timber-rail.png too-much-css"
+    "translucent-strokes obstacle-hay-bales-v1.png too-many-elements"
 )
 # Drawn in every run, so that the pictures differ only by the refused files.
 nested="$assets/generated/wear-hoof-track.png"

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "gfx/svg_css.h"
 #include "gfx/svg_raster.h"
 
 namespace {
@@ -263,9 +264,11 @@ TEST(SvgCheckTest, PackagedSpritesAreAdmitted) {
         const char* file;
         SvgCost cost;
     };
-    auto cost = [](uint64_t elements, uint64_t stops, uint64_t path, uint64_t depth, double stroke) {
+    auto cost = [](uint64_t elements, uint64_t coverings, uint64_t stops, uint64_t path, uint64_t depth,
+                   double stroke) {
         SvgCost c{};
         c.elements = elements;
+        c.coverings = coverings;
         c.stops = stops;
         c.path_commands = path;
         c.depth = depth;
@@ -273,8 +276,8 @@ TEST(SvgCheckTest, PackagedSpritesAreAdmitted) {
         return c;
     };
     const Case cases[] = {
-        {"hud-chrome.svg", cost(80, 16, 391, 4, 2.1749999999999998)},
-        {"hud-digits.svg", cost(196, 0, 2377, 6, 5.0)},
+        {"hud-chrome.svg", cost(80, 125, 16, 391, 4, 2.1749999999999998)},
+        {"hud-digits.svg", cost(196, 228, 0, 2377, 6, 5.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -288,6 +291,8 @@ TEST(SvgCheckTest, PackagedSpritesAreAdmitted) {
         EXPECT_EQ(r.cost.layers, c.cost.layers);
         EXPECT_EQ(r.cost.depth, c.cost.depth);
         EXPECT_EQ(r.cost.stroke_width, c.cost.stroke_width);
+        EXPECT_EQ(r.cost.coverings, c.cost.coverings);
+        EXPECT_EQ(r.cost.css_work, 0.0);
     }
 }
 
@@ -357,6 +362,116 @@ TEST(SvgCheckTest, BudgetsHoldAtTheirEdge) {
         ASSERT_NE(past.reason, nullptr);
         EXPECT_STREQ(past.reason, c.reason);
     }
+}
+
+// Matching is counted before librsvg parses, as it pays for it: every
+// selector of a list on every element, each walk up the ancestors, and the
+// bytes of every class list and attribute value a test reads. Each case is
+// admitted at the budget and refused one selector (or rectangle, or rule)
+// past it, by the document check alone.
+TEST(SvgCheckTest, SelectorMatchingIsPricedBeforeTheParse) {
+    const double budget = static_cast<double>(kSvgMaxCssMatchWork);
+    auto list = [](const std::string& selector, uint64_t n) {
+        std::string out;
+        for (uint64_t i = 0; i < n; ++i) out += (i > 0 ? "," : "") + selector;
+        return "<style>" + out + "{}</style>";
+    };
+    // 62 groups nested, each with group_attr, around rects rectangles: with
+    // the root and the style element, the elements' paths (each element
+    // and its ancestors) sum to 3 + (2 + ... + 63) + 64 rects.
+    auto nested = [](uint64_t rects, const std::string& group_attr) {
+        return repeat("<g" + group_attr + ">", 62) + repeat("<rect/>", static_cast<int32_t>(rects)) + repeat("</g>", 62);
+    };
+    const double paths = 2018.0 + 64.0 * 224.0;
+    // The most selectors within the budget, each costing per.
+    auto most = [&](double per) { return static_cast<uint64_t>(budget / per); };
+    // The root's four attributes, its longest value the xlink namespace.
+    const double root_value = 4.0 * kSvgCssAttributeLook + 28.0;
+    // Class lists of 100 bytes on every group, read by a test on each: the
+    // groups stand on the paths of the deeper groups and of every rect.
+    const std::string classes = " class=\"" + repeat("a ", 50) + "\"";
+    const double class_reads = 100.0 * (1953.0 + 62.0 * 136.0);
+    const double class_paths = 2018.0 + 64.0 * 136.0;
+    // Rules of one attribute test over four rectangles, each of one value
+    // of 65,532 bytes; the rules are at most the rule budget.
+    auto values = [](int32_t rules) {
+        return svg("<style>" + repeat("[a~=b]{}", rules) + "</style>" +
+                   repeat("<rect a=\"" + std::string(65532, 'a') + "\"/>", 4));
+    };
+    const double per_rule = kSvgCssTest * 6.0 + root_value + 4.0 * (kSvgCssAttributeLook + 65532.0);
+    // Rectangles of the most attributes an element may have, which an
+    // attribute test looks through for a name none has.
+    std::string crowded = "<rect";
+    for (uint64_t i = 0; i < kSvgMaxAttributes; ++i) crowded += " a" + std::to_string(i) + "=\"1\"";
+    crowded += "/>";
+    const double per_lookup =
+        kSvgCssTest * 514.0 + root_value + 512.0 * (kSvgCssAttributeLook * static_cast<double>(kSvgMaxAttributes) + 1.0);
+    struct Case {
+        const char* name;
+        std::string at;
+        std::string past;
+    };
+    const uint64_t flat = most(kSvgCssTest * 2048.0);
+    const uint64_t walks = most(kSvgCssTest * paths);
+    const uint64_t runs = most(3.0 * kSvgCssTest * paths);
+    const uint64_t class_walks = most(kSvgCssTest * class_paths + class_reads);
+    const uint64_t rules = most(per_rule);
+    const uint64_t lookups = most(per_lookup);
+    const Case cases[] = {
+        // Each of the list tried on the root, the style and 2,046 rectangles.
+        {"a list tried on every element", svg(list("x", flat) + repeat("<rect/>", 2046)),
+         svg(list("x", flat + 1) + repeat("<rect/>", 2046))},
+        {"the same list over one rectangle more", svg(list("x", flat) + repeat("<rect/>", 2046)),
+         svg(list("x", flat) + repeat("<rect/>", 2047))},
+        {"a descendant walk up every ancestor", svg(list("x *", walks) + nested(224, "")),
+         svg(list("x *", walks + 1) + nested(224, ""))},
+        // Two child combinators walked again from every ancestor tried.
+        {"a run of child combinators", svg(list("x > * > * *", runs) + nested(224, "")),
+         svg(list("x > * > * *", runs + 1) + nested(224, ""))},
+        {"class lists read up the walk", svg(list(".b *", class_walks) + nested(136, classes)),
+         svg(list(".b *", class_walks + 1) + nested(136, classes))},
+        {"long attribute values", values(static_cast<int32_t>(rules)), values(static_cast<int32_t>(rules) + 1)},
+        {"attributes looked through",
+         svg(list("[zz]", lookups) + repeat(crowded, 512)), svg(list("[zz]", lookups + 1) + repeat(crowded, 512))},
+    };
+    ASSERT_EQ(flat, 4096u);
+    ASSERT_EQ(rules, 255u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck at = check(c.at);
+        EXPECT_EQ(at.admitted, 1) << (at.reason != nullptr ? at.reason : "");
+        EXPECT_LE(at.cost.css_work, budget);
+        EXPECT_GT(at.cost.css_work, budget * 0.98);
+        const SvgCheck past = check(c.past);
+        EXPECT_EQ(past.admitted, 0);
+        ASSERT_NE(past.reason, nullptr);
+        EXPECT_STREQ(past.reason, "too-much-css");
+    }
+}
+
+// Style sheets as drawing programs export them (rules of a class, a type
+// or an id, with their declarations, and descendant and child
+// combinators) cost a sprite little of the matching budget, and parse the
+// same as before.
+TEST(SvgCheckTest, OrdinaryStyleSheetsAreFarInsideTheMatchingBudget) {
+    std::string sheet = "<style>";
+    for (int32_t i = 0; i < 60; ++i) {
+        sheet += ".cls-" + std::to_string(i) + "{fill:#" + std::to_string(100000 + i) + ";stroke:#231f20;"
+                 "stroke-width:0.5px;fill-opacity:0.8}";
+    }
+    sheet += "g > path.cls-1, #layer_1 .cls-2, svg g rect{stroke-linejoin:round}</style>";
+    std::string body;
+    for (int32_t g = 0; g < 10; ++g) {
+        body += "<g id=\"layer_" + std::to_string(g) + "\" class=\"group\"><g>";
+        for (int32_t p = 0; p < 40; ++p) {
+            body += "<path class=\"cls-" + std::to_string((g * 40 + p) % 60) + " shape\" d=\"M0 0h10v10h-10z\"/>";
+        }
+        body += "</g></g>";
+    }
+    const SvgCheck r = check(svg(sheet + body));
+    EXPECT_EQ(r.admitted, 1) << (r.reason != nullptr ? r.reason : "");
+    EXPECT_GT(r.cost.css_work, 0.0);
+    EXPECT_LT(r.cost.css_work, static_cast<double>(kSvgMaxCssMatchWork) / 50.0);
 }
 
 // The widest stroke is bounded in the root's units through every scale
@@ -519,6 +634,66 @@ TEST(SvgCheckTest, TheDrawnCheckCountsWhatCairoPays) {
         ASSERT_NE(past.reason, nullptr);
         EXPECT_STREQ(past.reason, c.reason);
     }
+}
+
+// A shape filled and stroked is drawn twice, and a paint blended over the
+// raster costs about twice one laid on it: each element drawn covers the
+// raster once, and a fill or a stroke past its element's one covering
+// counts once more, twice when its paint or opacity may be translucent.
+TEST(SvgCheckTest, EachPaintCoversTheRasterAsDrawn) {
+    auto raster = [](const std::string& body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1600\" height=\"720\" viewBox=\"0 0 1600 720\">" +
+               body + "</svg>";
+    };
+    const std::string full = "<rect width=\"1600\" height=\"720\"/>";
+    // n rectangles in a group that paints them; with the root and the
+    // group, n + 2 elements.
+    auto painted = [&](const std::string& paint, int32_t n) {
+        return raster("<g " + paint + ">" + repeat(full, n) + "</g>");
+    };
+    struct Case {
+        const char* name;
+        std::string doc;
+        uint64_t coverings;
+    };
+    const Case cases[] = {
+        {"filled", painted("fill=\"#804020\"", 500), 502},
+        {"filled and stroked", painted("stroke=\"#204080\"", 500), 1002},
+        {"stroked alone", painted("fill=\"none\" stroke=\"#204080\"", 500), 502},
+        {"filled at half opacity", painted("fill-opacity=\"0.5\"", 500), 1002},
+        {"filled at a whole opacity", painted("fill-opacity=\"100%\"", 500), 502},
+        {"stroked alone at half opacity", painted("fill=\"none\" stroke=\"#000\" stroke-opacity=\".5\"", 500), 1002},
+        {"both at half opacity", painted("fill-opacity=\"0.5\" stroke=\"#000\" stroke-opacity=\"0.5\"", 500), 2002},
+        {"a named colour", painted("fill=\"Red\"", 500), 502},
+        {"rgb of three", painted("fill=\"rgb(1, 2, 3)\"", 500), 502},
+        {"rgba", painted("fill=\"rgba(0,0,0,0.5)\"", 500), 1002},
+        {"rgb with an alpha", painted("fill=\"rgb(1 2 3 / 50%)\"", 500), 1002},
+        {"hex with an alpha", painted("fill=\"#0008\"", 500), 1002},
+        {"transparent", painted("style=\"fill: transparent\"", 500), 1002},
+        {"currentColor of an opaque colour", painted("color=\"#123456\" fill=\"currentColor\"", 500), 502},
+        {"currentColor of a translucent colour", painted("color=\"#12345678\" fill=\"currentColor\"", 500), 1002},
+        {"an opacity taken back", raster("<g fill-opacity=\"0.5\"><g fill-opacity=\"1\">" + repeat(full, 500) +
+                                         "</g></g>"),
+         503},
+        // The root, the style element, the group and the rectangles.
+        {"a style sheet's stroke opacity",
+         raster("<style>rect{stroke-opacity:0.5}</style><g stroke=\"#000\">" + repeat(full, 500) + "</g>"), 1503},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck r = gfx_svg_check_drawn(reinterpret_cast<const uint8_t*>(c.doc.data()), c.doc.size(), 1.0, 1600, 720);
+        EXPECT_EQ(r.admitted, 1) << (r.reason != nullptr ? r.reason : "");
+        EXPECT_EQ(r.cost.coverings, c.coverings);
+    }
+    // 1,024 rectangles at half opacity filled and stroked: 4,098 coverings,
+    // where 1,023 with the root and the group are 4,094.
+    const std::string at = painted("fill-opacity=\"0.5\" stroke=\"#000\" stroke-opacity=\"0.5\"", 1023);
+    const std::string past = painted("fill-opacity=\"0.5\" stroke=\"#000\" stroke-opacity=\"0.5\"", 1024);
+    EXPECT_EQ(check(at).admitted, 1);
+    const SvgCheck refused = check(past);
+    EXPECT_EQ(refused.admitted, 0);
+    ASSERT_NE(refused.reason, nullptr);
+    EXPECT_STREQ(refused.reason, "too-many-elements");
 }
 
 // The rasteriser asks the check itself, so no caller reaches librsvg with

@@ -36,6 +36,16 @@ Kinds:
   budgets-together 15 opacity layers around a clip of 47 lines over 506
                  rectangles of 1600 x 720, 56 of them painted by a group's
                  gradient, and a star of 1,900 points
+  selector-walks one rule of 4,095 "x *" over 3,838 rectangles 62 groups deep
+  selector-list  the same over 4,000 rectangles
+  class-walks    3,276 ".b *" over 136 rectangles in 62 groups, each group
+                 with a class list of 100 bytes
+  attribute-walks 1,820 "[a~=b] *" the same way, of an attribute a
+  attribute-values 200 rules of "[a~=b]" over 698 rectangles, each with an
+                 attribute of 90,000 bytes (63 MB)
+  translucent-strokes 3,511 rectangles of the whole 1600 x 720, filled and
+                 stroked as wide as its diagonal, both at half opacity
+  translucent-strokes-large 276 of them over the whole 6100 x 2745
   rebake-layers  10 nested groups of opacity 0.5 over 64 rectangles of the
                  whole 1600 x 720: admitted on a raster of that size, too
                  many layers on one four times as large
@@ -159,6 +169,33 @@ def budgets_together(rects=450, points=1900):
                whole(1600, 720))
 
 
+def sheet_walks(selector, count, groups=62, rects=3838, group_attr=b""):
+    # Every selector of the list is tried on every element, and each walks
+    # up the element's ancestors trying its left part on every one.
+    return svg(b"<style>" + b",".join([selector] * count) + b"{}</style>" + (b"<g" + group_attr + b">") * groups +
+               b'<rect width="1" height="1"/>' * rects + b"</g>" * groups, whole(1600, 720))
+
+
+def class_walks(selector, count, attribute):
+    # The left part reads a class list or attribute value of 100 bytes on
+    # every ancestor it is tried on.
+    return sheet_walks(selector, count, rects=136, group_attr=b" " + attribute + b'="' + b"a " * 50 + b'"')
+
+
+def attribute_values(rules=200, rects=698, length=90000):
+    # Each test splits the whole of a long value to look for one word.
+    return svg(b"<style>" + b"[a~=b]{}" * rules + b"</style>" +
+               (b'<rect width="1" height="1" a="' + b"a " * (length // 2) + b'"/>') * rects, whole(1600, 720))
+
+
+def translucent_strokes(width, height, rects):
+    # Each shape is filled and stroked across the whole raster, each of the
+    # two blended over what is drawn.
+    return svg(b'<g fill="#804020" fill-opacity="0.5" stroke="#204080" stroke-opacity="0.5" stroke-width="%d">' %
+               math.floor(math.hypot(width, height)) + b'<rect width="%d" height="%d"/>' % (width, height) * rects +
+               b"</g>", whole(width, height))
+
+
 def use_fanout():
     body = b'<defs><rect id="l0" width="1" height="1"/>'
     for level in range(1, 11):
@@ -249,6 +286,13 @@ KINDS = {
     "cascade": cascade,
     "sheet-geometry": sheet_geometry,
     "budgets-together": budgets_together,
+    "selector-walks": lambda: sheet_walks(b"x *", 4095),
+    "selector-list": lambda: sheet_walks(b"x *", 4095, rects=4000),
+    "class-walks": lambda: class_walks(b".b *", 3276, b"class"),
+    "attribute-walks": lambda: class_walks(b"[a~=b] *", 1820, b"a"),
+    "attribute-values": attribute_values,
+    "translucent-strokes": lambda: translucent_strokes(1600, 720, 3511),
+    "translucent-strokes-large": lambda: translucent_strokes(6100, 2745, 276),
     "rebake-layers": rebake_layers,
 }
 
