@@ -24,24 +24,13 @@
 
 #include "gfx/png_peak.h"
 #include "gfx/png_rows.h"
+#include "tests/gfx/png_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace png_test;
 
 constexpr uint64_t kFileBound = uint64_t{64} << 20;
-
-void put_be32(Bytes* out, uint32_t v) {
-    for (int32_t shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void put_chunk(Bytes* out, const char* type, const uint8_t* data, size_t n) {
-    put_be32(out, static_cast<uint32_t>(n));
-    const size_t at = out->size();
-    out->insert(out->end(), type, type + 4);
-    out->insert(out->end(), data, data + n);
-    put_be32(out, static_cast<uint32_t>(crc32(0, out->data() + at, static_cast<uInt>(n + 4))));
-}
 
 struct Picture {
     uint32_t width, height;
@@ -51,75 +40,6 @@ struct Picture {
 
 constexpr Picture kSlot = {128, 72, 8, 6, 4};
 constexpr Picture kLargest = {4096, 4096, 16, 2, 6};
-
-// Deflate written bit by bit, least significant first; Huffman codes go
-// most significant bit first.
-struct BitWriter {
-    Bytes out;
-    uint32_t acc = 0;
-    uint32_t used = 0;
-    void put(uint32_t value, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) {
-            acc |= ((value >> i) & 1u) << used;
-            if (++used == 8) {
-                out.push_back(static_cast<uint8_t>(acc));
-                acc = 0;
-                used = 0;
-            }
-        }
-    }
-    void code(uint32_t value, uint32_t n) {
-        for (uint32_t i = n; i-- > 0;) put((value >> i) & 1u, 1);
-    }
-};
-
-std::vector<uint32_t> canonical_codes(const std::vector<uint32_t>& lengths) {
-    uint32_t count[16] = {};
-    for (const uint32_t l : lengths) count[l] += l > 0 ? 1 : 0;
-    uint32_t next[16] = {};
-    uint32_t code = 0;
-    for (int32_t b = 1; b < 16; ++b) {
-        next[b] = code;
-        code = (code + count[b]) << 1;
-    }
-    std::vector<uint32_t> codes(lengths.size(), 0);
-    for (size_t i = 0; i < lengths.size(); ++i) {
-        if (lengths[i] > 0) codes[i] = next[lengths[i]]++;
-    }
-    return codes;
-}
-
-enum class Lead { kNone, kFixed, kFullDynamic, kStored };
-
-// One empty block of the kind, not the last.
-void empty_block(BitWriter* w, Lead kind) {
-    if (kind == Lead::kFixed) {
-        w->put(2, 3);
-        w->code(0, 7);
-    } else if (kind == Lead::kStored) {
-        w->put(0, 3);
-        if (w->used > 0) w->put(0, 8 - w->used);
-        w->put(0, 16);
-        w->put(0xFFFF, 16);
-    } else if (kind == Lead::kFullDynamic) {
-        static const int32_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-        w->put(4, 3);
-        w->put(286 - 257, 5);
-        w->put(30 - 1, 5);
-        w->put(12 - 4, 4);
-        std::vector<uint32_t> length_code_lengths(19, 0);
-        for (const int32_t l : {4, 5, 8, 9}) length_code_lengths[l] = 2;
-        for (int32_t i = 0; i < 12; ++i) w->put(length_code_lengths[kOrder[i]], 3);
-        const std::vector<uint32_t> length_codes = canonical_codes(length_code_lengths);
-        std::vector<uint32_t> lengths(226, 8);
-        lengths.resize(286, 9);
-        const std::vector<uint32_t> literal_codes = canonical_codes(lengths);
-        lengths.insert(lengths.end(), {4, 4});
-        lengths.resize(316, 5);
-        for (const uint32_t l : lengths) w->code(length_codes[l], 2);
-        w->code(literal_codes[256], 9);
-    }
-}
 
 // The picture's rows, each behind the Paeth filter, of grain that needs
 // literals (4 bits of noise a byte), as raw deflate at zlib's fastest
@@ -163,20 +83,15 @@ Rows make_rows(const Picture& p) {
 // The PNG of the picture: `count` empty blocks of the kind, an empty
 // stored block that brings the stream to a byte, the rows; the largest
 // picture padded to the file bound.
-Bytes make_png(const Picture& p, const Rows& rows, Lead kind, uint64_t count) {
+Bytes make_png(const Picture& p, const Rows& rows, Empty kind, uint64_t count) {
     BitWriter w;
     for (uint64_t i = 0; i < count; ++i) empty_block(&w, kind);
-    if (kind != Lead::kNone) empty_block(&w, Lead::kStored);
+    if (kind != Empty::kNone) empty_block(&w, Empty::kStored);
     Bytes stream = {0x78, 0x01};
     stream.insert(stream.end(), w.out.begin(), w.out.end());
     stream.insert(stream.end(), rows.deflate.begin(), rows.deflate.end());
     put_be32(&stream, rows.adler);
-    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    put_be32(&ihdr, p.width);
-    put_be32(&ihdr, p.height);
-    ihdr.insert(ihdr.end(), {p.depth, p.colour_type, 0, 0, 0});
-    put_chunk(&file, "IHDR", ihdr.data(), ihdr.size());
+    Bytes file = png_head(p.width, p.height, p.depth, p.colour_type, 0);
     put_chunk(&file, "IDAT", stream.data(), stream.size());
     const uint64_t rest = 12 + 12;  // the padding chunk's frame and IEND
     if (&p == &kLargest && file.size() + rest < kFileBound) {
@@ -187,16 +102,14 @@ Bytes make_png(const Picture& p, const Rows& rows, Lead kind, uint64_t count) {
     return file;
 }
 
-uint64_t work_per_block(Lead kind) {
-    if (kind == Lead::kFixed) return kPngFixedBlockWork;
-    if (kind == Lead::kStored) return kPngStoredBlockWork;
+uint64_t work_per_block(Empty kind) {
+    if (kind == Empty::kFixed) return kPngFixedBlockWork;
+    if (kind == Empty::kStored) return kPngStoredBlockWork;
     BitWriter w;
-    empty_block(&w, kind);
-    // Its header is all of it but the 9-bit end-of-block code.
-    return kPngDynamicBlockWork + (w.out.size() * 8 + w.used - 9) / kPngDynamicHeaderBitsPerWork;
+    return kPngDynamicBlockWork + empty_block(&w, kind) / kPngDynamicHeaderBitsPerWork;
 }
 
-uint64_t bytes_per_block(Lead kind) {
+uint64_t bytes_per_block(Empty kind) {
     BitWriter w;
     for (int32_t i = 0; i < 8; ++i) empty_block(&w, kind);
     return (w.out.size() + 7) / 8;
@@ -205,9 +118,9 @@ uint64_t bytes_per_block(Lead kind) {
 // The dearest file of the shape the check admits: as many blocks as the
 // budget leaves beside the rows' own and the aligning stored block, or as
 // the file bound leaves room for, whichever is fewer.
-Bytes dearest(const Picture& p, const Rows& rows, Lead kind) {
-    if (kind == Lead::kNone) return make_png(p, rows, kind, 0);
-    const Bytes plain = make_png(p, rows, Lead::kNone, 0);
+Bytes dearest(const Picture& p, const Rows& rows, Empty kind) {
+    if (kind == Empty::kNone) return make_png(p, rows, kind, 0);
+    const Bytes plain = make_png(p, rows, Empty::kNone, 0);
     PngRowsCount count{};
     gfx_png_rows_count(plain.data(), plain.size(), &count);
     const uint64_t room = count.budget - count.work - kPngStoredBlockWork;
@@ -243,7 +156,7 @@ bool check_and_report(benchmark::State& state, const Bytes& file) {
     return true;
 }
 
-void BM_Decode(benchmark::State& state, const Picture* p, Lead kind) {
+void BM_Decode(benchmark::State& state, const Picture* p, Empty kind) {
     const Bytes file = dearest(*p, rows_of(*p), kind);
     if (!check_and_report(state, file)) return;
     for (auto _ : state) {
@@ -258,7 +171,7 @@ void BM_Decode(benchmark::State& state, const Picture* p, Lead kind) {
     }
 }
 
-void BM_Check(benchmark::State& state, const Picture* p, Lead kind) {
+void BM_Check(benchmark::State& state, const Picture* p, Empty kind) {
     const Bytes file = dearest(*p, rows_of(*p), kind);
     if (!check_and_report(state, file)) return;
     for (auto _ : state) {
@@ -272,12 +185,7 @@ void BM_Check(benchmark::State& state, const Picture* p, Lead kind) {
 void BM_CheckRefusesEmptyBlocks(benchmark::State& state) {
     Bytes stream = {0x78, 0x01};
     for (uint64_t i = 0; i < (kFileBound - 4096) / 5; ++i) stream.insert(stream.end(), {0x02, 0x08, 0x20, 0x80, 0x00});
-    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    put_be32(&ihdr, kSlot.width);
-    put_be32(&ihdr, kSlot.height);
-    ihdr.insert(ihdr.end(), {kSlot.depth, kSlot.colour_type, 0, 0, 0});
-    put_chunk(&file, "IHDR", ihdr.data(), ihdr.size());
+    Bytes file = png_head(kSlot.width, kSlot.height, kSlot.depth, kSlot.colour_type, 0);
     put_chunk(&file, "IDAT", stream.data(), stream.size());
     put_chunk(&file, "IEND", nullptr, 0);
     PngRowsStatus status = PNG_ROWS_FIT;
@@ -292,21 +200,21 @@ void BM_CheckRefusesEmptyBlocks(benchmark::State& state) {
 #define PNG_BENCH(fn, name, picture, kind) \
     BENCHMARK_CAPTURE(fn, name, &picture, kind)->Unit(benchmark::kMillisecond)->UseRealTime()
 
-PNG_BENCH(BM_Decode, slot_plain, kSlot, Lead::kNone);
-PNG_BENCH(BM_Decode, slot_most_fixed, kSlot, Lead::kFixed);
-PNG_BENCH(BM_Decode, slot_most_full_dynamic, kSlot, Lead::kFullDynamic);
-PNG_BENCH(BM_Decode, slot_most_stored, kSlot, Lead::kStored);
-PNG_BENCH(BM_Check, slot_most_fixed, kSlot, Lead::kFixed);
-PNG_BENCH(BM_Check, slot_most_full_dynamic, kSlot, Lead::kFullDynamic);
-PNG_BENCH(BM_Check, slot_most_stored, kSlot, Lead::kStored);
-PNG_BENCH(BM_Decode, largest_plain, kLargest, Lead::kNone);
-PNG_BENCH(BM_Decode, largest_most_fixed, kLargest, Lead::kFixed);
-PNG_BENCH(BM_Decode, largest_most_full_dynamic, kLargest, Lead::kFullDynamic);
-PNG_BENCH(BM_Decode, largest_most_stored, kLargest, Lead::kStored);
-PNG_BENCH(BM_Check, largest_plain, kLargest, Lead::kNone);
-PNG_BENCH(BM_Check, largest_most_fixed, kLargest, Lead::kFixed);
-PNG_BENCH(BM_Check, largest_most_full_dynamic, kLargest, Lead::kFullDynamic);
-PNG_BENCH(BM_Check, largest_most_stored, kLargest, Lead::kStored);
+PNG_BENCH(BM_Decode, slot_plain, kSlot, Empty::kNone);
+PNG_BENCH(BM_Decode, slot_most_fixed, kSlot, Empty::kFixed);
+PNG_BENCH(BM_Decode, slot_most_full_dynamic, kSlot, Empty::kFullDynamic);
+PNG_BENCH(BM_Decode, slot_most_stored, kSlot, Empty::kStored);
+PNG_BENCH(BM_Check, slot_most_fixed, kSlot, Empty::kFixed);
+PNG_BENCH(BM_Check, slot_most_full_dynamic, kSlot, Empty::kFullDynamic);
+PNG_BENCH(BM_Check, slot_most_stored, kSlot, Empty::kStored);
+PNG_BENCH(BM_Decode, largest_plain, kLargest, Empty::kNone);
+PNG_BENCH(BM_Decode, largest_most_fixed, kLargest, Empty::kFixed);
+PNG_BENCH(BM_Decode, largest_most_full_dynamic, kLargest, Empty::kFullDynamic);
+PNG_BENCH(BM_Decode, largest_most_stored, kLargest, Empty::kStored);
+PNG_BENCH(BM_Check, largest_plain, kLargest, Empty::kNone);
+PNG_BENCH(BM_Check, largest_most_fixed, kLargest, Empty::kFixed);
+PNG_BENCH(BM_Check, largest_most_full_dynamic, kLargest, Empty::kFullDynamic);
+PNG_BENCH(BM_Check, largest_most_stored, kLargest, Empty::kStored);
 BENCHMARK(BM_CheckRefusesEmptyBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -9,21 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/gfx/png_test_support.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put_be32(Bytes* out, uint32_t v) {
-    for (int32_t shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void put_chunk(Bytes* out, const char* type, const Bytes& data) {
-    put_be32(out, static_cast<uint32_t>(data.size()));
-    const size_t at = out->size();
-    out->insert(out->end(), type, type + 4);
-    out->insert(out->end(), data.begin(), data.end());
-    put_be32(out, static_cast<uint32_t>(crc32(0, out->data() + at, static_cast<uInt>(data.size() + 4))));
-}
+using namespace png_test;
 
 struct Form {
     uint32_t width, height;
@@ -59,12 +49,7 @@ Bytes png(const Form& f) {
     Bytes stream(n);
     EXPECT_EQ(compress2(stream.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6), Z_OK);
     stream.resize(n);
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes ihdr;
-    put_be32(&ihdr, f.width);
-    put_be32(&ihdr, f.height);
-    ihdr.insert(ihdr.end(), {f.depth, f.colour_type, 0, 0, f.interlace});
-    put_chunk(&out, "IHDR", ihdr);
+    Bytes out = png_head(f.width, f.height, f.depth, f.colour_type, f.interlace);
     if (f.colour_type == 3) {
         Bytes palette;
         for (int32_t i = 0; i < 16; ++i) palette.insert(palette.end(), {uint8_t(i * 16), uint8_t(255 - i), 7});
@@ -191,12 +176,7 @@ TEST(PngPeak, LargestPicturesAgainstTheLimit) {
                      " interlace " + std::to_string(f.interlace) + " data " + std::to_string(c.image_data));
         // The header and one IDAT chunk of that length, as far as the
         // prediction reads a file: the data itself is never looked at.
-        Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        Bytes ihdr;
-        put_be32(&ihdr, f.width);
-        put_be32(&ihdr, f.height);
-        ihdr.insert(ihdr.end(), {f.depth, f.colour_type, 0, 0, f.interlace});
-        put_chunk(&file, "IHDR", ihdr);
+        Bytes file = png_head(f.width, f.height, f.depth, f.colour_type, f.interlace);
         // Its checksum is left out: the prediction reads lengths and types.
         put_be32(&file, static_cast<uint32_t>(c.image_data));
         file.insert(file.end(), {'I', 'D', 'A', 'T'});
