@@ -42,14 +42,11 @@ constexpr uint64_t kBookkeeping = 64 * 1024;
 // The pixels of the largest of the seven interlace passes: the last one,
 // every other row, but for pictures of a row or two.
 uint64_t largest_pass(uint64_t w, uint64_t h) {
-    static constexpr uint32_t kX0[7] = {0, 4, 0, 2, 0, 1, 0};
-    static constexpr uint32_t kY0[7] = {0, 0, 4, 0, 2, 0, 1};
-    static constexpr uint32_t kDx[7] = {8, 8, 4, 4, 2, 2, 1};
-    static constexpr uint32_t kDy[7] = {8, 8, 8, 4, 4, 2, 2};
     uint64_t largest = 0;
     for (int32_t p = 0; p < 7; ++p) {
-        const uint64_t pw = w > kX0[p] ? (w - kX0[p] + kDx[p] - 1) / kDx[p] : 0;
-        const uint64_t ph = h > kY0[p] ? (h - kY0[p] + kDy[p] - 1) / kDy[p] : 0;
+        uint64_t pw = 0;
+        uint64_t ph = 0;
+        gfx_png_adam7_pass(w, h, p, &pw, &ph);
         largest = larger(largest, pw * ph);
     }
     return largest;

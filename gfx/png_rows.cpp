@@ -161,6 +161,16 @@ bool framing_differs(const uint8_t* bytes, uint64_t size) {
 
 }  // namespace
 
+void gfx_png_adam7_pass(uint64_t width, uint64_t height, int32_t pass, uint64_t* pass_width,
+                        uint64_t* pass_height) {
+    static constexpr uint32_t kX0[7] = {0, 4, 0, 2, 0, 1, 0};
+    static constexpr uint32_t kY0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr uint32_t kDx[7] = {8, 8, 4, 4, 2, 2, 1};
+    static constexpr uint32_t kDy[7] = {8, 8, 8, 4, 4, 2, 2};
+    *pass_width = width > kX0[pass] ? (width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
+    *pass_height = height > kY0[pass] ? (height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
+}
+
 uint64_t gfx_png_declared_row_bytes(uint32_t width, uint32_t height, uint32_t depth, uint32_t colour_type,
                                     uint32_t interlace) {
     const uint32_t bits = bits_per_pixel(depth, colour_type);
@@ -168,16 +178,11 @@ uint64_t gfx_png_declared_row_bytes(uint32_t width, uint32_t height, uint32_t de
     const uint64_t w = width;
     const uint64_t h = height;
     if (interlace == 0) return pass_bytes(w, h, bits);
-    // Adam7: the first column and row of each pass within its 8 x 8 block,
-    // and the steps between them.
-    static constexpr uint32_t kX0[7] = {0, 4, 0, 2, 0, 1, 0};
-    static constexpr uint32_t kY0[7] = {0, 0, 4, 0, 2, 0, 1};
-    static constexpr uint32_t kDx[7] = {8, 8, 4, 4, 2, 2, 1};
-    static constexpr uint32_t kDy[7] = {8, 8, 8, 4, 4, 2, 2};
     uint64_t total = 0;
     for (int32_t p = 0; p < 7; ++p) {
-        const uint64_t pw = w > kX0[p] ? (w - kX0[p] + kDx[p] - 1) / kDx[p] : 0;
-        const uint64_t ph = h > kY0[p] ? (h - kY0[p] + kDy[p] - 1) / kDy[p] : 0;
+        uint64_t pw = 0;
+        uint64_t ph = 0;
+        gfx_png_adam7_pass(w, h, p, &pw, &ph);
         const uint64_t pass = pass_bytes(pw, ph, bits);
         total = pass > UINT64_MAX - total ? UINT64_MAX : total + pass;
     }

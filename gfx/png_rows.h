@@ -49,6 +49,12 @@ struct PngRowsCount {
     uint64_t budget;
 };
 
+// The pixel size of Adam7 pass `pass` (0 to 6) of a width x height
+// picture: the pass's first column and row within each 8 x 8 block and the
+// steps between them; 0 on a side the pass does not reach.
+void gfx_png_adam7_pass(uint64_t width, uint64_t height, int32_t pass, uint64_t* pass_width,
+                        uint64_t* pass_height);
+
 // The rows with their filter bytes, interlace passes included, that the
 // header declares; 0 when its depth and colour type are not a PNG's.
 uint64_t gfx_png_declared_row_bytes(uint32_t width, uint32_t height, uint32_t depth, uint32_t colour_type,

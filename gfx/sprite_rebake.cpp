@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
-
 #include "gfx/gfx_state.h"
 
 namespace {
@@ -33,12 +31,11 @@ bool same_file(const SpriteRebakeFailure& a, const SpriteRebakeFailure& b) {
 
 int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame) {
     if (record == nullptr || !record->dirty || record->path == nullptr) return 1;
-    const double m = std::isfinite(record->sampling_multiplier) && record->sampling_multiplier >= 1.0
-                         ? record->sampling_multiplier
-                         : 1.0;
+    // The raster gfx_bake_sprite asks for, which takes the multiplier
+    // as it is usable.
     SpriteRebakeFailure now{};
-    now.raster_width = gfx_sprite_raster_size(record->logical_width, m);
-    now.raster_height = gfx_sprite_raster_size(record->logical_height, m);
+    now.raster_width = gfx_sprite_raster_size(record->logical_width, record->sampling_multiplier);
+    now.raster_height = gfx_sprite_raster_size(record->logical_height, record->sampling_multiplier);
     now.density = gfx_state()->density_generation;
     SpriteRebakeFailure* const last = &record->rebake;
     if (last->failed && last->raster_width == now.raster_width && last->raster_height == now.raster_height &&
