@@ -590,12 +590,61 @@ DearestSvg walk_row(DearestSvgRaster on, const char* name, const std::string& se
 // 0.3 s; 20 rules over 300 of 90,000 bytes, eight times the budget, 2.4 s
 // more than the same document without them.
 constexpr uint64_t kValueRules = 200;
-const std::string kLongWords = " a=\"" + repeat("a ", 2048) + '"';
+const std::string kLongWords = " a=\"" + repeat("a ", kSvgMaxValueBytes / 2) + '"';
 
 std::string attribute_values(DearestSvgRaster on, uint64_t rects) {
     const std::string rect = "<rect width=\"" + std::to_string(on.width) + "\" height=\"" + std::to_string(on.height) +
                              '"' + kLongWords + "/>";
     return document(on, "<style>" + repeat("[a~=b]{}", kValueRules) + "</style>" + repeat(rect, rects));
+}
+
+// ---- Strings copied and compared -------------------------------------------
+
+// Case-insensitive substring tests of the longest needle over rectangles
+// whose attribute is as long as a value may be: librsvg compares the
+// needle at every position of the value, each rule on each rectangle.
+const std::string kSubstringSelector = "[k*=" + repeat("a", kSvgMaxNeedleBytes - 1) + "b i]";
+const std::string kSubstringValue = " k=\"" + repeat("a", kSvgMaxValueBytes) + '"';
+
+// What the root gives, as long as each may be, inherited by every
+// rectangle: librsvg copies the font's family, the language and the fill's
+// reference (to an id no element has, so the fallback colour paints) into
+// every element's values, and looks the reference up for every one drawn.
+std::string inherited_values(DearestSvgRaster on, uint64_t rects) {
+    const std::string root = " font-family=\"" + repeat("a", kSvgMaxValueBytes) + "\" xml:lang=\"en-" +
+                             repeat("a", kSvgMaxLanguageBytes - 3) + "\" fill=\"url(#" +
+                             repeat("a", kSvgMaxIdBytes) + ") #555\"";
+    return document(on, repeat(full_rect(on), rects), root);
+}
+
+// One rule of universal selectors, its block as many declarations of the
+// longest family as the sheet's bytes hold: librsvg copies a declaration's
+// value each time one of the selectors applies it to an element.
+std::string sheet_declarations(DearestSvgRaster on, uint64_t rects) {
+    const std::string declaration = "font-family:" + repeat("a", kSvgMaxValueBytes) + ';';
+    const uint64_t declarations = (kSvgMaxCssBytes - 2 * kCascadeSelectors - 16) / declaration.size();
+    return document(on, "<style>*" + repeat(",*", kCascadeSelectors - 1) + '{' + repeat(declaration, declarations) +
+                            "}</style>" + repeat(full_rect(on), rects));
+}
+
+// As many namespaces as a document may declare (the root's own among
+// them), each URI as long as it may
+// be, and rectangles with as many prefixed attributes as an element may
+// hold: libxml2 looks each prefix up among the namespaces in scope, and
+// librsvg hashes the whole URI again for every prefixed attribute.
+std::string namespace_uris(DearestSvgRaster on, uint64_t rects) {
+    std::string root;
+    for (uint64_t i = 1; i < kSvgMaxNamespaces; ++i) {
+        root += " xmlns:p" + std::to_string(i) + "=\"" + std::to_string(i) +
+                repeat("u", kSvgMaxNamespaceBytes - std::to_string(i).size()) + '"';
+    }
+    std::string attributes;
+    for (uint64_t i = 0; i + 2 < kSvgMaxAttributes; ++i) {
+        attributes += " p" + std::to_string(1 + i % (kSvgMaxNamespaces - 1)) + ":a" + std::to_string(i) + "=\"1\"";
+    }
+    const std::string rect = "<rect width=\"" + std::to_string(on.width) + "\" height=\"" +
+                             std::to_string(on.height) + '"' + attributes + "/>";
+    return document(on, repeat(rect, rects), root);
 }
 
 // ---- Translucent paint ------------------------------------------------------
@@ -846,6 +895,12 @@ std::vector<DearestSvg> dearest_svgs_on(DearestSvgRaster on) {
     add(walk_row(on, "class_walks", kClassSelector, kClassWords));
     add(walk_row(on, "attribute_walks", kAttributeSelector, kWords));
     add(row(on, "attribute_values", [&](uint64_t n) { return attribute_values(on, n); }));
+    add(row(on, "substring_tests", [&](uint64_t n) {
+        return sheet_over(on, kSubstringSelector, copies(kSubstringSelector), 0, n, "", kSubstringValue);
+    }));
+    add(row(on, "inherited_values", [&](uint64_t n) { return inherited_values(on, n); }));
+    add(row(on, "sheet_declarations", [&](uint64_t n) { return sheet_declarations(on, n); }));
+    add(row(on, "namespace_uris", [&](uint64_t n) { return namespace_uris(on, n); }));
     add(row(on, "translucent_strokes", [&](uint64_t n) { return translucent_strokes(on, n, w, false); }));
     add(row(on, "translucent_strokes_turned", [&](uint64_t n) { return translucent_strokes(on, n, w, true); }));
     add(structure_row(on, "nested_groups", [&](uint64_t g, uint64_t r) { return nested_groups(on, g, r); }));

@@ -49,6 +49,17 @@ Kinds:
   rebake-layers  10 nested groups of opacity 0.5 over 64 rectangles of the
                  whole 1600 x 720: admitted on a raster of that size, too
                  many layers on one four times as large
+  substring-needle one rule of a case-insensitive substring test of 16,300
+                 bytes over a rectangle whose attribute holds 480,000
+  namespace-uri  a prefix bound to a URI of 600,000 bytes, and 480 groups of
+                 125 short attributes under it
+  inherited-font a font-family of 150,000 bytes on the root over 3,000
+                 filled rectangles
+  inherited-style the same given in the root's style attribute
+  missing-reference a fill of url() naming an id of 300,000 bytes that no
+                 element has, with a fallback colour, over 3,000 rectangles
+  sheet-declaration a style sheet's font-family of 15,000 bytes given to
+                 4,000 rectangles
 Each is SVG text starting with <svg (gzip aside), so that under a PNG's
 name it is read as SVG by its content."""
 import base64
@@ -196,6 +207,30 @@ def translucent_strokes(width, height, rects):
                b"</g>", whole(width, height))
 
 
+def substring_needle(needle=16300, value=480000):
+    # A case-insensitive substring test compares its needle at every
+    # position of the value.
+    return svg(b"<style>rect[k*=" + b"a" * (needle - 1) + b"b i]{fill:#00f}</style>" +
+               b'<rect width="10" height="10" k="' + b"a" * value + b'"/>', whole(1600, 720))
+
+
+def namespace_uri(uri=600000, groups=480, attributes=125):
+    # Every prefixed attribute names its namespace by the whole URI again.
+    group = b"<g " + b" ".join(b'p:a%d="1"' % i for i in range(attributes)) + b"/>"
+    return svg(group * groups, b'xmlns:p="' + b"u" * uri + b'" ' + whole(1600, 720))
+
+
+def inherited(root_attribute, rects=3000):
+    # What the root gives is inherited, and copied into every element.
+    return svg(b'<rect width="10" height="10" fill="#555"/>' * rects, whole(1600, 720) + b" " + root_attribute)
+
+
+def sheet_declaration(length=15000, rects=4000):
+    # A declaration's value is copied into every element it is given to.
+    return svg(b"<style>rect{font-family:" + b"a" * length + b"}</style>" + b'<rect width="10" height="10"/>' * rects,
+               whole(1600, 720))
+
+
 def use_fanout():
     body = b'<defs><rect id="l0" width="1" height="1"/>'
     for level in range(1, 11):
@@ -294,6 +329,12 @@ KINDS = {
     "translucent-strokes": lambda: translucent_strokes(1600, 720, 3511),
     "translucent-strokes-large": lambda: translucent_strokes(6100, 2745, 276),
     "rebake-layers": rebake_layers,
+    "substring-needle": substring_needle,
+    "namespace-uri": namespace_uri,
+    "inherited-font": lambda: inherited(b'font-family="' + b"a" * 150000 + b'"'),
+    "inherited-style": lambda: inherited(b'style="font-family:' + b"a" * 150000 + b'"'),
+    "missing-reference": lambda: inherited(b'fill="url(#' + b"a" * 300000 + b') #555"'),
+    "sheet-declaration": sheet_declaration,
 }
 
 if __name__ == "__main__":
