@@ -11,11 +11,11 @@
 // does. What cannot be told apart cheaply is refused, not guessed: CSS
 // quotes and escapes, url() in a style sheet (which would apply to every
 // element a selector matches).
-#include "gfx/svg_check.h"
+#include "gfx/svg/svg_check.h"
 
-#include "gfx/svg_css.h"
-#include "gfx/svg_path.h"
-#include "gfx/svg_scale.h"
+#include "gfx/svg/svg_css.h"
+#include "gfx/svg/svg_path.h"
+#include "gfx/svg/svg_scale.h"
 
 #include <cmath>
 #include <cstring>

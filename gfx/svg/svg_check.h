@@ -148,7 +148,7 @@ constexpr uint64_t kSvgMaxCssApplied = 1048576;
 // rules' number alone.
 constexpr uint64_t kSvgMaxCssMatches = 262144;
 // Selectors tried on elements, as librsvg's matching pays for them while
-// it parses (gfx/svg_css.h): every selector of every list on every
+// it parses (gfx/svg/svg_css.h): every selector of every list on every
 // element, each combinator's walk up the ancestors, and the bytes of every
 // class list and attribute value a test reads, in units of a byte read
 // (about 12.5 ns). One rule of 4,095 "x *" over 3,838 rectangles 62 groups

@@ -2,12 +2,12 @@
 // together ("1.5.5", "1-2") and the single-digit flags of arcs. The current
 // point is followed so that a curve's control points are measured from
 // where it starts.
-#include "gfx/svg_path.h"
+#include "gfx/svg/svg_path.h"
 
 #include <cmath>
 #include <limits>
 
-#include "gfx/svg_scale.h"
+#include "gfx/svg/svg_scale.h"
 
 namespace {
 
