@@ -292,3 +292,41 @@ double svg_path_lines(const SvgPathShape& shape, double scale) {
                          (shape.curve_root == 0.0 ? 0.0 : spread);
     return std::isnan(lines) ? kInfinity : lines;
 }
+
+uint64_t svg_path_items(std::string_view s) {
+    uint64_t count = 0;
+    bool in_number = false;
+    bool seen_dot = false;
+    bool seen_exp = false;
+    char prev = ' ';
+    for (const char c : s) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit) {
+            if (!in_number) {
+                ++count;
+                in_number = true;
+                seen_dot = seen_exp = false;
+            }
+        } else if (c == '.') {
+            if (!in_number || seen_dot || seen_exp) {
+                ++count;
+                in_number = true;
+                seen_exp = false;
+            }
+            seen_dot = true;
+        } else if ((c == 'e' || c == 'E') && in_number && !seen_exp) {
+            seen_exp = true;
+        } else if ((c == '+' || c == '-') && in_number && (prev == 'e' || prev == 'E')) {
+            // The exponent's sign.
+        } else if (c == '+' || c == '-') {
+            ++count;
+            in_number = true;
+            seen_dot = seen_exp = false;
+        } else {
+            in_number = false;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++count;
+        }
+        prev = c;
+    }
+    return count;
+}
