@@ -499,13 +499,15 @@ const GradientKind kLinearRepeat{"linearGradient", "x1=\"0\" y1=\"0\" x2=\"0.01\
 // ---- Style sheets ---------------------------------------------------------
 
 // Groups nested around full-raster rectangles, under a style sheet of
-// rules, each as long as the sheet's bytes allow: a descendant chain of
-// universal selectors under a type no element has, so that every rule is
-// walked up every rectangle's ancestors and fails.
+// rules, each as long as the sheet's bytes and a selector's length allow:
+// a descendant chain of universal selectors under a type no element has,
+// so that every rule is walked up every rectangle's ancestors and fails.
 std::string selectors(DearestSvgRaster on, uint64_t rules, uint64_t groups, uint64_t rects) {
     const std::string tail = "rect{fill:#000}\n";
-    const uint64_t per_rule = kSvgMaxCssBytes / rules;
-    const uint64_t stars = per_rule > tail.size() + 2 ? (per_rule - tail.size() - 2) / 2 : 0;
+    const uint64_t per_rule = rules > 0 ? kSvgMaxCssBytes / rules : 0;
+    const uint64_t longest = (kSvgMaxSelectorBytes - 6) / 2;  // "x " and "rect" around the stars
+    uint64_t stars = per_rule > tail.size() + 2 ? (per_rule - tail.size() - 2) / 2 : 0;
+    if (stars > longest) stars = longest;
     const std::string rule = "x " + repeat("* ", stars) + tail;
     return document(on, "<style>" + repeat(rule, rules) + "</style>" + repeat("<g>", groups) +
                             repeat(full_rect(on), rects) + repeat("</g>", groups));
@@ -600,6 +602,11 @@ std::string attribute_values(DearestSvgRaster on, uint64_t rects) {
 
 // ---- Strings copied and compared -------------------------------------------
 
+// What librsvg copies or compares for every element costs it the same for
+// a small one, so the rows below draw as many elements as the check
+// admits, each a pixel.
+const std::string kDot = "<rect width=\"1\" height=\"1\"/>";
+
 // Case-insensitive substring tests of the longest needle over rectangles
 // whose attribute is as long as a value may be: librsvg compares the
 // needle at every position of the value, each rule on each rectangle.
@@ -614,7 +621,7 @@ std::string inherited_values(DearestSvgRaster on, uint64_t rects) {
     const std::string root = " font-family=\"" + repeat("a", kSvgMaxValueBytes) + "\" xml:lang=\"en-" +
                              repeat("a", kSvgMaxLanguageBytes - 3) + "\" fill=\"url(#" +
                              repeat("a", kSvgMaxIdBytes) + ") #555\"";
-    return document(on, repeat(full_rect(on), rects), root);
+    return document(on, repeat(kDot, rects), root);
 }
 
 // One rule of universal selectors, its block as many declarations of the
@@ -624,7 +631,7 @@ std::string sheet_declarations(DearestSvgRaster on, uint64_t rects) {
     const std::string declaration = "font-family:" + repeat("a", kSvgMaxValueBytes) + ';';
     const uint64_t declarations = (kSvgMaxCssBytes - 2 * kCascadeSelectors - 16) / declaration.size();
     return document(on, "<style>*" + repeat(",*", kCascadeSelectors - 1) + '{' + repeat(declaration, declarations) +
-                            "}</style>" + repeat(full_rect(on), rects));
+                            "}</style>" + repeat(kDot, rects));
 }
 
 // As many namespaces as a document may declare (the root's own among
@@ -642,9 +649,7 @@ std::string namespace_uris(DearestSvgRaster on, uint64_t rects) {
     for (uint64_t i = 0; i + 2 < kSvgMaxAttributes; ++i) {
         attributes += " p" + std::to_string(1 + i % (kSvgMaxNamespaces - 1)) + ":a" + std::to_string(i) + "=\"1\"";
     }
-    const std::string rect = "<rect width=\"" + std::to_string(on.width) + "\" height=\"" +
-                             std::to_string(on.height) + '"' + attributes + "/>";
-    return document(on, repeat(rect, rects), root);
+    return document(on, repeat("<rect width=\"1\" height=\"1\"" + attributes + "/>", rects), root);
 }
 
 // ---- Translucent paint ------------------------------------------------------

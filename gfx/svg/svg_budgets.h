@@ -166,3 +166,70 @@ constexpr uint64_t kSvgMaxCssBytes = 16384;
 // Attributes of one element: libxml2 compares each with every one before
 // it (100,000 on one element take librsvg 4.6 s, a file's worth hours).
 constexpr uint64_t kSvgMaxAttributes = 128;
+
+// ---- Lengths -----------------------------------------------------------
+// librsvg keeps, compares and copies the strings a document holds, and
+// what it does with one is as dear as the string is long, once for every
+// element, application or test that a budget above counts. So every
+// string has a length of its own, sized to what drawings exported by
+// ordinary editors hold (Inkscape, Illustrator, Figma, Affinity, svgo) with
+// a wide margin, past which the document is refused; path data and point
+// lists alone go unbounded, being read once each and counted above. The
+// packaged sprites' longest value is a 34-byte transform, their longest
+// namespace URI 28 bytes (xlink's), their longest id 10 bytes.
+//
+// What librsvg 2.54 multiplies, and what bounds each product (the dearest
+// admitted of each is a row of bench/svg_draw_bench.cpp):
+//   an inherited value (font-family, the fill's and stroke's reference,
+//     xml:lang) copied into every element's values: a value, a reference
+//     or a language tag, times the elements;
+//   a style sheet's declaration copied for each selector that applies it
+//     to an element: a value, times the cascade (kSvgMaxCssCascade);
+//   a reference looked up for every element drawn with it: an id, times
+//     the elements;
+//   a namespace URI hashed again for every attribute prefixed with it,
+//     and the namespaces in scope looked through for each: a URI and the
+//     namespaces, times the attributes (of every element);
+//   an attribute test reading the value it tests, and a class test
+//     splitting the class list: a value or a class list, times the tests
+//     (kSvgMaxCssMatchWork, which reads every byte of each);
+//   a case-insensitive substring test comparing its value at every place
+//     of the attribute: the value tested, times the bytes read (counted as
+//     many times in the matching work as the value tested is long; a path's
+//     data is long without a bound of its own);
+//   an id test and a type test comparing names: a selector, times the
+//     tests;
+//   the attributes of one element compared with each other by libxml2:
+//     kSvgMaxAttributes, squared, of names it compares as pointers.
+// An attribute's value, decoded, and each declaration's (not d or points):
+// Illustrator's values run to about 40 bytes, Inkscape's transforms to 100
+// (a 40,000-byte font-family on the root of 4,000 rectangles costs librsvg
+// 2.5 s and 156 MB more; one of 3 MB over 3,000 of them, 6 GB and abort).
+constexpr uint64_t kSvgMaxValueBytes = 256;
+// A style attribute's whole value, every declaration of it within the
+// value's own length (Inkscape writes up to about 1,200 bytes).
+constexpr uint64_t kSvgMaxStyleBytes = 2048;
+// An id and the id a reference names (Illustrator's layer names run to
+// about 80 bytes): a reference with its fallback colour is within a
+// value's length.
+constexpr uint64_t kSvgMaxIdBytes = 128;
+// A class list, whole.
+constexpr uint64_t kSvgMaxClassBytes = 256;
+// One selector of a list, and the value one attribute test compares
+// (exported sheets test values of a few words, if any: a case-insensitive
+// substring test of 16,300 bytes over an attribute of 480,000 takes
+// librsvg 10.6 s).
+constexpr uint64_t kSvgMaxSelectorBytes = 256;
+constexpr uint64_t kSvgMaxNeedleBytes = 64;
+// A namespace URI (Inkscape's and sodipodi's, the longest in common use,
+// are 43 and 51 bytes; one of 600,000 bytes named by 60,000 attributes
+// takes librsvg 13 s), and the namespaces a document declares, its own
+// among them (exports declare up to about ten).
+constexpr uint64_t kSvgMaxNamespaceBytes = 128;
+constexpr uint64_t kSvgMaxNamespaces = 16;
+// An attribute's name, its prefix included (the longest in use are about
+// 28 bytes).
+constexpr uint64_t kSvgMaxNameBytes = 64;
+// A language tag (lang, xml:lang): the longest tag BCP 47 expects a
+// program to keep.
+constexpr uint64_t kSvgMaxLanguageBytes = 35;

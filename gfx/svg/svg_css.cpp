@@ -33,13 +33,40 @@ struct Selector {
     // The compound being read, and the most any compound holds.
     uint32_t simple;
     uint32_t classes;
-    uint32_t attributes;
+    // The attribute values its tests read, each as many times as it is read
+    // over (a case-insensitive substring test reads it once for every byte
+    // of the value it looks for).
+    uint64_t attributes;
     uint32_t most_simple;
     uint32_t most_classes;
-    uint32_t most_attributes;
+    uint64_t most_attributes;
 };
 
 uint32_t most(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+uint64_t most64(uint64_t a, uint64_t b) { return a > b ? a : b; }
+
+// One attribute test, the text between its brackets: the value it tests
+// within its cap, and how many times each byte of the attribute it reads
+// is read into *reads. librsvg's selectors compare a case-insensitive
+// substring at every place of the attribute's value, in time of the two
+// lengths; every other test reads the value once.
+const char* attribute_test(std::string_view test, uint64_t* reads) {
+    *reads = 1;
+    const size_t eq = test.find('=');
+    if (eq == std::string_view::npos) return nullptr;
+    const bool substring = eq > 0 && test[eq - 1] == '*';
+    std::string_view rest = test.substr(eq + 1);
+    while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+    size_t end = 0;
+    while (end < rest.size() && !is_space(rest[end])) ++end;
+    const std::string_view needle = rest.substr(0, end);
+    if (needle.size() > kSvgMaxNeedleBytes) return "long-selector";
+    bool insensitive = false;
+    for (const char c : rest.substr(end)) insensitive = insensitive || c == 'i' || c == 'I';
+    if (substring && insensitive && needle.size() > 1) *reads = needle.size();
+    return nullptr;
+}
 
 void start_compound(Selector* s) {
     if (s->in_compound) return;
@@ -54,7 +81,8 @@ void start_compound(Selector* s) {
     s->pending = 0;
     ++s->compounds;
     s->in_compound = true;
-    s->simple = s->classes = s->attributes = 0;
+    s->simple = s->classes = 0;
+    s->attributes = 0;
 }
 
 void end_compound(Selector* s, char combinator) {
@@ -62,7 +90,7 @@ void end_compound(Selector* s, char combinator) {
     if (s->in_compound) {
         s->most_simple = most(s->most_simple, s->simple);
         s->most_classes = most(s->most_classes, s->classes);
-        s->most_attributes = most(s->most_attributes, s->attributes);
+        s->most_attributes = most64(s->most_attributes, s->attributes);
         s->in_compound = false;
     }
     // A child combinator wins over the spaces around it.
@@ -114,11 +142,26 @@ const char* svg_css_plain(std::string_view css, std::string* out) {
 const char* svg_css_selectors(std::string_view text, SvgCssSelectors* into) {
     Selector s{};
     bool in_brackets = false;
+    size_t bracket = 0;  // where the open attribute test starts
+    size_t selector = 0;  // where the selector being read starts
+    // Each selector is compared against every element as long as it is.
+    const auto within = [&](size_t end) {
+        size_t from = selector;
+        while (from < end && is_space(text[from])) ++from;
+        while (end > from && is_space(text[end - 1])) --end;
+        return end - from <= kSvgMaxSelectorBytes;
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (in_brackets) {
-            if (c == ']') in_brackets = false;
             if (c == '[' || c == '(' || c == ')' || c == ':' || c == '{') return "selector";
+            if (c == ']') {
+                in_brackets = false;
+                uint64_t reads = 1;
+                const char* const bad = attribute_test(text.substr(bracket + 1, i - bracket - 1), &reads);
+                if (bad != nullptr) return bad;
+                s.attributes += reads;
+            }
             continue;
         }
         if (text.substr(i, 4) == "<!--") {
@@ -133,10 +176,10 @@ const char* svg_css_selectors(std::string_view text, SvgCssSelectors* into) {
         }
         if (c == '[') {
             in_brackets = true;
+            bracket = i;
             start_compound(&s);
             s.naming = false;
             ++s.simple;
-            ++s.attributes;
         } else if (c == '.' || c == '#') {
             start_compound(&s);
             s.naming = true;
@@ -153,12 +196,15 @@ const char* svg_css_selectors(std::string_view text, SvgCssSelectors* into) {
         } else if (is_space(c) || c == '>') {
             end_compound(&s, c == '>' ? '>' : ' ');
         } else if (c == ',') {
+            if (!within(i)) return "long-selector";
             end_selector(&s, into);
+            selector = i + 1;
         } else {
             return "selector";
         }
     }
     if (in_brackets) return "selector";
+    if (!within(text.size())) return "long-selector";
     end_selector(&s, into);
     return nullptr;
 }

@@ -5,7 +5,8 @@
 // each combinator's walk up its ancestors. Each compound tried on an
 // element is a test; a class test splits the whole class list it reads and
 // an attribute test looks through the element's attributes and reads the
-// value it finds. The check counts each selector's tests on every element
+// value it finds (a case-insensitive substring test, once for every byte
+// of the value it looks for). The check counts each selector's tests on every element
 // up the longest walk it may take, weighted as librsvg pays for them, from
 // two passes: the sheets' selectors (what each may cost an element and its
 // ancestors) and the document's elements (how much each walk reaches).
@@ -66,7 +67,9 @@ const char* svg_css_plain(std::string_view css, std::string* out);
 // The selector list of one rule checked and its cost added to *into; null
 // when admitted. Only selectors matched in time linear in the document
 // are: types, classes, ids, the universal selector, attribute tests, and
-// descendant and child combinators.
+// descendant and child combinators; each selector within
+// kSvgMaxSelectorBytes and each value an attribute test compares within
+// kSvgMaxNeedleBytes (long-selector).
 const char* svg_css_selectors(std::string_view text, SvgCssSelectors* into);
 
 // The matching work of the selectors over the document's elements (in

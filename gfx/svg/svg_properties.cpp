@@ -12,6 +12,7 @@
 
 #include "gfx/svg/svg_budgets.h"
 #include "gfx/svg/svg_css.h"
+#include "gfx/svg/svg_lengths.h"
 #include "gfx/svg/svg_paint.h"
 #include "gfx/svg/svg_path.h"
 #include "gfx/svg/svg_refs.h"
@@ -185,8 +186,9 @@ const char* check_declarations(SvgScan* scan, int32_t node, std::string_view blo
         if (!decl.empty()) {
             const size_t colon = decl.find(':');
             if (colon == std::string_view::npos) return "css";
-            const char* const bad =
-                check_property(scan, node, svg_trim(decl.substr(0, colon)), decl.substr(colon + 1), true);
+            const char* bad = svg_declaration_length(decl.substr(colon + 1));
+            if (bad != nullptr) return bad;
+            bad = check_property(scan, node, svg_trim(decl.substr(0, colon)), decl.substr(colon + 1), true);
             if (bad != nullptr) return bad;
             if (count != nullptr) ++*count;
         }
@@ -247,6 +249,8 @@ const char* svg_check_attribute(SvgScan* scan, int32_t node, std::string_view na
     const char* bad = svg_decode(raw, &scan->value);
     if (bad != nullptr) return bad;
     const std::string_view v = scan->value;
+    bad = svg_attribute_lengths(name, v);
+    if (bad != nullptr) return bad;
     // A prefixed attribute is read by its local name: the prefix may be
     // bound to any namespace, xlink's or SVG's own included.
     const size_t colon = name.rfind(':');
@@ -255,7 +259,12 @@ const char* svg_check_attribute(SvgScan* scan, int32_t node, std::string_view na
     ++read.attributes;
     if (v.size() > read.largest_value) read.largest_value = v.size();
     if (local == "class") read.class_bytes = svg_sat_add(read.class_bytes, v.size());
-    if (name == "xmlns" || name.substr(0, 6) == "xmlns:") return nullptr;
+    if (svg_declares_namespace(name)) {
+        // libxml2 looks every prefixed attribute's prefix up among the
+        // namespaces in scope.
+        scan->namespaces = svg_sat_add(scan->namespaces, 1);
+        return scan->namespaces > kSvgMaxNamespaces ? "too-many-namespaces" : nullptr;
+    }
     if (local == "id") return svg_add_ref(scan, node, v, &scan->ids);
     if (local == "href") {
         if (v.size() < 2 || v[0] != '#') return "reference";

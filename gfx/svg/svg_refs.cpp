@@ -32,6 +32,9 @@ const char* budget_word(const SvgCost& c) {
 
 const char* svg_add_ref(SvgScan* scan, int32_t from, std::string_view id, std::vector<SvgRef>* list) {
     if (id.empty() || list->size() >= kMaxRefs) return "reference";
+    // An id is kept, and every reference looked up for each element drawn
+    // with it, the longer the dearer; one past an id's length names none.
+    if (id.size() > kSvgMaxIdBytes) return "long-id";
     for (const char c : id) {
         if (svg_is_space(c) || c == '#' || c == '(' || c == ')' || c == '\\' || c == '"' || c == '\'') {
             return "reference";

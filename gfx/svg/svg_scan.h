@@ -112,6 +112,7 @@ struct SvgScan {
     uint64_t css_rules;
     uint64_t css_bytes;  // of every style sheet, comments taken out
     uint64_t raw_stops;  // <stop> elements in the document
+    uint64_t namespaces;  // namespace declarations in the document
     bool sheet_layers;  // a style sheet sets opacity, so any element may be a layer
     // What a style sheet says of strokes, which may apply to any element.
     bool sheet_stroked;

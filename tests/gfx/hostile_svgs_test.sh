@@ -17,7 +17,12 @@
 # once, selector lists walking every ancestor, reading its class list or
 # a long attribute value (each refused before librsvg parses what it would
 # have matched for up to a minute) and translucent rectangles filled and
-# stroked over the raster. SVG text under a PNG's name whose inner picture declares
+# stroked over the raster; and, refused by their lengths before librsvg
+# copies or compares them for every element, a case-insensitive substring
+# test of 16,300 bytes, a namespace URI of 600,000 named by 60,000
+# attributes, inherited values of 150,000 and 300,000 bytes (a font family
+# given as an attribute and in a style, a reference to no element) and a
+# style sheet's declaration of 15,000. SVG text under a PNG's name whose inner picture declares
 # 20000 x 20000 is still drawn.
 # game runs: 3
 set -u
@@ -69,8 +74,14 @@ costly=(
     "selector-list dog-run-1.png too-much-css"
     "class-walks sheep.png too-much-css"
     "attribute-walks dog.png too-much-css"
-    "attribute-values fence-timber-rail.png too-much-css"
+    "attribute-values fence-timber-rail.png long-value"
     "translucent-strokes obstacle-hay-bales-v1.png too-many-elements"
+    "substring-needle sheep-walk-1.png long-selector"
+    "namespace-uri sheep-walk-2.png long-namespace"
+    "inherited-font fence-timber-post.png long-value"
+    "inherited-style fence-timber-gate.png long-style"
+    "missing-reference obstacle-timber-stack-v1.png long-value"
+    "sheet-declaration dog-run-2.png long-value"
 )
 # Drawn in every run, so that the pictures differ only by the refused files.
 nested="$assets/generated/wear-hoof-track.png"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -392,11 +393,12 @@ TEST(SvgCheckTest, SelectorMatchingIsPricedBeforeTheParse) {
     const std::string classes = " class=\"" + repeat("a ", 50) + "\"";
     const double class_reads = 100.0 * (1953.0 + 62.0 * 136.0);
     const double class_paths = 2018.0 + 64.0 * 136.0;
-    // Rules of one attribute test over four rectangles, each of one value
-    // of 65,532 bytes; the rules are at most the rule budget.
+    // Rules of one attribute test over four paths, each of path data of
+    // 65,532 bytes (the one value without a length of its own); the rules
+    // are at most the rule budget.
     auto values = [](int32_t rules) {
-        return svg("<style>" + repeat("[a~=b]{}", rules) + "</style>" +
-                   repeat("<rect a=\"" + std::string(65532, 'a') + "\"/>", 4));
+        return svg("<style>" + repeat("[d~=b]{}", rules) + "</style>" +
+                   repeat("<path d=\"M0 0" + std::string(65528, ' ') + "\"/>", 4));
     };
     const double per_rule = kSvgCssTest * 6.0 + root_value + 4.0 * (kSvgCssAttributeLook + 65532.0);
     // Rectangles of the most attributes an element may have, which an
@@ -417,6 +419,15 @@ TEST(SvgCheckTest, SelectorMatchingIsPricedBeforeTheParse) {
     const uint64_t class_walks = most(kSvgCssTest * class_paths + class_reads);
     const uint64_t rules = most(per_rule);
     const uint64_t lookups = most(per_lookup);
+    // A case-insensitive substring test reads the value it tests over as
+    // many times as the value it looks for is long: 20 of the longest over
+    // rectangles of values as long as they may be.
+    const std::string needle = "[k*=" + std::string(kSvgMaxNeedleBytes - 1, 'a') + "b i]";
+    const std::string long_k = "<rect k=\"" + std::string(kSvgMaxValueBytes, 'a') + "\"/>";
+    const double per_needle = static_cast<double>(kSvgMaxNeedleBytes);
+    const double per_substring_rect = 20.0 * (kSvgCssTest + per_needle * (kSvgCssAttributeLook + kSvgMaxValueBytes));
+    const uint64_t substring_rects = static_cast<uint64_t>(
+        (budget - 20.0 * (2.0 * kSvgCssTest + per_needle * root_value)) / per_substring_rect);
     const Case cases[] = {
         // Each of the list tried on the root, the style and 2,046 rectangles.
         {"a list tried on every element", svg(list("x", flat) + repeat("<rect/>", 2046)),
@@ -433,9 +444,22 @@ TEST(SvgCheckTest, SelectorMatchingIsPricedBeforeTheParse) {
         {"long attribute values", values(static_cast<int32_t>(rules)), values(static_cast<int32_t>(rules) + 1)},
         {"attributes looked through",
          svg(list("[zz]", lookups) + repeat(crowded, 512)), svg(list("[zz]", lookups + 1) + repeat(crowded, 512))},
+        {"case-insensitive substrings",
+         svg(list(needle, 20) + repeat(long_k, static_cast<int32_t>(substring_rects))),
+         svg(list(needle, 20) + repeat(long_k, static_cast<int32_t>(substring_rects) + 1))},
     };
     ASSERT_EQ(flat, 4096u);
     ASSERT_EQ(rules, 255u);
+    ASSERT_GT(substring_rects, 0u);
+    // The same tests without the flag, or of another operator, read each
+    // value once.
+    for (const char* const plain : {"[k*=ab]", "[k^=ab i]", "[k~=ab I]"}) {
+        SCOPED_TRACE(plain);
+        const SvgCheck r =
+            check(svg(list(std::string(plain), 20) + repeat(long_k, static_cast<int32_t>(substring_rects) + 1)));
+        EXPECT_EQ(r.admitted, 1) << (r.reason != nullptr ? r.reason : "");
+        EXPECT_LT(r.cost.css_work, budget / 8.0);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SvgCheck at = check(c.at);
@@ -447,6 +471,79 @@ TEST(SvgCheckTest, SelectorMatchingIsPricedBeforeTheParse) {
         ASSERT_NE(past.reason, nullptr);
         EXPECT_STREQ(past.reason, "too-much-css");
     }
+}
+
+// Every string librsvg keeps, copies into every element or compares on
+// every test is held to its length, the longest admitted and one byte
+// more refused with its word; path data and point lists are not.
+TEST(SvgCheckTest, StringsAreHeldToTheirLengths) {
+    const std::string rect = "<rect width=\"1\" height=\"1\"/>";
+    const auto a = [](uint64_t n) { return std::string(n, 'a'); };
+    // Namespaces besides the two the root declares.
+    const auto namespaces = [](uint64_t n) {
+        std::string out;
+        for (uint64_t i = 0; i < n; ++i) out += " xmlns:n" + std::to_string(i) + "=\"urn:" + std::to_string(i) + '"';
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(uint64_t)> doc;  // built at the cap and past it
+        uint64_t cap;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"an attribute's value", [&](uint64_t n) { return svg("<rect a=\"" + a(n) + "\"/>"); }, kSvgMaxValueBytes,
+         "long-value"},
+        {"an inherited font family",
+         [&](uint64_t n) { return svg("<g font-family=\"" + a(n) + "\">" + rect + "</g>"); }, kSvgMaxValueBytes,
+         "long-value"},
+        {"a value decoded", [&](uint64_t n) { return svg("<rect a=\"" + repeat("&#97;", static_cast<int32_t>(n)) + "\"/>"); },
+         kSvgMaxValueBytes, "long-value"},
+        {"a declaration in a style attribute",
+         [&](uint64_t n) { return svg("<rect style=\"fill:#000; font-family: " + a(n) + " \"/>"); }, kSvgMaxValueBytes,
+         "long-value"},
+        {"a declaration in a style sheet",
+         [&](uint64_t n) { return svg("<style>rect{font-family:" + a(n) + "}</style>" + rect); }, kSvgMaxValueBytes,
+         "long-value"},
+        {"a style attribute whole",
+         [&](uint64_t n) { return svg("<rect style=\"" + repeat("fill:#000;", static_cast<int32_t>(n / 10)) + std::string(n % 10, ' ') + "\"/>"); },
+         kSvgMaxStyleBytes, "long-style"},
+        {"an id", [&](uint64_t n) { return svg("<rect id=\"" + a(n) + "\"/>"); }, kSvgMaxIdBytes, "long-id"},
+        {"the id an href names", [&](uint64_t n) { return svg("<use href=\"#" + a(n) + "\"/>"); }, kSvgMaxIdBytes,
+         "long-id"},
+        {"the id a paint names, with its fallback",
+         [&](uint64_t n) { return svg("<rect fill=\"url(#" + a(n) + ") #555\"/>"); }, kSvgMaxIdBytes, "long-id"},
+        {"a class list", [&](uint64_t n) { return svg("<rect class=\"" + a(n) + "\"/>"); }, kSvgMaxClassBytes,
+         "long-class"},
+        {"a language tag", [&](uint64_t n) { return svg("<g xml:lang=\"" + a(n) + "\">" + rect + "</g>"); },
+         kSvgMaxLanguageBytes, "long-language"},
+        {"a namespace URI",
+         [&](uint64_t n) { return svg("<g xmlns:p=\"" + a(n) + "\" p:a=\"1\">" + rect + "</g>"); },
+         kSvgMaxNamespaceBytes, "long-namespace"},
+        {"an attribute's name", [&](uint64_t n) { return svg("<rect " + a(n) + "=\"1\"/>"); },
+         kSvgMaxNameBytes, "long-name"},
+        {"the namespaces declared",
+         [&](uint64_t n) { return svg("<g" + namespaces(n - 2) + ">" + rect + "</g>"); }, kSvgMaxNamespaces,
+         "too-many-namespaces"},
+        {"a selector",
+         [&](uint64_t n) { return svg("<style>rect,  " + a(n) + " ,x{}</style>" + rect); },
+         kSvgMaxSelectorBytes, "long-selector"},
+        {"the value an attribute test compares",
+         [&](uint64_t n) { return svg("<style>[k*=" + a(n) + " i]{}</style>" + rect); }, kSvgMaxNeedleBytes,
+         "long-selector"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SvgCheck at = check(c.doc(c.cap));
+        EXPECT_EQ(at.admitted, 1) << (at.reason != nullptr ? at.reason : "");
+        const SvgCheck past = check(c.doc(c.cap + 1));
+        EXPECT_EQ(past.admitted, 0);
+        EXPECT_STREQ(past.reason != nullptr ? past.reason : "", c.word);
+    }
+    // Path data and point lists are as long as the drawing they are.
+    const std::string spaces(16 * kSvgMaxValueBytes, ' ');
+    const SvgCheck paths = check(svg("<path d=\"M0 0" + spaces + "h1\"/><polygon points=\"0 0" + spaces + "1 1\"/>"));
+    EXPECT_EQ(paths.admitted, 1) << (paths.reason != nullptr ? paths.reason : "");
 }
 
 // Style sheets as drawing programs export them (rules of a class, a type
