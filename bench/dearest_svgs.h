@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/svg_check.h"
+#include "gfx/svg/svg_check.h"
 
 // A raster the rows are drawn on, in pixels.
 struct DearestSvgRaster {

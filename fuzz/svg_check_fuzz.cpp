@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/svg_check.h"
+#include "gfx/svg/svg_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SvgCheck first = gfx_svg_check(data, size);

@@ -26,7 +26,7 @@
 #include "gfx/png_peak.h"
 #include "gfx/png_rows.h"
 #include "gfx/sprite_content.h"
-#include "gfx/svg_check.h"
+#include "gfx/svg/svg_check.h"
 #include "gfx/svg_raster.h"
 #include "host/log.h"
 

@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "gfx/asset_file.h"
-#include "gfx/svg_check.h"
+#include "gfx/svg/svg_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gfx/svg_check.h"
+#include "gfx/svg/svg_check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "gfx/svg_css.h"
+#include "gfx/svg/svg_css.h"
 #include "gfx/svg_raster.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gfx/svg_scale.h"
+#include "gfx/svg/svg_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 // so such a selector looks at each ancestor once more for every child
 // combinator in its longest run. A selector of child combinators alone
 // looks at one element for each compound.
-#include "gfx/svg_css.h"
+#include "gfx/svg/svg_css.h"
 
 namespace {
 

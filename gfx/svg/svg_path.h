@@ -35,3 +35,8 @@ double svg_path_lines(const SvgPathShape& shape, double scale);
 
 // The larger side of the shape's box in user units (0 for no point).
 double svg_path_extent(const SvgPathShape& shape);
+
+// Command letters and numbers of path data or a points list: what librsvg
+// turns into path segments. A packed run such as "1.5.5" or "1-2" is the
+// numbers it is read as.
+uint64_t svg_path_items(std::string_view s);

@@ -2,12 +2,12 @@
 // together ("1.5.5", "1-2") and the single-digit flags of arcs. The current
 // point is followed so that a curve's control points are measured from
 // where it starts.
-#include "gfx/svg_path.h"
+#include "gfx/svg/svg_path.h"
 
 #include <cmath>
 #include <limits>
 
-#include "gfx/svg_scale.h"
+#include "gfx/svg/svg_scale.h"
 
 namespace {
 
@@ -291,4 +291,42 @@ double svg_path_lines(const SvgPathShape& shape, double scale) {
     const double lines = static_cast<double>(shape.lines) + static_cast<double>(shape.curves) +
                          (shape.curve_root == 0.0 ? 0.0 : spread);
     return std::isnan(lines) ? kInfinity : lines;
+}
+
+uint64_t svg_path_items(std::string_view s) {
+    uint64_t count = 0;
+    bool in_number = false;
+    bool seen_dot = false;
+    bool seen_exp = false;
+    char prev = ' ';
+    for (const char c : s) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit) {
+            if (!in_number) {
+                ++count;
+                in_number = true;
+                seen_dot = seen_exp = false;
+            }
+        } else if (c == '.') {
+            if (!in_number || seen_dot || seen_exp) {
+                ++count;
+                in_number = true;
+                seen_exp = false;
+            }
+            seen_dot = true;
+        } else if ((c == 'e' || c == 'E') && in_number && !seen_exp) {
+            seen_exp = true;
+        } else if ((c == '+' || c == '-') && in_number && (prev == 'e' || prev == 'E')) {
+            // The exponent's sign.
+        } else if (c == '+' || c == '-') {
+            ++count;
+            in_number = true;
+            seen_dot = seen_exp = false;
+        } else {
+            in_number = false;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++count;
+        }
+        prev = c;
+    }
+    return count;
 }

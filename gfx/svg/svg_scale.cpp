@@ -2,7 +2,7 @@
 // are read with the grammar CSS and SVG share (a sign, digits, a point, an
 // exponent) and converted without the locale; past a double's range they
 // are infinite, which is what a bound wants.
-#include "gfx/svg_scale.h"
+#include "gfx/svg/svg_scale.h"
 
 #include <charconv>
 #include <cmath>

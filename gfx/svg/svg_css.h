@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx/svg_check.h"
+#include "gfx/svg/svg_budgets.h"
 
 // The units of matching work, as measured on librsvg 2.54 over documents
 // of up to 4,000 elements 63 deep: one is a byte of a class list or

@@ -1,0 +1,58 @@
+// The check an SVG sprite passes before librsvg may read it. librsvg reads
+// whatever a document holds: embedded pictures decoded at their declared
+// size, filters, text, masks, references fanned out without end, gzip.
+// A sprite is admitted only as a drawing of shapes (paths, basic shapes,
+// groups, local references, gradients and clips) whose cost, counted as
+// librsvg will draw it, fits the budgets (gfx/svg/svg_budgets.h). The
+// scan is our own, bounded in time and memory by the document's length and
+// the budgets; it never asks librsvg, whose parser is what it guards.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/svg/svg_budgets.h"
+
+// What the document costs, counted as librsvg draws it from its root:
+// every reference expanded as many times as it is reached. The counts
+// saturate at UINT64_MAX.
+struct SvgCost {
+    uint64_t elements;       // elements drawn, uses and clip paths expanded
+    // What may cover the raster: every element drawn, and again each
+    // stroke of a shape that is filled too.
+    uint64_t coverings;
+    uint64_t stops;          // gradient stops resolved
+    uint64_t path_commands;  // command letters and numbers of d and points
+    uint64_t layers;         // elements drawn through a surface of their own
+    uint64_t depth;          // deepest nesting drawn
+    // The widest stroke drawn, in the root's user units: a bound through
+    // every transform, viewport and use (infinite when none holds).
+    double stroke_width;
+    // The lines of every shape drawn, curves cut as cairo cuts them at the
+    // raster's scale, times the rows each may cross, summed (drawn check
+    // only).
+    double scan_work;
+    uint64_t gradient_paints;  // fills and strokes with a gradient, each its stops and 16 more (radial twice)
+    double clip_work;          // shapes drawn through each clip, each its setup and its lines squared (drawn check only)
+    double css_work;           // selectors matched against elements, in the units of kSvgMaxCssMatchWork
+    // Every budget's share spent, summed (the budgets of the document alone
+    // without a raster): at most 1 when admitted.
+    double share;
+};
+
+struct SvgCheck {
+    int32_t admitted;    // 1 when librsvg may read the document
+    const char* reason;  // a short word for the log when refused; null when admitted
+    SvgCost cost;        // counted so far; complete only when admitted
+};
+
+// The check of the document at bytes[0..size).
+SvgCheck gfx_svg_check(const uint8_t* bytes, uint64_t size);
+
+// The same check of the document as drawn on a width x height raster on
+// which one of the root's user units is at most root_scale pixels: also no
+// stroke wider than the raster's diagonal (reason wide-stroke; cairo's
+// cost of a round cap or join grows with its radius on the raster, not
+// with the part of it shown), cairo's scans within kSvgMaxScanWork
+// (too-many-lines), the budgets of what costs the raster's area scaled to
+// it, and all of them together within one budget's worth (too-costly).
+SvgCheck gfx_svg_check_drawn(const uint8_t* bytes, uint64_t size, double root_scale, int32_t width, int32_t height);
