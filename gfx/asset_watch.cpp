@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "gfx/asset_paths.h"
+#include "gfx/sprite_rebake.h"
 #include "gfx/sprites.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
@@ -216,8 +217,9 @@ void gfx_watch() {
         if (!r->in_use || r->path == nullptr || r->dirty) continue;
         const int64_t t = gfx_asset_mtime(r->path);
         if (t == 0 || t <= r->source_time) continue;
-        if (!gfx_bake_sprite(r, r->path, r->logical_width, r->logical_height)) {
-            log_info("gfx_watch: reload failed for %s", r->path);
-        }
+        // A refused file stays newer than the last good bake until it is
+        // fixed; it is read again only once it changes, not at every
+        // change elsewhere under the root.
+        if (gfx_rebake_changed_sprite(r) == GFX_REBAKE_FAILED) log_info("gfx_watch: reload failed for %s", r->path);
     }
 }

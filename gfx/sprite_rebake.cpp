@@ -27,19 +27,38 @@ bool same_file(const SpriteRebakeFailure& a, const SpriteRebakeFailure& b) {
            a.file_bytes == b.file_bytes && a.file_inode == b.file_inode;
 }
 
-}  // namespace
-
-int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame) {
-    if (record == nullptr || !record->dirty || record->path == nullptr) return 1;
-    // The raster gfx_bake_sprite asks for, which takes the multiplier
-    // as it is usable.
+// What a bake of the record asks for now: the raster gfx_bake_sprite
+// asks for, which takes the multiplier as it is usable, and the density.
+SpriteRebakeFailure asked_now(const SpriteRecord* record) {
     SpriteRebakeFailure now{};
     now.raster_width = gfx_sprite_raster_size(record->logical_width, record->sampling_multiplier);
     now.raster_height = gfx_sprite_raster_size(record->logical_height, record->sampling_multiplier);
     now.density = gfx_state()->density_generation;
+    return now;
+}
+
+bool same_ask(const SpriteRebakeFailure& a, const SpriteRebakeFailure& b) {
+    return a.raster_width == b.raster_width && a.raster_height == b.raster_height && a.density == b.density;
+}
+
+// Bakes the record; a failure is remembered as `now` (the file looked at
+// before the bake read it, so that a change made while it bakes is a
+// change the next look sees).
+bool bake_or_remember(SpriteRecord* record, SpriteRebakeFailure now, uint64_t frame) {
+    if (gfx_bake_sprite(record, record->path, record->logical_width, record->logical_height)) return true;
+    now.failed = 1;
+    now.checked_frame = frame;
+    record->rebake = now;
+    return false;
+}
+
+}  // namespace
+
+int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame) {
+    if (record == nullptr || !record->dirty || record->path == nullptr) return 1;
+    SpriteRebakeFailure now = asked_now(record);
     SpriteRebakeFailure* const last = &record->rebake;
-    if (last->failed && last->raster_width == now.raster_width && last->raster_height == now.raster_height &&
-        last->density == now.density) {
+    if (last->failed && same_ask(*last, now)) {
         // Every instance of the record asks within a frame; the file is
         // looked at by the first.
         if (last->checked_frame == frame) return 0;
@@ -49,11 +68,16 @@ int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame) {
     } else {
         look_at_file(record->path, &now);
     }
-    // The file is looked at before the bake reads it, so that a change
-    // made while it bakes is a change the next frame sees.
-    if (gfx_bake_sprite(record, record->path, record->logical_width, record->logical_height)) return 1;
-    now.failed = 1;
-    now.checked_frame = frame;
-    *last = now;
-    return 0;
+    return bake_or_remember(record, now, frame) ? 1 : 0;
+}
+
+int32_t gfx_rebake_changed_sprite(SpriteRecord* record) {
+    if (record == nullptr || record->path == nullptr) return GFX_REBAKE_NOT_TRIED;
+    SpriteRebakeFailure now = asked_now(record);
+    look_at_file(record->path, &now);
+    const SpriteRebakeFailure& last = record->rebake;
+    if (last.failed && same_ask(last, now) && same_file(last, now)) return GFX_REBAKE_NOT_TRIED;
+    // The record stays clean on a failure, drawn as it was; no drawing
+    // frame (they count from 1) has looked at the file for it yet.
+    return bake_or_remember(record, now, 0) ? GFX_REBAKE_BAKED : GFX_REBAKE_FAILED;
 }

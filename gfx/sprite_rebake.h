@@ -1,10 +1,11 @@
-// Baking a sprite again before it is drawn, once the density, the raster
-// ratio or a render reset has left it dirty. A re-bake can fail for what
-// the file is at the new size (an SVG admitted at one raster and refused
-// at a larger one, a file gone or replaced), and reading, checking and
-// parsing it again at every frame would cost that every frame; so a
-// failure is remembered with what it failed at, and tried again only when
-// one of those changes.
+// Baking a sprite again: before it is drawn, once the density, the raster
+// ratio or a render reset has left it dirty, and when the asset watch finds
+// its file changed. A re-bake can fail for what the file is at the new size
+// or what it has become (an SVG admitted at one raster and refused at a
+// larger one, a file gone or replaced by one that is refused), and reading,
+// checking and parsing it again at every frame or every change under the
+// asset root would cost that every time; so a failure is remembered with
+// what it failed at, and tried again only when one of those changes.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,14 @@
 // failed, when the caller draws the fallback in its place. A failure
 // writes its refusal lines once.
 int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame);
+
+// What gfx_rebake_changed_sprite did.
+constexpr int32_t GFX_REBAKE_BAKED = 1;
+constexpr int32_t GFX_REBAKE_FAILED = 0;       // tried now and failed; remembered
+constexpr int32_t GFX_REBAKE_NOT_TRIED = -1;   // the same bake of the same file failed before
+
+// The watch's bake of a clean record whose file is newer than its bake:
+// tried unless the same file (modification time, size and inode) failed
+// before at the same raster and density. A failure keeps the image baked
+// before it and writes its refusal lines once per change of the file.
+int32_t gfx_rebake_changed_sprite(SpriteRecord* record);

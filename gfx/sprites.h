@@ -15,7 +15,8 @@ constexpr int32_t GFX_SPRITE_MAX_INDEX = 1048574;
 // The largest raster extent a bake asks for.
 constexpr int32_t GFX_SPRITE_MAX_RASTER = 65536;
 
-// What a failed re-bake was asked for, and the file as it stood then
+// What a failed re-bake (of a dirty record, or the watch's after its file
+// changed) was asked for, and the file as it stood then
 // (gfx/sprite_rebake.h).
 struct SpriteRebakeFailure {
     int32_t failed;            // 1: the last re-bake at the fields below failed
@@ -70,7 +71,7 @@ struct SpriteRecord {
     uint32_t surface_generation;   // surface_generation at the last bake
     uint32_t renderer_generation;  // renderer_generation at the last bake
     int32_t retired;            // 1: the generation wrapped; never used again
-    SpriteRebakeFailure rebake;  // the last failed dirty re-bake; cleared by a good bake
+    SpriteRebakeFailure rebake;  // the last failed re-bake; cleared by a good bake
 };
 
 // Loads the sprite file at path (an asset path) at the given logical size,

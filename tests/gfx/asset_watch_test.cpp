@@ -164,4 +164,76 @@ TEST_F(AssetWatchTest, AFailedReloadKeepsTheOldImage) {
     }
 }
 
+// A file the reload refuses stays newer than the last good bake; it is read
+// again only once it changes, not at each change elsewhere under the root
+// that wakes the watch: one refusal per change, the old image drawn
+// meanwhile. Fixed, it is baked and drawn.
+TEST_F(AssetWatchTest, ARefusedFileIsTriedOncePerChange) {
+    const Rgba red{255, 0, 0, 255};
+    const Rgba blue{0, 0, 255, 255};
+    const std::string file = asset_file("watch-refused/a.png");
+    const std::string other = asset_file("watch-refused/b.png");
+    write_solid_png(file, 4, 4, red);
+    write_solid_png(other, 4, 4, red);
+    const int32_t h = gfx_load_sprite("/assets/watch-refused/a.png", 10, 10);
+    const int32_t o = gfx_load_sprite("/assets/watch-refused/b.png", 10, 10);
+    ASSERT_GT(h, 0);
+    ASSERT_GT(o, 0);
+    const SpriteRecord* const r = gfx_sprite_from_handle(h);
+    const SpriteRecord* const ro = gfx_sprite_from_handle(o);
+    ASSERT_EQ(gfx_asset_watch_start(), 1);
+    LogCapture log;
+    const std::string refused =
+        "Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=" + file + " ";
+    const std::string failed = "gfx_watch: reload failed for " + file;
+    int64_t t = 100;
+    const auto replace_text = [&](const std::string& text) {
+        const std::string temp = file + ".new";
+        write_text_file(temp, text);
+        const int64_t now = static_cast<int64_t>(time(nullptr));
+        const utimbuf times{static_cast<time_t>(now + t), static_cast<time_t>(now + t)};
+        t += 100;
+        ASSERT_EQ(utime(temp.c_str(), &times), 0);
+        std::filesystem::rename(temp, file);
+    };
+    // Polls (for up to 20 s: the thread may be slow to wake on a busy
+    // machine) until the refusals number n.
+    const auto until_refusals = [&](int32_t n) {
+        for (int32_t i = 0; i < 2000 && log.count_starting(refused) < n; ++i) {
+            gfx_watch();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    // Changes of the other file, each seen by a walk of the table once the
+    // watch has baked it again.
+    const auto elsewhere = [&](int32_t changes) {
+        for (int32_t i = 0; i < changes; ++i) {
+            const int64_t before = ro->source_time;
+            replace_png(other, i % 2 == 0 ? blue : red, t);
+            t += 100;
+            ASSERT_GT(frames_until_rebaked(ro, before, 2000), 0) << i;
+        }
+    };
+
+    replace_text("no longer a picture");
+    until_refusals(1);
+    elsewhere(20);
+    EXPECT_EQ(log.count_starting(refused), 1);
+    EXPECT_EQ(drawn(h), red);
+
+    // Changed again, and still refused: one more try.
+    replace_text("still no picture, and longer");
+    until_refusals(2);
+    elsewhere(5);
+    EXPECT_EQ(log.count_starting(refused), 2);
+    EXPECT_EQ(log.count_starting(failed), 2);
+
+    const int64_t before = r->source_time;
+    replace_png(file, blue, t);
+    EXPECT_GT(frames_until_rebaked(r, before, 2000), 0);
+    EXPECT_EQ(r->rebake.failed, 0);
+    EXPECT_EQ(drawn(h), blue);
+    EXPECT_EQ(log.count_starting(refused), 2);
+}
+
 }  // namespace

@@ -46,6 +46,9 @@ Kinds:
   translucent-strokes 3,511 rectangles of the whole 1600 x 720, filled and
                  stroked as wide as its diagonal, both at half opacity
   translucent-strokes-large 276 of them over the whole 6100 x 2745
+  translucent-strokes-hud 1,000 of them over the whole 1600 x 92 (the HUD
+                 chrome's slot): admitted as a document, parsed, and too
+                 costly on the slot's raster
   rebake-layers  10 nested groups of opacity 0.5 over 64 rectangles of the
                  whole 1600 x 720: admitted on a raster of that size, too
                  many layers on one four times as large
@@ -328,6 +331,7 @@ KINDS = {
     "attribute-values": attribute_values,
     "translucent-strokes": lambda: translucent_strokes(1600, 720, 3511),
     "translucent-strokes-large": lambda: translucent_strokes(6100, 2745, 276),
+    "translucent-strokes-hud": lambda: translucent_strokes(1600, 92, 1000),
     "rebake-layers": rebake_layers,
     "substring-needle": substring_needle,
     "namespace-uri": namespace_uri,
