@@ -76,7 +76,7 @@ costly=(
     "attribute-walks dog.png too-much-css"
     "attribute-values fence-timber-rail.png long-value"
     "translucent-strokes obstacle-hay-bales-v1.png too-many-elements"
-    "substring-needle sheep-walk-1.png long-selector"
+    "substring-needle dog-run-3.png long-selector"
     "namespace-uri sheep-walk-2.png long-namespace"
     "inherited-font fence-timber-post.png long-value"
     "inherited-style fence-timber-gate.png long-style"
