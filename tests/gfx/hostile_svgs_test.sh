@@ -17,8 +17,10 @@
 # once, selector lists walking every ancestor, reading its class list or
 # a long attribute value (each refused before librsvg parses what it would
 # have matched for up to a minute) and translucent rectangles filled and
-# stroked over the raster. SVG text under a PNG's name whose inner picture declares
-# 20000 x 20000 is still drawn.
+# stroked over the raster, and a document the check admits whose declared
+# size is past the largest float (refused when it is fitted into its
+# raster, before it is drawn). SVG text under a PNG's name whose inner
+# picture declares 20000 x 20000 is still drawn.
 # game runs: 3
 set -u
 exe="$1"
@@ -71,6 +73,7 @@ costly=(
     "attribute-walks dog.png too-much-css"
     "attribute-values fence-timber-rail.png too-much-css"
     "translucent-strokes obstacle-hay-bales-v1.png too-many-elements"
+    "huge-size sheep-walk-1.png huge-size"
 )
 # Drawn in every run, so that the pictures differ only by the refused files.
 nested="$assets/generated/wear-hoof-track.png"

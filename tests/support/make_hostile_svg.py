@@ -52,6 +52,8 @@ Kinds:
   rebake-layers  10 nested groups of opacity 0.5 over 64 rectangles of the
                  whole 1600 x 720: admitted on a raster of that size, too
                  many layers on one four times as large
+  huge-size      a root 1e37 inches wide, 9.6e38 pixels: past the largest
+                 float the picture is fitted in
 Each is SVG text starting with <svg (gzip aside), so that under a PNG's
 name it is read as SVG by its content."""
 import base64
@@ -298,6 +300,8 @@ KINDS = {
     "translucent-strokes-large": lambda: translucent_strokes(6100, 2745, 276),
     "translucent-strokes-hud": lambda: translucent_strokes(1600, 92, 1000),
     "rebake-layers": rebake_layers,
+    "huge-size": lambda: (b'<svg xmlns="http://www.w3.org/2000/svg" width="1e37in" height="10">'
+                          b'<rect width="10" height="10" fill="green"/></svg>'),
 }
 
 if __name__ == "__main__":
