@@ -14,11 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PngRowsCount count{};
     const PngRowsStatus status = gfx_png_rows_count(data, size, &count);
     if (status != PNG_ROWS_FIT && status != PNG_ROWS_PAST_HEADER && status != PNG_ROWS_BAD_HEADER &&
-        status != PNG_ROWS_UNREADABLE && status != PNG_ROWS_FRAMING && status != PNG_ROWS_BLOCK_WORK) {
+        status != PNG_ROWS_UNREADABLE && status != PNG_ROWS_FRAMING && status != PNG_ROWS_BLOCK_WORK &&
+        status != PNG_ROWS_EMPTY_IDAT) {
         abort();
     }
-    const bool measured = status == PNG_ROWS_FIT || status == PNG_ROWS_PAST_HEADER || status == PNG_ROWS_BLOCK_WORK;
+    const bool measured = status == PNG_ROWS_FIT || status == PNG_ROWS_PAST_HEADER || status == PNG_ROWS_BLOCK_WORK ||
+                          status == PNG_ROWS_EMPTY_IDAT;
     if (measured && count.declared == 0) abort();
+    // An empty IDAT before the image data is refused before any of it inflates.
+    if (status == PNG_ROWS_EMPTY_IDAT && (count.inflated != 0 || count.work != 0)) abort();
     // Counting stops at the first block past the budget; the dearest one
     // block can be is a dynamic header of 316 code lengths of up to 14
     // bits each, under 8192 bits.

@@ -223,6 +223,13 @@ PngRowsStatus gfx_png_rows_count(const uint8_t* bytes, uint64_t size, PngRowsCou
     f.count = &c;
     f.limit = limit;
     uint64_t header_left = 2;
+    // The decoder copies each IDAT chunk to the end of the data it has
+    // gathered, a buffer it allocates at the first chunk that has bytes:
+    // an empty chunk before that one is copied to a null pointer (null + 0,
+    // then memcpy(NULL, src, 0)), undefined in C however harmless it looks.
+    // Empty chunks after it are copied to a real buffer and are admitted.
+    // No encoder writes an empty IDAT.
+    bool data_begun = false;
     // Every IDAT chunk up to IEND, in file order, is one stream, as the
     // decoder joins them.
     uint64_t at = kHeaderEnd;
@@ -234,6 +241,13 @@ PngRowsStatus gfx_png_rows_count(const uint8_t* bytes, uint64_t size, PngRowsCou
         // A chunk that claims more than the file is read as far as it goes.
         const uint64_t end = length <= size - begin ? begin + length : size;
         if (memcmp(type, "IDAT", 4) == 0) {
+            // The length the chunk claims, not what the file holds of it:
+            // the decoder allocates for that before it reads.
+            if (length == 0 && !data_begun) {
+                f.status = PNG_ROWS_EMPTY_IDAT;
+                break;
+            }
+            data_begun = true;
             const uint64_t skipped = end - begin < header_left ? end - begin : header_left;
             header_left -= skipped;
             f.z.next_in = const_cast<Bytef*>(bytes + begin + skipped);

@@ -18,6 +18,7 @@ enum PngRowsStatus : int32_t {
     PNG_ROWS_UNREADABLE = 3,     // the image data is no deflate stream
     PNG_ROWS_FRAMING = 4,        // a chunk has the decoder read other image data
     PNG_ROWS_BLOCK_WORK = 5,     // its blocks cost the decoder more than its rows are worth
+    PNG_ROWS_EMPTY_IDAT = 6,     // an IDAT chunk of no bytes before any image data
 };
 
 // What the decoder does per block, in units of about half a microsecond
@@ -68,8 +69,9 @@ uint64_t gfx_png_declared_row_bytes(uint32_t width, uint32_t height, uint32_t de
 // (Apple's CgBI, which has it read raw deflate from the first byte on, or a
 // length no PNG chunk has) is refused wherever that chunk stands, before
 // anything is inflated. A stream whose blocks' work passes the budget of
-// its declared rows is refused as soon as it does. `declared`, when not
-// null, receives the declared size.
+// its declared rows is refused as soon as it does, and one whose image
+// data starts with an IDAT chunk of no bytes before anything is inflated.
+// `declared`, when not null, receives the declared size.
 PngRowsStatus gfx_png_rows_fit(const uint8_t* bytes, uint64_t size, uint64_t* declared);
 
 // The same check, with what it counted.

@@ -95,8 +95,9 @@ bool declared_size_fits(uint32_t width, uint32_t height) {
 
 // The decoder buffers whatever the image data inflates to, so the rows
 // are inflated first, no further than the header declares; a PNG whose
-// rows go on past it, that no inflate reads, or that the decoder would read
-// in another framing than the rows check, is refused with its line.
+// rows go on past it, that no inflate reads, that the decoder would read
+// in another framing than the rows check, or whose image data starts with
+// an empty chunk, is refused with its line.
 bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
     uint64_t declared = 0;
     const PngRowsStatus rows = gfx_png_rows_fit(file, size, &declared);
@@ -105,6 +106,7 @@ bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
                             : rows == PNG_ROWS_BAD_HEADER ? "png-bad-header"
                             : rows == PNG_ROWS_FRAMING    ? "png-data-framing"
                             : rows == PNG_ROWS_BLOCK_WORK ? "png-block-work"
+                            : rows == PNG_ROWS_EMPTY_IDAT ? "png-empty-idat"
                                                           : "png-rows-unreadable";
     log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
              "content=%s declared_bytes=%llu",

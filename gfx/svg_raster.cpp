@@ -14,6 +14,7 @@
 #include <librsvg/rsvg.h>
 #include <pthread.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -115,18 +116,20 @@ int32_t rasterize_locked(const uint8_t* bytes, uint64_t size, int32_t width, int
     double pw = 0.0;
     double ph = 0.0;
     double view_scale = 1.0;
-    if (!picture_size(handle, &pw, &ph, &view_scale) || !std::isfinite(pw) || !std::isfinite(ph) || !(pw > 0.0) ||
-        !(ph > 0.0)) {
+    if (!picture_size(handle, &pw, &ph, &view_scale)) {
         g_object_unref(handle);
         return 0;
     }
-    const SvgPlacement fit = svg_fit(static_cast<float>(pw), static_cast<float>(ph), width, height);
-    // The root's user units on the raster: the drawn box over the picture,
-    // times the viewBox in it. What the document costs drawn there is
-    // known only now.
-    const double sx = fit.drawn_width / pw;
-    const double sy = fit.drawn_height / ph;
-    const SvgCheck on_raster = gfx_svg_check_drawn(bytes, size, (sx > sy ? sx : sy) * view_scale, width, height);
+    // A size the check cannot see (it comes of units and of the viewBox)
+    // may still be one no raster can hold the picture at.
+    const SvgRasterFit fit = svg_raster_fit(pw, ph, view_scale, width, height);
+    if (fit.status != SVG_FIT_OK) {
+        g_object_unref(handle);
+        *refused = svg_fit_refusal(fit.status);
+        return 0;
+    }
+    // What the document costs drawn on the raster is known only now.
+    const SvgCheck on_raster = gfx_svg_check_drawn(bytes, size, fit.root_scale, width, height);
     if (!on_raster.admitted) {
         g_object_unref(handle);
         *refused = on_raster.reason;
@@ -146,8 +149,8 @@ int32_t rasterize_locked(const uint8_t* bytes, uint64_t size, int32_t width, int
     cairo_surface_t* const surface =
         cairo_image_surface_create_for_data(buffer, CAIRO_FORMAT_ARGB32, width, height, stride);
     cairo_t* const cr = cairo_create(surface);
-    cairo_translate(cr, fit.offset_x, fit.offset_y);
-    cairo_scale(cr, fit.drawn_width / pw, fit.drawn_height / ph);
+    cairo_translate(cr, fit.placement.offset_x, fit.placement.offset_y);
+    cairo_scale(cr, fit.scale_x, fit.scale_y);
     const RsvgRectangle viewport{0.0, 0.0, pw, ph};
     const gboolean drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
     if (error != nullptr) g_error_free(error);
@@ -173,10 +176,13 @@ SvgPlacement svg_fit(float picture_width, float picture_height, int32_t width, i
     const float sx = w / picture_width;
     const float sy = h / picture_height;
     const float s = sx < sy ? sx : sy;
+    // Held to the box before it becomes an integer, which an extent past
+    // the int range (or no number) has none of; compared as doubles, where
+    // every int and float is exact.
     auto drawn = [](float extent, int32_t limit) {
-        int32_t d = static_cast<int32_t>(ceilf(extent));
-        d = d > 1 ? d : 1;
-        return d < limit ? d : limit;
+        if (!(extent > 1.0f)) return 1;
+        if (!(static_cast<double>(extent) < static_cast<double>(limit))) return limit;
+        return static_cast<int32_t>(ceilf(extent));
     };
     SvgPlacement p{};
     p.drawn_width = drawn(s * picture_width, width);
@@ -184,6 +190,59 @@ SvgPlacement svg_fit(float picture_width, float picture_height, int32_t width, i
     p.offset_x = static_cast<float>(width - p.drawn_width) * 0.5f;
     p.offset_y = static_cast<float>(height - p.drawn_height) * 0.5f;
     return p;
+}
+
+namespace {
+
+// A side the fit's floats hold: not past the largest float, where it
+// would be infinite, and not below the smallest normal one, where it is
+// nothing or a few bits of a number.
+SvgFitStatus side_fits(double extent) {
+    if (extent > static_cast<double>(FLT_MAX)) return SVG_FIT_HUGE_SIZE;
+    if (!(extent >= static_cast<double>(FLT_MIN))) return SVG_FIT_EMPTY_SIZE;
+    return SVG_FIT_OK;
+}
+
+}  // namespace
+
+SvgRasterFit svg_raster_fit(double picture_width, double picture_height, double view_scale, int32_t width,
+                            int32_t height) {
+    SvgRasterFit r{};
+    r.status = width < 1 || height < 1 ? SVG_FIT_NO_BOX : side_fits(picture_width);
+    if (r.status == SVG_FIT_OK) r.status = side_fits(picture_height);
+    if (r.status != SVG_FIT_OK) return r;
+    r.placement = svg_fit(static_cast<float>(picture_width), static_cast<float>(picture_height), width, height);
+    // The root's user units on the raster: the drawn box over the picture,
+    // times the viewBox in it.
+    r.scale_x = r.placement.drawn_width / picture_width;
+    r.scale_y = r.placement.drawn_height / picture_height;
+    r.root_scale = (r.scale_x > r.scale_y ? r.scale_x : r.scale_y) * view_scale;
+    return r;
+}
+
+const char* svg_fit_refusal(SvgFitStatus status) {
+    switch (status) {
+        case SVG_FIT_HUGE_SIZE:
+            return "huge-size";
+        case SVG_FIT_EMPTY_SIZE:
+            return "empty-size";
+        default:
+            return nullptr;
+    }
+}
+
+int32_t svg_picture_size(const uint8_t* bytes, uint64_t size, double* width, double* height, double* view_scale) {
+    *width = 0.0;
+    *height = 0.0;
+    *view_scale = 1.0;
+    if (!ensure_vector_engine()) return 0;
+    pthread_mutex_lock(&g_raster_lock);
+    SvgCheck check{};
+    RsvgHandle* const handle = parse(bytes, size, &check);
+    const bool known = handle != nullptr && picture_size(handle, width, height, view_scale);
+    if (handle != nullptr) g_object_unref(handle);
+    pthread_mutex_unlock(&g_raster_lock);
+    return known ? 1 : 0;
 }
 
 int32_t ensure_vector_engine() {

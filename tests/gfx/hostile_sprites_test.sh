@@ -13,10 +13,12 @@
 # data starts with 1 or 8 MiB of empty deflate blocks, four of those at
 # once, which would cost the decoder minutes of rebuilding code tables for
 # no bytes at all, and a 4096 x 4096 interlaced picture of 16 bits a
-# channel, whose decode would hold 336 MB at once. SVG text under a PNG's
-# name whose inner picture declares 20000 x 20000 is drawn at its raster
-# size, and a PNG whose rows zlib wrote in small blocks, after nearly as
-# many empty blocks as the rows are worth, is drawn.
+# channel, whose decode would hold 336 MB at once, and a 2 x 1 PNG whose
+# first IDAT chunk is empty, which the decoder would copy to a null
+# pointer. SVG text under a PNG's name whose inner picture declares
+# 20000 x 20000 is drawn at its raster size, and a PNG whose rows zlib
+# wrote in small blocks, after nearly as many empty blocks as the rows are
+# worth, is drawn.
 # game runs: 2
 set -u
 exe="$1"
@@ -48,6 +50,7 @@ cases=(
     "empty-blocks-8m sheep-walk-2 png-block-work declared_bytes=36936"
     "rgba16-interlaced fence-timber-gate png-decode-memory predicted_bytes=335813603 limit=300000000"
     "many-blocks obstacle-timber-stack-v1 drawn"
+    "empty-idat wear-grazing-patch-v2 png-empty-idat declared_bytes=7"
 )
 
 # The picture without the refused files; the SVG text is in place in both.

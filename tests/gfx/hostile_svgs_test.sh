@@ -17,13 +17,15 @@
 # once, selector lists walking every ancestor, reading its class list or
 # a long attribute value (each refused before librsvg parses what it would
 # have matched for up to a minute) and translucent rectangles filled and
-# stroked over the raster; and, refused by their lengths before librsvg
+# stroked over the raster; a document the check admits whose declared
+# size is past the largest float (refused when it is fitted into its
+# raster, before it is drawn); and, refused by their lengths before librsvg
 # copies or compares them for every element, a case-insensitive substring
 # test of 16,300 bytes, a namespace URI of 600,000 named by 60,000
 # attributes, inherited values of 150,000 and 300,000 bytes (a font family
 # given as an attribute and in a style, a reference to no element) and a
-# style sheet's declaration of 15,000. SVG text under a PNG's name whose inner picture declares
-# 20000 x 20000 is still drawn.
+# style sheet's declaration of 15,000. SVG text under a PNG's name whose inner
+# picture declares 20000 x 20000 is still drawn.
 # game runs: 3
 set -u
 exe="$1"
@@ -82,6 +84,7 @@ costly=(
     "inherited-style fence-timber-gate.png long-style"
     "missing-reference obstacle-timber-stack-v1.png long-value"
     "sheet-declaration dog-run-2.png long-value"
+    "huge-size sheep-walk-1.png huge-size"
 )
 # Drawn in every run, so that the pictures differ only by the refused files.
 nested="$assets/generated/wear-hoof-track.png"

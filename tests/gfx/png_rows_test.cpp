@@ -221,6 +221,57 @@ TEST(PngRows, StreamsThatAreNotRowsOfTheHeader) {
     EXPECT_EQ(gfx_png_declared_row_bytes(UINT32_MAX, UINT32_MAX, 16, 6, 1), UINT64_MAX);
 }
 
+// The decoder gathers the image data into a buffer it allocates at the
+// first IDAT chunk with bytes, copying an empty chunk before it to a null
+// pointer: such a chunk, first or after other empty ones, is refused before
+// anything inflates. Empty chunks once the data has begun, and after IEND,
+// are harmless to the decoder and admitted.
+TEST(PngRows, EmptyImageDataChunkBeforeTheData) {
+    const Header rgb{2, 1, 8, 2, 0};
+    const Bytes stream = zlib_stream(1 + 2 * 3);
+    const Bytes head = png_head(rgb.width, rgb.height, rgb.depth, rgb.colour_type, rgb.interlace);
+    // The file of head, then these IDAT chunks ("" an empty one, "s" the
+    // stream, "a" and "b" its two halves), then IEND, then `after`.
+    auto file = [&](std::initializer_list<const char*> idats, const char* after) {
+        Bytes out = head;
+        const size_t half = stream.size() / 2;
+        for (const char* part : idats) {
+            const std::string p = part;
+            const Bytes data = p == "s"   ? stream
+                               : p == "a" ? Bytes(stream.begin(), stream.begin() + static_cast<long>(half))
+                               : p == "b" ? Bytes(stream.begin() + static_cast<long>(half), stream.end())
+                                          : Bytes{};
+            put_chunk(&out, "IDAT", data);
+        }
+        put_chunk(&out, "IEND", {});
+        if (after != nullptr) put_chunk(&out, after, {});
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        PngRowsStatus want;
+    };
+    const Case cases[] = {
+        {"empty first", file({"", "s"}, nullptr), PNG_ROWS_EMPTY_IDAT},
+        {"two empty first", file({"", "", "s"}, nullptr), PNG_ROWS_EMPTY_IDAT},
+        {"only an empty one", file({""}, nullptr), PNG_ROWS_EMPTY_IDAT},
+        {"empty between the halves", file({"a", "", "b"}, nullptr), PNG_ROWS_FIT},
+        {"empty last", file({"s", ""}, nullptr), PNG_ROWS_FIT},
+        {"empty after IEND", file({"s"}, "IDAT"), PNG_ROWS_FIT},
+    };
+    for (const Case& c : cases) {
+        PngRowsCount count{};
+        EXPECT_EQ(gfx_png_rows_count(c.file.data(), c.file.size(), &count), c.want) << c.name;
+        EXPECT_EQ(count.declared, 7u) << c.name;
+        if (c.want == PNG_ROWS_EMPTY_IDAT) {
+            EXPECT_EQ(count.inflated, 0u) << c.name;
+        } else {
+            EXPECT_TRUE(decodes(c.file)) << c.name << ": " << SDL_GetError();
+        }
+    }
+}
+
 // The work the check gives a block of that kind with a header of `bits`.
 uint64_t work_of(Empty kind, uint64_t bits) {
     switch (kind) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -30,6 +33,84 @@ TEST(SvgRaster, FitKeepsTheAspectRatioAndCentres) {
         EXPECT_EQ(p.drawn_height, c.want.drawn_height) << c.pw << "x" << c.ph << " in " << c.w << "x" << c.h;
         EXPECT_EQ(p.offset_x, c.want.offset_x);
         EXPECT_EQ(p.offset_y, c.want.offset_y);
+    }
+}
+
+// The fit works in floats: a side past the largest float has no fitted
+// size, nor one that is nothing as a float; each is refused, never turned
+// into a scale of 0 x infinity. Sides at both ends of the float range fit.
+TEST(SvgRaster, FitRefusesSizesPastTheFloatRange) {
+    struct Case {
+        double pw, ph;
+        SvgFitStatus want;
+        int32_t drawn_width, drawn_height;  // when fitted into 64 x 64
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {9.6e38, 10, SVG_FIT_HUGE_SIZE, 0, 0},  // 1e37in
+        {10, 9.6e38, SVG_FIT_HUGE_SIZE, 0, 0},
+        {std::nextafter(static_cast<double>(FLT_MAX), inf), 10, SVG_FIT_HUGE_SIZE, 0, 0},
+        {inf, inf, SVG_FIT_HUGE_SIZE, 0, 0},
+        {0, 10, SVG_FIT_EMPTY_SIZE, 0, 0},
+        {10, -1, SVG_FIT_EMPTY_SIZE, 0, 0},
+        {nan, 10, SVG_FIT_EMPTY_SIZE, 0, 0},
+        {1e-50, 10, SVG_FIT_EMPTY_SIZE, 0, 0},
+        {FLT_MAX, 1, SVG_FIT_OK, 64, 1},
+        {FLT_MAX, FLT_MAX, SVG_FIT_OK, 64, 64},
+        {FLT_MIN, FLT_MIN, SVG_FIT_OK, 64, 64},  // a scale past the largest float, held to the box
+        {FLT_MIN, 1, SVG_FIT_OK, 1, 64},
+    };
+    for (const Case& c : cases) {
+        const SvgRasterFit fit = svg_raster_fit(c.pw, c.ph, 1.0, 64, 64);
+        EXPECT_EQ(fit.status, c.want) << c.pw << " x " << c.ph;
+        EXPECT_EQ(fit.placement.drawn_width, c.drawn_width) << c.pw << " x " << c.ph;
+        EXPECT_EQ(fit.placement.drawn_height, c.drawn_height) << c.pw << " x " << c.ph;
+        if (c.want == SVG_FIT_OK) {
+            EXPECT_TRUE(fit.root_scale > 0.0) << c.pw << " x " << c.ph;
+        } else {
+            EXPECT_NE(svg_fit_refusal(fit.status), nullptr);
+        }
+    }
+    EXPECT_EQ(svg_raster_fit(10, 10, 1.0, 0, 64).status, SVG_FIT_NO_BOX);
+}
+
+// Documents the sprite check admits whose width or height, in a unit that
+// librsvg turns into pixels, lands past the largest float (or at nothing)
+// are refused with the word the sprite line names; a document just inside
+// is drawn.
+TEST(SvgRaster, DeclaredSizesPastTheFloatRangeAreRefused) {
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* refused;  // null: drawn
+    };
+    const Case cases[] = {
+        {"1e37in", "10", "huge-size"},   // 9.6e38 pixels
+        {"10", "1e37in", "huge-size"},
+        {"3e38pt", "10", "huge-size"},   // 4e38
+        {"10", "1e37cm", "huge-size"},   // 3.8e38
+        {"0", "10", "empty-size"},
+        {"10", "1e-46in", "empty-size"},
+        {"3e38", "10", nullptr},         // just under the largest float
+        {"1e36in", "1e36cm", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string doc = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + c.width +
+                                "\" height=\"" + c.height + "\"><rect width=\"4\" height=\"4\"/></svg>";
+        const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(doc.data());
+        uint8_t* pixels = nullptr;
+        const char* refused = "unset";
+        const int32_t ok = svg_rasterize_checked(bytes, doc.size(), 16, 16, &pixels, &refused);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(ok, 1) << c.width << " x " << c.height;
+            EXPECT_EQ(refused, nullptr) << c.width << " x " << c.height;
+        } else {
+            EXPECT_EQ(ok, 0) << c.width << " x " << c.height;
+            EXPECT_EQ(pixels, nullptr);
+            EXPECT_STREQ(refused, c.refused) << c.width << " x " << c.height;
+        }
+        free(pixels);
     }
 }
 

@@ -18,7 +18,8 @@ rgba16-interlaced (4096 x 4096, 16 bits a channel, interlaced, its rows
 zeros, 140 KB) and rgba16-interlaced-stored (the same with 64 MiB of its
 rows in stored blocks, just under 64 MiB), and many-blocks (a 128 x 72 RGBA
 PNG whose rows zlib wrote in small blocks, with nearly as many empty fixed
-blocks before them as the rows check admits, 2 KB)."""
+blocks before them as the rows check admits, 2 KB), and empty-idat (a 2 x 1
+PNG whose first IDAT chunk has no bytes, 82 bytes)."""
 import struct
 import sys
 import zlib
@@ -169,6 +170,15 @@ def rgba16_interlaced(stored_mib):
     return png_of_stream(4096, 4096, 16, 6, 1, b"".join(out))
 
 
+def empty_idat():
+    """A 2 x 1 RGB PNG whose image data starts with an IDAT chunk of no
+    bytes, which the PNG decoder copies to its still null buffer."""
+    rows = b"\x00\xff\x00\x00\x00\x00\xff"
+    ihdr = struct.pack(">IIBBBBB", 2, 1, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", b"") + chunk(b"IDAT", zlib.compress(rows, 9)) +
+            chunk(b"IEND", b""))
+
+
 def many_blocks():
     """A 128 x 72 RGBA PNG whose rows zlib writes at its least memory, in
     small blocks, after 1100 empty fixed blocks: near the most blocks the
@@ -186,7 +196,8 @@ KINDS = {"jpeg": jpeg, "gif": gif, "qoi": qoi, "bmp": bmp, "cgbi": cgbi, "nested
          "cgbi-after-ihdr": lambda: cgbi_after_ihdr(256),
          "empty-blocks-1m": lambda: empty_blocks(1), "empty-blocks-8m": lambda: empty_blocks(8),
          "rgba16-interlaced": lambda: rgba16_interlaced(0),
-         "rgba16-interlaced-stored": lambda: rgba16_interlaced(63), "many-blocks": many_blocks}
+         "rgba16-interlaced-stored": lambda: rgba16_interlaced(63), "many-blocks": many_blocks,
+         "empty-idat": empty_idat}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in KINDS:

@@ -63,6 +63,8 @@ Kinds:
                  element has, with a fallback colour, over 3,000 rectangles
   sheet-declaration a style sheet's font-family of 15,000 bytes given to
                  4,000 rectangles
+  huge-size      a root 1e37 inches wide, 9.6e38 pixels: past the largest
+                 float the picture is fitted in
 Each is SVG text starting with <svg (gzip aside), so that under a PNG's
 name it is read as SVG by its content."""
 import base64
@@ -339,6 +341,8 @@ KINDS = {
     "inherited-style": lambda: inherited(b'style="font-family:' + b"a" * 150000 + b'"'),
     "missing-reference": lambda: inherited(b'fill="url(#' + b"a" * 300000 + b') #555"'),
     "sheet-declaration": sheet_declaration,
+    "huge-size": lambda: (b'<svg xmlns="http://www.w3.org/2000/svg" width="1e37in" height="10">'
+                          b'<rect width="10" height="10" fill="green"/></svg>'),
 }
 
 if __name__ == "__main__":
