@@ -57,7 +57,7 @@ Kinds:
   namespace-uri  a prefix bound to a URI of 600,000 bytes, and 480 groups of
                  125 short attributes under it
   inherited-font a font-family of 150,000 bytes on the root over 3,000
-                 filled rectangles
+                 rectangles
   inherited-style the same given in the root's style attribute
   missing-reference a fill of url() naming an id of 300,000 bytes that no
                  element has, with a fallback colour, over 3,000 rectangles
@@ -227,7 +227,7 @@ def namespace_uri(uri=600000, groups=480, attributes=125):
 
 def inherited(root_attribute, rects=3000):
     # What the root gives is inherited, and copied into every element.
-    return svg(b'<rect width="10" height="10" fill="#555"/>' * rects, whole(1600, 720) + b" " + root_attribute)
+    return svg(b'<rect width="10" height="10"/>' * rects, whole(1600, 720) + b" " + root_attribute)
 
 
 def sheet_declaration(length=15000, rects=4000):
