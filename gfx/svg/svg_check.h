@@ -3,7 +3,9 @@
 // size, filters, text, masks, references fanned out without end, gzip.
 // A sprite is admitted only as a drawing of shapes (paths, basic shapes,
 // groups, local references, gradients and clips) whose cost, counted as
-// librsvg will draw it, fits the budgets (gfx/svg/svg_budgets.h). The
+// librsvg will draw it, fits the budgets (gfx/svg/svg_budgets.h, which
+// also holds the length of every string it may hold and lists each product
+// of a length and a count that librsvg pays, with what bounds it). The
 // scan is our own, bounded in time and memory by the document's length and
 // the budgets; it never asks librsvg, whose parser is what it guards.
 #pragma once

@@ -60,7 +60,7 @@ Kinds:
                  rectangles
   inherited-style the same given in the root's style attribute
   missing-reference a fill of url() naming an id of 300,000 bytes that no
-                 element has, with a fallback colour, over 3,000 rectangles
+                 element has, with a fallback colour, over 2,000 rectangles
   sheet-declaration a style sheet's font-family of 15,000 bytes given to
                  4,000 rectangles
   huge-size      a root 1e37 inches wide, 9.6e38 pixels: past the largest
@@ -339,7 +339,7 @@ KINDS = {
     "namespace-uri": namespace_uri,
     "inherited-font": lambda: inherited(b'font-family="' + b"a" * 150000 + b'"'),
     "inherited-style": lambda: inherited(b'style="font-family:' + b"a" * 150000 + b'"'),
-    "missing-reference": lambda: inherited(b'fill="url(#' + b"a" * 300000 + b') #555"'),
+    "missing-reference": lambda: inherited(b'fill="url(#' + b"a" * 300000 + b') #555"', 2000),
     "sheet-declaration": sheet_declaration,
     "huge-size": lambda: (b'<svg xmlns="http://www.w3.org/2000/svg" width="1e37in" height="10">'
                           b'<rect width="10" height="10" fill="green"/></svg>'),
