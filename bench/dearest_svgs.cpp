@@ -585,12 +585,13 @@ DearestSvg walk_row(DearestSvgRaster on, const char* name, const std::string& se
     return row(on, name, [&](uint64_t n) { return sheet_over(on, selector, n, groups, kWalkRects, group_attr); });
 }
 
-// Rules of one attribute test over rectangles each holding a long value of
-// one-letter words, which every rule's test splits whole. Flat, each value
-// is read once a rule: at the budget, 2,047 selectors over 32 rectangles
-// of 1,000 bytes and 8 over 2,000 of 4,000 bytes take librsvg's parse
-// 0.3 s; 20 rules over 300 of 90,000 bytes, eight times the budget, 2.4 s
-// more than the same document without them.
+// Rules of one attribute test over rectangles each holding a value of
+// one-letter words as long as a value may be, which every rule's test
+// splits whole. Flat, each value is read once a rule: at the budget, 2,047
+// selectors over 32 rectangles of 1,000 bytes and 8 over 2,000 of 4,000
+// bytes took librsvg's parse 0.3 s before values had a length; 20 rules
+// over 300 of 90,000 bytes, eight times the budget, 2.4 s more than the
+// same document without them.
 constexpr uint64_t kValueRules = 200;
 const std::string kLongWords = " a=\"" + repeat("a ", kSvgMaxValueBytes / 2) + '"';
 

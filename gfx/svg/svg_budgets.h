@@ -47,14 +47,18 @@
 //   a linear gradient's shapes         28 0.58 s         2 0.74 s
 //   a radial gradient's shapes         14 0.70 s         1 0.55 s
 //   a gradient named by shapes         27 0.55 s         2 0.81 s
-//   rules over 4,000 elements           1 0.27 s         2 0.70 s
+//   rules over 4,000 elements           1 0.28 s         2 0.71 s
 //   a cascade of 2,048 selectors       29 0.58 s        26 0.76 s
 //   8,191 selectors over shapes       814 0.17 s       218 0.70 s
 //   selectors walking 62 groups       743 0.13 s       226 0.51 s
 //   the same through child runs        82 0.14 s        25 0.55 s
 //   the same reading class lists       56 0.18 s        17 0.57 s
 //   the same reading attributes        54 0.13 s        16 0.53 s
-//   rules over long attributes         79 0.11 s        62 0.44 s
+//   rules over long attributes        932 0.24 s       226 0.66 s
+//   case-insensitive substring tests   16 0.06 s        15 0.35 s
+//   inherited values at their lengths 2,027 0.02 s     140 0.21 s
+//   a sheet's declarations at theirs  306 1.21 s       150 0.71 s
+//   namespaces at their lengths     4,016 0.86 s       280 0.33 s
 //   nested groups                      62 0.26 s        62 0.71 s
 //   a chain of uses                     9 0.12 s         5 0.56 s
 //   opacity layers                     15 0.22 s         1 0.56 s, 152 MB
