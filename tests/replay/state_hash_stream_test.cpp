@@ -92,8 +92,9 @@ TEST_F(StateHashStreamTest, BuildStreamHoldsEveryRecord) {
     EXPECT_EQ(stream_.length, 2474182u);
     EXPECT_EQ(memcmp(stream_.bytes, "kavrin.simulation-state.v1", 27), 0);
     // The first record: app.input.down, a bool.
-    const uint8_t first[] = {14, 0, 0, 0, 0, 0, 0, 0, 'a', 'p', 'p', '.', 'i', 'n', 'p', 'u', 't', '.', 'd', 'o', 'w', 'n', 4};
-    EXPECT_EQ(memcmp(stream_.bytes + 27, first, sizeof first), 0);
+    const uint8_t length[8] = {14};
+    EXPECT_EQ(memcmp(stream_.bytes + 27, length, 8), 0);
+    EXPECT_EQ(memcmp(stream_.bytes + 35, "app.input.down\x04", 15), 0);
 }
 
 // Courses at their start and along a stretch of scripted play with barks:
