@@ -1,15 +1,81 @@
 // The replay's checkpoint work: writing the state snapshot and hashing it,
 // once every 256 ticks and at the final tick.
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
+#include <chrono>
+#include <cstring>
 #include <vector>
 
+#include "bench/alloc_counter.h"
+#include "game/courses/course_start.h"
+#include "game/courses/course_table.h"
+#include "game/world/world_step.h"
 #include "guest_runtime/snapshot.h"
+#include "guest_runtime/state_globals.h"
 #include "replay/sha256.h"
 #include "replay/state_descriptor.h"
 #include "replay/state_hash.h"
+#include "replay/state_hash_stream.h"
+#include "tests/world/herding_script.h"
 
 namespace {
+
+// Course 29 after 600 ticks of scripted play with barks: a state of real
+// play, the same in every run.
+void play_course_29() {
+    state_globals_reset();
+    init_course_table();
+    start_level(29);
+    HerdingScript script;
+    script.bark_every = 400;
+    for (int32_t t = 0; t < 600; ++t) {
+        herding_input(script);
+        world_step();
+    }
+}
+
+// The state hash's stream for the build's descriptor, laid out once as a
+// replay lays it out before its first tick.
+StateHashStream& build_stream() {
+    static StateHashStream stream = [] {
+        StateHashStream s;
+        state_hash_stream_build(&s, replay_state_descriptor());
+        return s;
+    }();
+    return stream;
+}
+
+// OpenSSL's SHA-256 through its EVP interface, as `openssl speed -evp
+// sha256` measures it: the reference the checkpoint is held to. It lives in
+// the benchmarks alone; the game and host use their own engine.
+struct OpenSslSha256 {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~OpenSslSha256() {
+        EVP_MD_CTX_free(ctx);
+        EVP_MD_free(md);
+    }
+    bool ready() const { return md != nullptr && ctx != nullptr; }
+    bool digest(const uint8_t* data, size_t length, uint8_t out[kSha256DigestBytes]) {
+        unsigned int n = 0;
+        return EVP_DigestInit_ex(ctx, md, nullptr) == 1 && EVP_DigestUpdate(ctx, data, length) == 1 &&
+               EVP_DigestFinal_ex(ctx, out, &n) == 1 && n == kSha256DigestBytes;
+    }
+};
+
+void engine_digest(const uint8_t* data, size_t length, uint8_t out[kSha256DigestBytes]) {
+    Sha256 sha;
+    sha256_init(&sha);
+    sha256_update(&sha, data, length);
+    sha256_final(&sha, out);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 void BM_SnapshotWrite(benchmark::State& state) {
     std::vector<uint8_t> buffer(static_cast<size_t>(kavrin_replay_state_snapshot_size()));
@@ -21,16 +87,86 @@ void BM_SnapshotWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotWrite);
 
+// A replay's checkpoint: the state of real play written as a snapshot and
+// hashed with the stream laid out beforehand. Each iteration also hashes
+// as many bytes with this build's fastest engine and with OpenSSL, timed
+// apart, so that the checkpoint stands beside both in the same run under
+// the same load: vs_fastest is the checkpoint's rate over the faster of the
+// two (1 would be SHA-256 alone, with the snapshot and the values free).
 void BM_SnapshotWriteAndStateHash(benchmark::State& state) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(kavrin_replay_state_snapshot_size()));
-    char digest[65];
-    for (auto _ : state) {
-        kavrin_replay_state_snapshot_write(buffer.data(), static_cast<int32_t>(buffer.size()));
-        benchmark::DoNotOptimize(state_hash_of_snapshot(replay_state_descriptor(), buffer.data(), digest));
+    play_course_29();
+    StateHashStream& stream = build_stream();
+    if (stream.bytes == nullptr) {
+        state.SkipWithError("the stream could not be allocated");
+        return;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2474182));  // bytes fed per hash
+    OpenSslSha256 openssl;
+    if (!openssl.ready()) {
+        state.SkipWithError("OpenSSL has no SHA-256");
+        return;
+    }
+    std::vector<uint8_t> buffer(static_cast<size_t>(kavrin_replay_state_snapshot_size()));
+    char digest[kSha256TextBytes];
+    kavrin_replay_state_snapshot_write(buffer.data(), static_cast<int32_t>(buffer.size()));
+    state_hash_stream_digest(&stream, buffer.data(), digest);
+    // The references hash the stream's own bytes, so all three digests agree.
+    const std::vector<uint8_t> message(stream.bytes, stream.bytes + stream.length);
+    uint8_t ours[kSha256DigestBytes], theirs[kSha256DigestBytes];
+    char ours_text[kSha256TextBytes];
+    engine_digest(message.data(), message.size(), ours);
+    sha256_digest_text(ours, ours_text);
+    if (!openssl.digest(message.data(), message.size(), theirs) || memcmp(ours, theirs, sizeof ours) != 0 ||
+        strcmp(ours_text, digest) != 0) {
+        state.SkipWithError("the digests of the stream differ");
+        return;
+    }
+    double engine_s = 0.0;
+    double openssl_s = 0.0;
+    double checkpoint_s = 0.0;
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        const uint64_t allocs_before = bench_alloc_count();
+        const Clock::time_point start = Clock::now();
+        kavrin_replay_state_snapshot_write(buffer.data(), static_cast<int32_t>(buffer.size()));
+        benchmark::DoNotOptimize(state_hash_stream_digest(&stream, buffer.data(), digest));
+        const double took = seconds_since(start);
+        allocs += bench_alloc_count() - allocs_before;
+        state.SetIterationTime(took);
+        checkpoint_s += took;
+        Clock::time_point t = Clock::now();
+        engine_digest(message.data(), message.size(), ours);
+        engine_s += seconds_since(t);
+        t = Clock::now();
+        openssl.digest(message.data(), message.size(), theirs);
+        openssl_s += seconds_since(t);
+        benchmark::DoNotOptimize(ours);
+        benchmark::DoNotOptimize(theirs);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double bytes = static_cast<double>(stream.length) * n;
+    const double fastest_s = engine_s < openssl_s ? engine_s : openssl_s;
+    state.SetBytesProcessed(static_cast<int64_t>(stream.length * state.iterations()));
+    state.counters["hashed_bytes"] = static_cast<double>(stream.length);
+    state.counters["engine_GBps"] = bytes / engine_s / 1e9;
+    state.counters["openssl_GBps"] = bytes / openssl_s / 1e9;
+    state.counters["checkpoint_GBps"] = bytes / checkpoint_s / 1e9;
+    state.counters["vs_engine"] = engine_s / checkpoint_s;
+    state.counters["vs_openssl"] = openssl_s / checkpoint_s;
+    state.counters["vs_fastest"] = fastest_s / checkpoint_s;
+    state.counters["allocs_per_checkpoint"] = static_cast<double>(allocs) / n;
 }
-BENCHMARK(BM_SnapshotWriteAndStateHash)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotWriteAndStateHash)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The state hash's stream laid out for the build's descriptor: what a
+// replay pays once, before its first tick.
+void BM_StateHashStreamBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        StateHashStream stream;
+        benchmark::DoNotOptimize(state_hash_stream_build(&stream, replay_state_descriptor()));
+        state_hash_stream_release(&stream);
+    }
+}
+BENCHMARK(BM_StateHashStreamBuild)->Unit(benchmark::kMillisecond);
 
 // The same checkpoint with each block function (0 portable, 1 the x86 SHA
 // extensions, skipped where the processor lacks them).
@@ -44,13 +180,14 @@ bool select_engine(benchmark::State& state) {
 void BM_CheckpointByEngine(benchmark::State& state) {
     const Sha256Engine chosen = sha256_engine();
     if (!select_engine(state)) return;
+    StateHashStream& stream = build_stream();
     std::vector<uint8_t> buffer(static_cast<size_t>(kavrin_replay_state_snapshot_size()));
     char digest[65];
     for (auto _ : state) {
         kavrin_replay_state_snapshot_write(buffer.data(), static_cast<int32_t>(buffer.size()));
-        benchmark::DoNotOptimize(state_hash_of_snapshot(replay_state_descriptor(), buffer.data(), digest));
+        benchmark::DoNotOptimize(state_hash_stream_digest(&stream, buffer.data(), digest));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 2474182));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.length));
     sha256_select_engine(chosen);
 }
 BENCHMARK(BM_CheckpointByEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -73,6 +210,29 @@ void BM_Sha256ByEngine(benchmark::State& state) {
     sha256_select_engine(chosen);
 }
 BENCHMARK(BM_Sha256ByEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// SHA-256 alone over as many bytes as a checkpoint hashes: 0 and 1 this
+// build's engines, 2 OpenSSL's.
+void BM_Sha256AtCheckpointBytes(benchmark::State& state) {
+    const Sha256Engine chosen = sha256_engine();
+    const bool openssl_row = state.range(0) == 2;
+    if (!openssl_row && !select_engine(state)) return;
+    const StateHashStream& stream = build_stream();
+    const std::vector<uint8_t> message(stream.bytes, stream.bytes + stream.length);
+    OpenSslSha256 openssl;
+    uint8_t digest[kSha256DigestBytes];
+    for (auto _ : state) {
+        if (openssl_row) {
+            openssl.digest(message.data(), message.size(), digest);
+        } else {
+            engine_digest(message.data(), message.size(), digest);
+        }
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
+    sha256_select_engine(chosen);
+}
+BENCHMARK(BM_Sha256AtCheckpointBytes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -167,12 +167,18 @@ int32_t replay_apply_initial_state(ReplayContext* context, const SnapshotOps* op
         return replay_fail(c, kReplayStateMismatch, "state_bytes_mismatch",
                            "replay state snapshot size %d differs from descriptor", n);
     }
-    auto* buffer = static_cast<uint8_t*>(calloc(n > 0 ? static_cast<size_t>(n) : 1, 1));
-    if (buffer == nullptr) {
+    // The snapshot buffer and the hash's stream serve every checkpoint after.
+    if (c->snapshot == nullptr) {
+        c->snapshot = static_cast<uint8_t*>(malloc(n > 0 ? static_cast<size_t>(n) : 1));
+    }
+    if (c->snapshot == nullptr) {
         return replay_fail(c, kReplayBound, "allocation_failed", "replay state snapshot allocation failed");
     }
-    const int32_t status = restore_initial_state(c, buffer, n);
-    free(buffer);
+    if (c->state_stream.bytes == nullptr && !state_hash_stream_build(&c->state_stream, &c->descriptor)) {
+        return replay_fail(c, kReplayBound, "allocation_failed", "replay state hash stream allocation failed");
+    }
+    memset(c->snapshot, 0, static_cast<size_t>(n > 0 ? n : 1));
+    const int32_t status = restore_initial_state(c, c->snapshot, n);
     if (status != 0) return status;
     c->initial_state_applied = 1;
     c->receipt.status = 0;

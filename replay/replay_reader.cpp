@@ -606,5 +606,7 @@ void replay_destroy(ReplayContext* context) {
     replay_json_release(context->json_arena);  // the tree with it
     free(context->i32_lanes);
     free(context->f32_lanes);
+    state_hash_stream_release(&context->state_stream);
+    free(context->snapshot);
     memset(context, 0, sizeof *context);
 }

@@ -7,6 +7,7 @@
 
 #include "replay/identity.h"
 #include "replay/state_descriptor.h"
+#include "replay/state_hash_stream.h"
 
 struct cJSON;
 struct ReplayJsonArena;
@@ -59,6 +60,10 @@ struct ReplayContext {
     ReplayIdentity identity;      // copy of the build's
     StateDescriptor descriptor;   // copy of the record; entries shared constant data
     SnapshotOps ops;              // set by replay_apply_initial_state
+    // Laid out by replay_apply_initial_state, before the game runs, so that
+    // a checkpoint allocates nothing.
+    StateHashStream state_stream;  // owned: the state hash's stream for descriptor
+    uint8_t* snapshot;             // owned: descriptor.required_bytes bytes for the snapshots hashed
     ReplayReceipt receipt;
 };
 

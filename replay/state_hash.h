@@ -9,12 +9,15 @@
 #include "replay/state_descriptor.h"
 
 // The simulation state hash of a snapshot laid out by descriptor, as digest
-// text. 1 on success; 0 when a bool element holds a byte above 1 (no digest
-// is written then).
+// text, through a stream laid out for the call (replay/state_hash_stream.h):
+// 1 on success; 0 when a bool element holds a byte above 1 (no digest is
+// written then); -1 when the stream could not be allocated. For tools and
+// tests: a replay lays its stream out once and keeps it.
 int32_t state_hash_of_snapshot(const StateDescriptor* descriptor, const uint8_t* snapshot, char out[65]);
 
-// The same with the replay context's descriptor copy; a failure is recorded
-// in its receipt (-8 "invalid_state_value").
+// The same with the replay context's stream (laid out for its descriptor
+// copy when the initial state is applied); a failure is recorded in its
+// receipt (-8 "invalid_state_value").
 int32_t replay_state_hash(ReplayContext* context, const uint8_t* snapshot, char out[65]);
 
 // The input usage hash of two observed-slot lists, as digest text.

@@ -6,7 +6,6 @@
 #include <cjson/cJSON.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "replay/state_hash.h"
@@ -60,14 +59,8 @@ int32_t replay_verify_tick(ReplayContext* context, uint64_t tick) {
         reset_receipt(&c->receipt, tick, 0);
         return 0;
     }
-    auto* buffer = static_cast<uint8_t*>(malloc(c->descriptor.required_bytes > 0 ? c->descriptor.required_bytes : 1));
-    if (buffer == nullptr) {
-        return replay_fail(c, kReplayBound, "allocation_failed", "replay verification snapshot allocation failed");
-    }
     char actual[65];
-    const int32_t hashed = replay_snapshot_hash(c, buffer, actual);
-    free(buffer);
-    if (!hashed) return c->receipt.status;
+    if (!replay_snapshot_hash(c, c->snapshot, actual)) return c->receipt.status;
     if (strcmp(actual, expected) != 0) {
         c->receipt.tick = tick;
         c->receipt.interval_start = c->last_verified_tick + 1;

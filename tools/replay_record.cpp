@@ -44,6 +44,7 @@
 #include "replay/sha256.h"
 #include "replay/state_descriptor.h"
 #include "replay/state_hash.h"
+#include "replay/state_hash_stream.h"
 #include "tests/world/herding_script.h"
 
 namespace {
@@ -128,8 +129,14 @@ struct Recording {
 };
 
 std::string hash_text(const uint8_t* snapshot) {
+    // Laid out on the first digest and kept for the rest of the run.
+    static StateHashStream stream{};
+    if (stream.bytes == nullptr && !state_hash_stream_build(&stream, replay_state_descriptor())) {
+        fprintf(stderr, "replay_record: the state hash's stream could not be allocated\n");
+        exit(1);
+    }
     char digest[65];
-    if (!state_hash_of_snapshot(replay_state_descriptor(), snapshot, digest)) {
+    if (!state_hash_stream_digest(&stream, snapshot, digest)) {
         fprintf(stderr, "replay_record: the state holds a bool outside 0..1\n");
         exit(1);
     }
