@@ -31,6 +31,7 @@
 #include "gfx/sprite_targets.h"
 #include "gfx/text_targets.h"
 #include "gfx/turned_targets.h"
+#include "gfx/view_areas.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
 #include "host/runtime.h"
@@ -75,6 +76,23 @@ void stop_runtime() {
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
 }
 
+// The view areas the timed frames wrote, per frame, by the way they were
+// drawn ("area_batch", ...), their sum ("areas") and the share of it blended
+// with a modulation ("areas_modulated"), which SDL blends pixel by pixel.
+void report_view_areas(benchmark::State& state, const GfxViewAreas& before, double frames) {
+    const GfxViewAreas after = gfx_view_areas();
+    if (!(after.view_pixels > 0.0) || !(frames > 0.0)) return;
+    const double per_frame = after.view_pixels * frames;
+    double total = 0.0;
+    for (int32_t k = 0; k < VIEW_AREA_KINDS; ++k) {
+        const double areas = (after.pixels[k] - before.pixels[k]) / per_frame;
+        total += areas;
+        state.counters[std::string("area_") + gfx_view_area_name(k)] = areas;
+    }
+    state.counters["areas"] = total;
+    state.counters["areas_modulated"] = (after.modulated - before.modulated) / per_frame;
+}
+
 void report_display(benchmark::State& state) {
     const DisplayMetrics* const m = gfx_display_metrics();
     state.counters["drawable_w"] = m->drawable_width;
@@ -113,6 +131,7 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     const uint64_t sprite_copies_before = gfx_sprite_target_stats().copies;
     const uint64_t fill_copies_before = gfx_fill_target_stats().copies;
     const uint64_t turned_copies_before = gfx_turned_target_stats().copies;
+    const GfxViewAreas areas_before = gfx_view_areas();
     for (auto _ : state) {
         entries.render();
         gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
@@ -127,6 +146,7 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
         static_cast<double>(gfx_fill_target_stats().copies - fill_copies_before) / frames;
     state.counters["turned_copies_per_frame"] =
         static_cast<double>(gfx_turned_target_stats().copies - turned_copies_before) / frames;
+    report_view_areas(state, areas_before, frames);
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     state.counters["sprite_instances"] = gfx_cmd_i32[GFX_HDR_INSTANCE_COUNT];
     state.counters["sheep_drawn"] = app_render_sheep_drawn;

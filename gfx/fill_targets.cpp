@@ -5,6 +5,7 @@
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/target_slots.h"
+#include "gfx/view_areas.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float 
     const SDL_FRect source{0.0f, 0.0f, w, h};
     const SDL_FRect dst{x, y, w, h};
     SDL_RenderTexture(renderer, t->texture, &source, &dst);
+    gfx_view_area_rect(VIEW_AREA_FILL_COPY, x, y, w, h, false);
     g_targets.stats.copies += 1;
     return 1;
 }

@@ -26,6 +26,7 @@
 #include "gfx/text_targets.h"
 #include "gfx/startup_hooks.h"
 #include "gfx/turned_targets.h"
+#include "gfx/view_areas.h"
 #include "host/log.h"
 
 namespace {
@@ -88,6 +89,13 @@ void flush(int32_t page, int32_t* n) {
         SDL_SetTextureAlphaMod(texture, 255);
         SDL_SetTextureBlendMode(texture, g_batch.unblended ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(renderer, texture, g_batch.vertices, 4 * *n, g_batch.indices, 6 * *n);
+        for (int32_t q = 0; q < *n; ++q) {
+            const SDL_Vertex* const v = &g_batch.vertices[4 * q];
+            const SDL_FPoint corners[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+            const SDL_FColor& c = v[0].color;
+            gfx_view_area_quad(VIEW_AREA_BATCH, corners,
+                               !g_batch.unblended && !(c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f));
+        }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         g_batch.stats.geometry_calls += 1;
         g_batch.stats.quads += static_cast<uint64_t>(*n);
@@ -134,6 +142,7 @@ void fill_opaque(const float* f) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H]};
     SDL_RenderFillRect(renderer, &rect);
+    gfx_view_area_rect(VIEW_AREA_OPAQUE_FILL, rect.x, rect.y, rect.w, rect.h, false);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
@@ -173,6 +182,8 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     SDL_SetRenderDrawBlendMode(renderer, writes_as_is(colour) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], w, h};
     SDL_RenderFillRect(renderer, &rect);
+    gfx_view_area_rect(writes_as_is(colour) ? VIEW_AREA_OPAQUE_FILL : VIEW_AREA_BLENDED_FILL, rect.x, rect.y, w, h,
+                       false);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     return true;
 }
@@ -479,6 +490,7 @@ void gfx_draw_sprite_immediate(int32_t handle, float x, float y, float w, float 
     if (scale_x < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
     if (scale_y < 0.0f) flip |= SDL_FLIP_VERTICAL;
     SDL_RenderTextureRotated(renderer, r->texture, &src, &dst, rotation, &centre, static_cast<SDL_FlipMode>(flip));
+    gfx_view_area_rect(VIEW_AREA_BATCH, dst.x, dst.y, dst.w, dst.h, c != 0xFFFFFFFFu);
 }
 
 void gfx_draw_state_clear() {

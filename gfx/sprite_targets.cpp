@@ -5,6 +5,7 @@
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/target_slots.h"
+#include "gfx/view_areas.h"
 
 struct SpriteTarget {
     int32_t in_use;
@@ -132,6 +133,7 @@ void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
     const SDL_FRect dst{quad[0].position.x, quad[0].position.y, quad[2].position.x - quad[0].position.x,
                         quad[2].position.y - quad[0].position.y};
     SDL_RenderTexture(renderer, t->texture, &source, &dst);
+    gfx_view_area_rect(VIEW_AREA_BACKGROUND, dst.x, dst.y, dst.w, dst.h, false);
     g_targets.stats.copies += 1;
 }
 

@@ -7,6 +7,7 @@
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/target_slots.h"
+#include "gfx/view_areas.h"
 
 // What decides a target's pixels.
 struct TurnedName {
@@ -280,6 +281,8 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
         const SDL_FRect dst{static_cast<float>(place.left + span.left), static_cast<float>(place.top + top),
                             source.w, source.h};
         SDL_RenderTexture(renderer, t->texture, &source, &dst);
+        gfx_view_area_rect(VIEW_AREA_TURNED_COPY, dst.x, dst.y, dst.w, dst.h,
+                           !(c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f));
     }
     g_targets.stats.copies += 1;
 }
