@@ -15,6 +15,7 @@ struct TurnedName {
     uint32_t bake_serial;     // the sprite's bake: a bake in place (its file changed) makes another
     int32_t texels[8];        // each corner's texel (x, y), as the renderer cuts the coordinates
     int32_t corners[8];       // each corner's pixel (x, y) less the least x and the least y
+    float colour[4];          // the quad's tint and alpha, baked into the target's texels
 };
 
 struct TurnedTarget {
@@ -123,8 +124,11 @@ uint32_t hash_of(const TurnedName& n) {
 
 // The quad's two triangles, each on its own (so that the renderer never
 // takes the pair for a rectangle, however the corners fall), with the
-// quad's texture coordinates, unblended and untinted, over a transparent
-// target: the page's texels where the batch would blend them.
+// quad's texture coordinates and its colour, unblended, over a transparent
+// target: the page's texels, tinted and faded as the batch would blend
+// them. With the colour baked in, the copy is a plain blend, which SDL does
+// with its vectorised blender; a copy modulated by the colour would take
+// its generic per-pixel one, several times slower.
 bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_Vertex quad[4]) {
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
@@ -133,7 +137,7 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
         for (int32_t i = 0; i < 4; ++i) {
             v[i] = SDL_Vertex{SDL_FPoint{static_cast<float>(t->name.corners[2 * i]),
                                          static_cast<float>(t->name.corners[2 * i + 1])},
-                              SDL_FColor{1.0f, 1.0f, 1.0f, 1.0f}, quad[i].tex_coord};
+                              quad[i].color, quad[i].tex_coord};
         }
         static const int32_t kTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
         SDL_SetTextureColorMod(page, 255, 255, 255);
@@ -244,6 +248,10 @@ const TurnedTarget* gfx_turned_target_for(const SpriteRecord* sprite, SDL_Textur
         name.corners[2 * i] = place.x[i] - place.left;
         name.corners[2 * i + 1] = place.y[i] - place.top;
     }
+    name.colour[0] = quad[0].color.r;
+    name.colour[1] = quad[0].color.g;
+    name.colour[2] = quad[0].color.b;
+    name.colour[3] = quad[0].color.a;
     const bool small = place.width * place.height <= kTurnedSmallArea;
     TurnedTarget* const t = small ? find_or_take(g_targets.sets[hash_of(name) % kTurnedTargetSets], name)
                                   : find_or_take(g_targets.large, name);
@@ -265,11 +273,9 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
     SDL_Renderer* const renderer = gfx_renderer();
     TurnedPlace place{};
     if (renderer == nullptr || t == nullptr || t->texture == nullptr || !place_of(quad, &place)) return;
-    // The quad's colour as the renderer reads it for the triangles: the
-    // same floats, rounded to bytes the same way for the copy.
-    const SDL_FColor c = quad[0].color;
-    SDL_SetTextureColorModFloat(t->texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaModFloat(t->texture, c.a);
+    // The colour is in the texels already.
+    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t->texture, 255);
     const int32_t bands = t->width * t->height > kTurnedSmallArea ? (t->height + kTurnedBandRows - 1) / kTurnedBandRows : 1;
     for (int32_t b = 0; b < bands; ++b) {
         const int32_t top = b * kTurnedBandRows;
@@ -281,8 +287,7 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
         const SDL_FRect dst{static_cast<float>(place.left + span.left), static_cast<float>(place.top + top),
                             source.w, source.h};
         SDL_RenderTexture(renderer, t->texture, &source, &dst);
-        gfx_view_area_rect(VIEW_AREA_TURNED_COPY, dst.x, dst.y, dst.w, dst.h,
-                           !(c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f));
+        gfx_view_area_rect(VIEW_AREA_TURNED_COPY, dst.x, dst.y, dst.w, dst.h, false);
     }
     g_targets.stats.copies += 1;
 }

@@ -170,12 +170,13 @@ TEST_F(TurnedTargetTest, OpaqueTurnedSpritesLandAsTheTrianglesDrawThem) {
 }
 
 // Partly transparent texels, tints and alphas below one, small sprites and
-// large patches: the pixels the triangles leave alone are left alone. With
-// a tint or an alpha the copy blends as the triangles do, bit for bit.
-// Untinted, SDL blends the copy with its vectorised blender, which divides
-// the sum of source and destination shares once where the triangles cut each
-// share on its own: a partly transparent texel may come out a step of a
-// channel higher, and a pixel under several such texels as many steps.
+// large patches: the pixels the triangles leave alone are left alone. The
+// target holds the texels with the colour baked in, and SDL blends the copy
+// with its vectorised blender, which divides the sum of source and
+// destination shares once where the triangles cut each share on its own: a
+// partly transparent texel may come out a step of a channel apart (higher
+// untinted; either way once a colour is baked in), and a pixel under several
+// such texels as many steps.
 TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo) {
     const int32_t solid = load_picture("solid.png", 24, 36, true);
     const int32_t sheep = load_picture("sheep.png", 24, 36);
@@ -214,24 +215,20 @@ TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo)
             for (int32_t shift = 0; shift < 24; shift += 8) {
                 const int32_t up = static_cast<int32_t>((drawn[i] >> shift) & 0xFF) -
                                    static_cast<int32_t>((reference[i] >> shift) & 0xFF);
-                beyond += up < 0 || up > layers[i];
+                beyond += (c.colour == -1 ? up < 0 : up < -layers[i]) || up > layers[i];
             }
         }
         EXPECT_EQ(outside, 0) << c.what;
         const Difference d = compare(drawn, reference);
-        if (c.colour == -1) {
-            EXPECT_EQ(beyond, 0) << c.what << ": " << d.pixels << " pixels differ, by up to " << d.largest;
-            EXPECT_GT(d.pixels, 0);  // the blenders do differ here
-        } else {
-            EXPECT_EQ(d.pixels, 0) << c.what << ": by up to " << d.largest;
-        }
+        EXPECT_EQ(beyond, 0) << c.what << ": " << d.pixels << " pixels differ, by up to " << d.largest;
+        EXPECT_GT(d.pixels, 0) << c.what;  // the blenders do differ here
     }
 }
 
 // A target is named by what decides its pixels, not by where the quad lies:
 // the same turned sprite moved by whole pixels, or drawn in a later frame,
-// is copied from the same target; a sprite baked again draws its new
-// pixels from a new one.
+// is copied from the same target; the same quad in another colour, or a
+// sprite baked again, from a new one.
 TEST_F(TurnedTargetTest, TargetsServeTheSameQuadAnywhere) {
     const int32_t sheep = load_picture("same.png", 24, 36);
     const Turned here{sheep, 100.3f, 60.6f, 24.0f, 36.0f, 67.5f};
@@ -245,13 +242,19 @@ TEST_F(TurnedTargetTest, TargetsServeTheSameQuadAnywhere) {
     EXPECT_EQ(gfx_turned_target_stats().made, start.made + 1);
     EXPECT_EQ(gfx_turned_target_stats().copies, start.copies + 3);
     EXPECT_LE(compare(moved, triangles({here, there})).largest, 1);
+    // Another colour is other texels: a target of its own, kept as well.
+    Turned faded = here;
+    faded.colour = static_cast<int32_t>(0xFFFFFF80u);
+    batched({faded});
+    batched({faded, here});
+    EXPECT_EQ(gfx_turned_target_stats().made, start.made + 2);
 
     write_png(asset_file("turned/same.png"), 24, 36, [](int32_t, int32_t) { return Rgba{0, 0, 255, 255}; });
     SpriteRecord* const r = gfx_sprite_from_handle(sheep);
     ASSERT_NE(r, nullptr);
     ASSERT_NE(gfx_bake_sprite(r, r->path, r->logical_width, r->logical_height), 0);
     const std::vector<uint32_t> rebaked = batched({here});
-    EXPECT_EQ(gfx_turned_target_stats().made, start.made + 2);
+    EXPECT_EQ(gfx_turned_target_stats().made, start.made + 3);
     EXPECT_EQ(compare(rebaked, triangles({here})).pixels, 0);
     EXPECT_EQ(at(112, 78), (Rgba{0, 0, 255, 255}));
 }
