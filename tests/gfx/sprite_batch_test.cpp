@@ -421,20 +421,17 @@ TEST_F(SpriteTargetTest, SettledOpaqueQuadIsCopiedAsItsStretchDraws) {
 }
 
 // What the copy cannot show as the batch draws it stays in the batch:
-// rotation, mirroring, a tint, transparent pixels, a small quad, and a size
-// that changes every frame.
+// rotation, mirroring and a size that changes every frame; and what SDL
+// copies texel for texel untinted, which gains nothing from a target.
 TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
     const int32_t tile = load_gradient("opaque.png");
-    const int32_t glass = load_gradient("glass.png", 200);
     Instance rotated{tile, 100.0f, 50.0f, 400.0f, 200.0f};
     rotated.rotation = 10.0f;
     Instance mirrored{tile, 100.0f, 50.0f, 400.0f, 200.0f};
     mirrored.scale_x = -1.0f;
     mirrored.origin_x = 200.0f;
-    Instance tinted{tile, 100.0f, 50.0f, 400.0f, 200.0f};
-    tinted.colour = static_cast<int32_t>(0xFF8080FFu);
-    const Instance cases[] = {rotated, mirrored, tinted, {glass, 100.0f, 50.0f, 400.0f, 200.0f},
-                              {tile, 100.0f, 50.0f, 200.0f, 100.0f}};
+    Instance texel_for_texel{tile, 10.0f, 10.0f, 600.0f, 300.0f};
+    const Instance cases[] = {rotated, mirrored, texel_for_texel};
     const GfxSpriteTargetStats start = gfx_sprite_target_stats();
     for (const Instance& c : cases) {
         for (int32_t f = 0; f < 3; ++f) frame_of(c);
@@ -442,6 +439,44 @@ TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
     for (int32_t f = 0; f < 4; ++f) frame_of(Instance{tile, 10.0f, 10.0f, 400.0f + static_cast<float>(f), 200.0f});
     EXPECT_EQ(gfx_sprite_target_stats().made, start.made);
     EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies);
+}
+
+// Tinted, translucent or small quads that settle are kept too, their colour
+// baked into the target: untinted, the copy blends the stretch as the batch
+// does, bit for bit; tinted or faded, within a step of a channel of it (the
+// vectorised blender divides once where the generic one cuts each share).
+TEST_F(SpriteTargetTest, TintedTranslucentAndSmallQuadsAreKeptWithTheirColourBaked) {
+    const int32_t tile = load_gradient("kept_opaque.png");
+    const int32_t glass = load_gradient("kept_glass.png", 200);
+    const struct {
+        const char* what;
+        Instance in;
+        bool exact;
+    } cases[] = {
+        {"translucent", {glass, 100.5f, 50.0f, 400.0f, 200.0f}, true},
+        {"small", {tile, 30.25f, 40.0f, 22.0f, 22.0f}, true},
+        {"tinted", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 400.0f, .h = 200.0f, .colour = static_cast<int32_t>(0xFF8080FFu)}, false},
+        {"faded", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 120.0f, .h = 22.0f, .colour = static_cast<int32_t>(0xFFFFFFF2u)}, false},
+        {"tinted and translucent",
+         {.handle = glass, .x = 300.0f, .y = 150.0f, .w = 128.0f, .h = 64.0f, .colour = static_cast<int32_t>(0x80C0FF5Cu)},
+         false},
+    };
+    for (const auto& c : cases) {
+        const GfxSpriteTargetStats start = gfx_sprite_target_stats();
+        const std::vector<uint8_t> batched = frame_of(c.in);
+        EXPECT_EQ(gfx_sprite_target_stats().made, start.made) << c.what;
+        for (int32_t f = 0; f < 2; ++f) {
+            const std::vector<uint8_t> kept = frame_of(c.in);
+            int32_t largest = 0;
+            for (size_t i = 0; i < kept.size(); i += 4) {
+                for (size_t k = 0; k < 3; ++k) largest = std::max(largest, std::abs(kept[i + k] - batched[i + k]));
+            }
+            EXPECT_EQ(largest, c.exact ? 0 : std::min(largest, 1)) << c.what << " frame " << f;
+            EXPECT_LE(largest, 1) << c.what;
+        }
+        EXPECT_EQ(gfx_sprite_target_stats().made, start.made + 1) << c.what;
+        EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies + 2) << c.what;
+    }
 }
 
 // A large translucent rectangle is copied from a target of its colour: the

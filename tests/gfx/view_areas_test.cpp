@@ -46,8 +46,9 @@ TEST_F(ViewAreasTest, RectanglesCountTheirPixelsWithinViewAndClip) {
     gfx_clear_clip_stack();
 }
 
-// Batched quads count their area, a turned one its own and not its box's,
-// and a tinted or translucent one is counted as modulated too.
+// Drawn quads count their area, a turned one its own and not its box's,
+// and a tinted or translucent one blended with its modulation is counted as
+// modulated too.
 TEST_F(ViewAreasTest, BatchedQuadsCountTheirAreaAndModulation) {
     write_solid_png(asset_file("areas/solid.png"), 8, 8, Rgba{200, 100, 50, 255});
     const int32_t solid = gfx_load_sprite("/assets/areas/solid.png", 8, 8);
@@ -61,7 +62,8 @@ TEST_F(ViewAreasTest, BatchedQuadsCountTheirAreaAndModulation) {
     } cases[] = {
         {"upright, untinted", 0.0f, -1, 200.0, 0.0},
         {"upright, translucent", 0.0f, static_cast<int32_t>(0xFFFFFF80u), 200.0, 200.0},
-        {"a quarter turn, tinted", 90.0f, static_cast<int32_t>(0x80FFFFFFu), 200.0, 200.0},
+        // Turned, from a target with the tint baked in: a plain blend.
+        {"a quarter turn, tinted", 90.0f, static_cast<int32_t>(0x80FFFFFFu), 200.0, 0.0},
     };
     for (const auto& c : cases) {
         TestFrame f;
