@@ -46,16 +46,12 @@ bool make(FillTarget* t, SDL_Renderer* renderer) {
 
 }  // namespace
 
-int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float g, float b, float a) {
-    SDL_Renderer* const renderer = gfx_renderer();
-    if (renderer == nullptr || !(a > 0.0f && a < 1.0f) || !unit(r) || !unit(g) || !unit(b)) return 0;
-    if (!(w >= 1.0f && h >= 1.0f) || static_cast<double>(w) * h < kFillTargetArea) return 0;
-    const PresentationState* const p = gfx_presentation();
-    const float view_w = static_cast<float>(p->logical_width);
-    const float view_h = static_cast<float>(p->logical_height);
-    if (!(x >= 0.0f && y >= 0.0f && x + w <= view_w && y + h <= view_h)) return 0;
-    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer)) return 0;
+namespace {
 
+// The target of the colour for the present view and renderer, made now when
+// there is none; null when none can be made.
+FillTarget* target_of(SDL_Renderer* renderer, float r, float g, float b, float a) {
+    const PresentationState* const p = gfx_presentation();
     const GfxState* const s = gfx_state();
     FillTarget* t = nullptr;
     for (FillTarget& c : g_targets.targets) {
@@ -73,7 +69,27 @@ int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float 
         if (!make(t, renderer)) t->failed = 1;
     }
     t->frame = s->presented_frames;
-    if (t->failed) return 0;
+    return t->failed ? nullptr : t;
+}
+
+bool washable(SDL_Renderer* renderer, float r, float g, float b, float a) {
+    return renderer != nullptr && a > 0.0f && a < 1.0f && unit(r) && unit(g) && unit(b) &&
+           gfx_renderer_is_software(renderer);
+}
+
+}  // namespace
+
+int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float g, float b, float a) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (!washable(renderer, r, g, b, a)) return 0;
+    if (!(w >= 1.0f && h >= 1.0f) || static_cast<double>(w) * h < kFillTargetArea) return 0;
+    const PresentationState* const p = gfx_presentation();
+    const float view_w = static_cast<float>(p->logical_width);
+    const float view_h = static_cast<float>(p->logical_height);
+    if (!(x >= 0.0f && y >= 0.0f && x + w <= view_w && y + h <= view_h)) return 0;
+    if (!gfx_unit_is_pixel(renderer)) return 0;
+    const FillTarget* const t = target_of(renderer, r, g, b, a);
+    if (t == nullptr) return 0;
     // The same corner and extent as the fill: the renderer cuts both to
     // integers the same way for a fill and for a copy.
     const SDL_FRect source{0.0f, 0.0f, w, h};
@@ -82,6 +98,26 @@ int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float 
     gfx_view_area_rect(VIEW_AREA_FILL_COPY, x, y, w, h, false);
     g_targets.stats.copies += 1;
     return 1;
+}
+
+int32_t gfx_fill_target_wash(int32_t w, int32_t h, float r, float g, float b, float a) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    if (!washable(renderer, r, g, b, a) || w < 1 || h < 1) return 0;
+    const FillTarget* const t = target_of(renderer, r, g, b, a);
+    if (t == nullptr) return 0;
+    // Every texel of the target is the colour, so any part of it serves any
+    // part of the area: the area is covered in pieces of the target's size.
+    bool ok = true;
+    for (int32_t y = 0; y < h; y += t->height) {
+        for (int32_t x = 0; x < w; x += t->width) {
+            const float pw = static_cast<float>(w - x < t->width ? w - x : t->width);
+            const float ph = static_cast<float>(h - y < t->height ? h - y : t->height);
+            const SDL_FRect source{0.0f, 0.0f, pw, ph};
+            const SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), pw, ph};
+            ok = SDL_RenderTexture(renderer, t->texture, &source, &dst) && ok;
+        }
+    }
+    return ok ? 1 : 0;
 }
 
 void gfx_fill_targets_release() {

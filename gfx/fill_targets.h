@@ -22,6 +22,12 @@ constexpr int32_t kFillTargetArea = 65536;
 // 1 when drawn, 0 when the caller draws it as before.
 int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float g, float b, float a);
 
+// Blends the colour over the area (0, 0, w, h) of the renderer's present
+// target, as a rectangle of it drawn from a fill target blends over the
+// view: for washing a colour into another target. 1 when done, 0 when the
+// colour is not one a fill target serves or no target could be made.
+int32_t gfx_fill_target_wash(int32_t w, int32_t h, float r, float g, float b, float a);
+
 // Every target dropped: render resets and shutdown.
 void gfx_fill_targets_release();
 

@@ -19,6 +19,7 @@
 #include "gfx/atlas.h"
 #include "gfx/fill_targets.h"
 #include "gfx/frame_draw.h"
+#include "gfx/ground_targets.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
 #include "gfx/sprite_rebake.h"
@@ -363,6 +364,16 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                 }
             }
         } else if (kind == ORDER_SPRITE_RUN) {
+            // The view's ground and the washes over it, folded together,
+            // where they begin a stretch of their own.
+            if (grid && !shading && n == 0 && index < run_count) {
+                const int32_t after = gfx_ground_draw(cmd_i32, cmd_f32, i, order_count, rect_count, run_count);
+                if (after > i) {
+                    i = after - 1;
+                    page = -1;
+                    continue;
+                }
+            }
             if (index < run_count) {
                 const int32_t* const run = &cmd_i32[gfx_run_i32(index)];
                 const int32_t clip = run[GFX_RUN_CLIP];
@@ -500,6 +511,7 @@ void gfx_draw_state_clear() {
     gfx_text_targets_release();
     gfx_fill_targets_release();
     gfx_turned_targets_release();
+    gfx_ground_targets_release();
     memset(g_batch.vertices, 0, sizeof g_batch.vertices);
     gfx_fallback_sprite_reset();
 }

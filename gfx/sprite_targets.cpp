@@ -20,6 +20,7 @@ struct SpriteTarget {
     uint32_t renderer_generation;
     uint64_t frame;           // the last frame that drew it
     SDL_Texture* texture;     // owned; null while seen in one frame only
+    uint64_t serial;          // names this texture among every target made (the made count then)
     int32_t failed;           // 1: no target could be made; the quad is batched
 };
 
@@ -52,6 +53,28 @@ bool plain_quad(const SDL_Vertex q[4]) {
            same_colour(q[0].color, q[3].color) && unit_colour(q[0].color);
 }
 
+// Whether SDL stretches the whole quad for its copy, as a target holds it:
+// a quad wholly within the view, or one reaching past the edge of the
+// renderer's output, which SDL stretches whole into a picture of its own
+// and then cuts. A quad cut by the view's edge inside the output (a
+// letterboxed view) or by a clip rectangle SDL stretches only in part, its
+// sampling moved by a fraction of a texel.
+bool stretched_whole(SDL_Renderer* renderer, float x, float y, int32_t w, int32_t h) {
+    const PresentationState* const p = gfx_presentation();
+    const int64_t left = static_cast<int64_t>(x);
+    const int64_t top = static_cast<int64_t>(y);
+    if (left >= 0 && top >= 0 && left + w <= p->logical_width && top + h <= p->logical_height) return true;
+    SDL_FRect fit{};
+    int out_w = 0;
+    int out_h = 0;
+    if (!SDL_GetRenderLogicalPresentationRect(renderer, &fit) || !SDL_GetCurrentRenderOutputSize(renderer, &out_w, &out_h)) {
+        return false;
+    }
+    const int64_t sx = left + static_cast<int64_t>(fit.x);
+    const int64_t sy = top + static_cast<int64_t>(fit.y);
+    return sx < 0 || sy < 0 || sx + w > out_w || sy + h > out_h;
+}
+
 // The page's texels stretched to the drawn size, as the software renderer
 // stretches them for a copy (the same source rectangle and size), with the
 // colour's modulation written into them: the copy is then a plain one
@@ -73,6 +96,7 @@ bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
     if (texture == nullptr) return false;
     t->texture = texture;
     g_targets.stats.made += 1;
+    t->serial = g_targets.stats.made;
     g_targets.stats.live += 1;
     return true;
 }
@@ -91,9 +115,8 @@ const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Textur
     const int32_t height = static_cast<int32_t>(h);
     const SDL_FColor colour = quad[0].color;
     if (static_cast<int64_t>(width) * height < kSpriteTargetMinArea) return nullptr;
-    // A clip rectangle cuts a stretch by its own rule; only the view's edges
-    // cut it as they cut the whole.
-    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer) || SDL_RenderClipEnabled(renderer)) {
+    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer) || SDL_RenderClipEnabled(renderer) ||
+        !stretched_whole(renderer, quad[0].position.x, quad[0].position.y, width, height)) {
         return nullptr;
     }
     float page_w = 0.0f;
@@ -161,6 +184,11 @@ void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
     gfx_view_area_rect(t->blended || t->width * t->height < kSpriteTargetGroundArea ? VIEW_AREA_KEPT_COPY : VIEW_AREA_BACKGROUND,
                        dst.x, dst.y, dst.w, dst.h, false);
     g_targets.stats.copies += 1;
+}
+
+GfxKeptPicture gfx_sprite_target_picture(const SpriteTarget* t) {
+    if (t == nullptr || t->texture == nullptr) return GfxKeptPicture{};
+    return GfxKeptPicture{t->texture, t->width, t->height, t->serial, t->blended};
 }
 
 void gfx_sprite_targets_release() {

@@ -16,8 +16,11 @@
 // that a copy's own cost outweighs the stretch); a quad SDL would copy texel
 // for texel, untinted, stays in the batch. A target names the page texture, the
 // sprite's bake, the source texels, the drawn size, the colour and the
-// render generations. The stretch is the same picture either way: SDL
-// stretches a quad cut by the view's edge whole, as the target does. The
+// render generations. Only a quad that SDL stretches whole (within the
+// view, or reaching past the edge of the renderer's output, which SDL
+// stretches whole and then cuts) is the same stretch either way: one cut by
+// a clip or by the view's edge inside the output (a letterboxed view) SDL
+// stretches in part, its sampling moved by a fraction of a texel. The
 // opaque, untinted copy is the same pixels bit for bit; a tinted or
 // translucent one blends its baked texels with the vectorised blender,
 // which divides once where the generic one cuts each share on its own, and
@@ -45,6 +48,16 @@ const struct SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL
                                                  const SDL_Vertex quad[4]);
 // Draws the quad from its target.
 void gfx_sprite_target_copy(const struct SpriteTarget* target, const SDL_Vertex quad[4]);
+
+// What a target holds, for drawing it in other ways; all zero without one.
+struct GfxKeptPicture {
+    SDL_Texture* texture;  // the stretched, coloured texels
+    int32_t width;         // pixels
+    int32_t height;
+    uint64_t serial;       // differs for every texture made, so that a copy of it can be named
+    int32_t blended;       // 1: copied blended
+};
+GfxKeptPicture gfx_sprite_target_picture(const struct SpriteTarget* target);
 
 // Every target dropped: render resets and shutdown.
 void gfx_sprite_targets_release();
