@@ -2,6 +2,9 @@
 
 #include <SDL3/SDL_render.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/target_slots.h"
@@ -82,20 +85,29 @@ bool washable(SDL_Renderer* renderer, float r, float g, float b, float a) {
 int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float g, float b, float a) {
     SDL_Renderer* const renderer = gfx_renderer();
     if (!washable(renderer, r, g, b, a)) return 0;
-    if (!(w >= 1.0f && h >= 1.0f) || static_cast<double>(w) * h < kFillTargetArea) return 0;
+    constexpr float kLimit = 1048576.0f;
+    if (!(w >= 1.0f && h >= 1.0f && w < kLimit && h < kLimit && std::fabs(x) < kLimit && std::fabs(y) < kLimit)) {
+        return 0;
+    }
+    // The pixels the fill covers: its corner and extent cut toward zero,
+    // then cut to the view (which the renderer's clip is at least as tight
+    // as, and clips a copy as it clips a fill).
     const PresentationState* const p = gfx_presentation();
-    const float view_w = static_cast<float>(p->logical_width);
-    const float view_h = static_cast<float>(p->logical_height);
-    if (!(x >= 0.0f && y >= 0.0f && x + w <= view_w && y + h <= view_h)) return 0;
+    const int32_t left = static_cast<int32_t>(x);
+    const int32_t top = static_cast<int32_t>(y);
+    const int32_t x0 = left > 0 ? left : 0;
+    const int32_t y0 = top > 0 ? top : 0;
+    const int32_t x1 = std::min(left + static_cast<int32_t>(w), p->logical_width);
+    const int32_t y1 = std::min(top + static_cast<int32_t>(h), p->logical_height);
+    if (x1 <= x0 || y1 <= y0) return 0;
+    if (static_cast<int64_t>(x1 - x0) * (y1 - y0) < kFillTargetArea) return 0;
     if (!gfx_unit_is_pixel(renderer)) return 0;
     const FillTarget* const t = target_of(renderer, r, g, b, a);
     if (t == nullptr) return 0;
-    // The same corner and extent as the fill: the renderer cuts both to
-    // integers the same way for a fill and for a copy.
-    const SDL_FRect source{0.0f, 0.0f, w, h};
-    const SDL_FRect dst{x, y, w, h};
+    const SDL_FRect source{0.0f, 0.0f, static_cast<float>(x1 - x0), static_cast<float>(y1 - y0)};
+    const SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), source.w, source.h};
     SDL_RenderTexture(renderer, t->texture, &source, &dst);
-    gfx_view_area_rect(VIEW_AREA_FILL_COPY, x, y, w, h, false);
+    gfx_view_area_rect(VIEW_AREA_FILL_COPY, dst.x, dst.y, dst.w, dst.h, false);
     g_targets.stats.copies += 1;
     return 1;
 }

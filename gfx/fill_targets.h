@@ -7,16 +7,18 @@
 //
 // The copy and the fill round the blend differently (by at most one step of
 // a colour channel) and cover the same pixels: both cut the rectangle's
-// corner and extent to integers. Only on the pixel grid (gfx_unit_is_pixel),
-// for rectangles of at least kFillTargetArea pixels within the view, with
-// an alpha strictly between 0 and 1. Main thread only; a target (and its
-// texture) is made once per colour, never per frame.
+// corner and extent to integers, and the view cuts both. Only on the pixel
+// grid (gfx_unit_is_pixel), for rectangles of at least kFillTargetArea
+// pixels within the view (below that the copy's own cost, and the batch it
+// breaks, outweigh the blend), with an alpha strictly between 0 and 1. Main
+// thread only; a target (and its texture) is made once per colour, never
+// per frame.
 #pragma once
 
 #include <cstdint>
 
 constexpr int32_t kFillTargets = 8;
-constexpr int32_t kFillTargetArea = 65536;
+constexpr int32_t kFillTargetArea = 2048;
 
 // Draws the rectangle (logical units, colour channels 0..1) from a target:
 // 1 when drawn, 0 when the caller draws it as before.

@@ -164,6 +164,9 @@ void join_batch(bool unblended, int32_t page, int32_t* n) {
     g_batch.unblended = want;
 }
 
+// The least area of a rectangle filled plain on a shading renderer.
+constexpr int32_t kPlainFillArea = 65536;
+
 // On a shading renderer, a large rectangle filled as a plain rectangle, in
 // its place after the quads pending before it. Its corners are those of
 // the quad it would have been, and its colour the same floats: the white
@@ -172,7 +175,7 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     const float w = f[GFX_RECT_W];
     const float h = f[GFX_RECT_H];
     if (!std::isfinite(f[GFX_RECT_X]) || !std::isfinite(f[GFX_RECT_Y]) || !std::isfinite(w) || !std::isfinite(h) ||
-        !(w > 0.0f && h > 0.0f) || static_cast<double>(w) * h < kFillTargetArea) {
+        !(w > 0.0f && h > 0.0f) || static_cast<double>(w) * h < kPlainFillArea) {
         return false;
     }
     SDL_Renderer* const renderer = gfx_renderer();
@@ -189,14 +192,15 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     return true;
 }
 
-// A large translucent rectangle drawn from a fill target, after the quads
-// pending before it; false when it is to be batched.
+// A translucent rectangle drawn from a fill target, after the quads pending
+// before it; false when it is to be batched.
 bool fills_from_target(const float* f, int32_t page, int32_t* n) {
     const float x = f[GFX_RECT_X];
     const float y = f[GFX_RECT_Y];
     const float w = f[GFX_RECT_W];
     const float h = f[GFX_RECT_H];
-    if (!(static_cast<double>(w) * h >= kFillTargetArea)) return false;
+    const float a = f[GFX_POOL_A];
+    if (!(static_cast<double>(w) * h >= kFillTargetArea) || !(a > 0.0f && a < 1.0f)) return false;
     if (*n > 0 && page >= 0) flush(page, n);
     return gfx_fill_target_draw(x, y, w, h, f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]) != 0;
 }

@@ -67,7 +67,10 @@ bool stretched_whole(SDL_Renderer* renderer, float x, float y, int32_t w, int32_
     SDL_FRect fit{};
     int out_w = 0;
     int out_h = 0;
-    if (!SDL_GetRenderLogicalPresentationRect(renderer, &fit) || !SDL_GetCurrentRenderOutputSize(renderer, &out_w, &out_h)) {
+    // The window's own output: the current output size is the logical size
+    // under a logical presentation.
+    if (SDL_GetRenderTarget(renderer) != nullptr || !SDL_GetRenderLogicalPresentationRect(renderer, &fit) ||
+        !SDL_GetRenderOutputSize(renderer, &out_w, &out_h)) {
         return false;
     }
     const int64_t sx = left + static_cast<int64_t>(fit.x);

@@ -479,10 +479,12 @@ TEST_F(SpriteTargetTest, TintedTranslucentAndSmallQuadsAreKeptWithTheirColourBak
     }
 }
 
-// A large translucent rectangle is copied from a target of its colour: the
-// pixels the fill covers, each within one step of a channel of the fill's
-// blend. Small, opaque or partly outside the view, it is filled as before.
-TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
+// A translucent rectangle is copied from a target of its colour: the pixels
+// the fill covers (within the view, where it reaches out of it), each near
+// the fill's blend. The fill cuts its two shares toward zero each and the
+// copy rounds their sum once, so a channel may come out up to two steps
+// higher, never lower. Tiny, or outside the view, it is filled as before.
+TEST_F(SpriteTargetTest, TranslucentRectanglesAreCopiedAsTheFillBlends) {
     load_gradient("page.png");  // a page for the batch
     const auto grey = [] {
         SDL_Renderer* const r = gfx_state()->renderer;
@@ -508,8 +510,11 @@ TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
     } cases[] = {
         {20.0f, 30.5f, 400.0f, 200.25f, 0.22f, true},
         {0.0f, 0.0f, 640.0f, 400.0f, 0.44f, true},
-        {10.0f, 10.0f, 100.0f, 100.0f, 0.44f, false},  // small
-        {-5.0f, 10.0f, 400.0f, 300.0f, 0.44f, false},  // partly outside the view
+        {10.0f, 10.0f, 100.0f, 100.0f, 0.44f, true},
+        {-5.0f, 10.0f, 400.0f, 300.0f, 0.44f, true},    // partly outside the view
+        {500.7f, 350.2f, 400.0f, 100.0f, 0.6f, true},  // mostly outside it
+        {10.0f, 10.0f, 40.0f, 40.0f, 0.44f, false},    // tiny
+        {650.0f, 10.0f, 400.0f, 300.0f, 0.44f, false}, // wholly outside
     };
     for (const auto& c : cases) {
         const uint64_t copies = gfx_fill_target_stats().copies;
@@ -523,15 +528,25 @@ TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
         gfx_fill_rect(c.x, c.y, c.w, c.h, 0.04f, 0.1f, 0.07f, c.a);
         const std::vector<uint8_t> filled = pixels();
         EXPECT_EQ(gfx_fill_target_stats().copies, copies + (c.copied ? 1 : 0)) << c.x << "," << c.y;
-        int32_t largest = 0;
+        int32_t covered = 0;
+        int32_t outside = 0;
         for (size_t i = 0; i < filled.size(); i += 4) {
             // The same pixels covered, and each near the fill's colour.
-            EXPECT_EQ(batched[i + 1] != background[i + 1], filled[i + 1] != background[i + 1]) << i / 4;
-            for (size_t k = 0; k < 3; ++k) largest = std::max(largest, std::abs(batched[i + k] - filled[i + k]));
+            const bool in_fill = filled[i] != background[i] || filled[i + 1] != background[i + 1] ||
+                                 filled[i + 2] != background[i + 2];
+            const bool in_copy = batched[i] != background[i] || batched[i + 1] != background[i + 1] ||
+                                 batched[i + 2] != background[i + 2];
+            covered += in_fill;
+            outside += in_copy && !in_fill;
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t up = batched[i + k] - filled[i + k];
+                EXPECT_TRUE(up >= 0 && up <= 2) << c.x << "," << c.y << " pixel " << i / 4 << " by " << up;
+            }
         }
-        EXPECT_LE(largest, 1) << c.x << "," << c.y;
+        EXPECT_EQ(outside, 0) << c.x << "," << c.y;
+        EXPECT_EQ(covered > 0, c.x < 640.0f) << c.x << "," << c.y;
     }
-    EXPECT_EQ(gfx_fill_target_stats().live, 2);  // one per colour
+    EXPECT_EQ(gfx_fill_target_stats().live, 3);  // one per colour
 }
 
 // A sprite baked again in place (its file changed while the game runs)
