@@ -148,6 +148,7 @@ bool set_draw_colour(SDL_Renderer* renderer, float r, float g, float b, float a,
 
 void remove_clip(SDL_Renderer* renderer) {
     if (renderer != nullptr) SDL_SetRenderClipRect(renderer, nullptr);
+    gfx_view_area_clip(nullptr);
 }
 
 void zero_clip_stack() {
@@ -477,6 +478,7 @@ void gfx_set_clip_rect(GfxClipRect rect) {
                      clip_i32(std::ceil(static_cast<double>(rect.w))),
                      clip_i32(std::ceil(static_cast<double>(rect.h)))};
     SDL_SetRenderClipRect(renderer, &r);
+    gfx_view_area_clip(&r);
 }
 
 void gfx_apply_run_clip(const float* cmd_f32, int32_t clip) {

@@ -127,6 +127,17 @@ uint32_t washes_over(const Box& cell, const Wash* washes, int32_t n) {
     return mask;
 }
 
+// The pixel format of the window's own surface, where the software renderer
+// draws: a target of it is copied to the window row by row as it is, with
+// no conversion of each pixel; the washes blend over it exactly as over the
+// window. ARGB8888 when the window gives none.
+SDL_PixelFormat window_format() {
+    SDL_Window* const window = gfx_window();
+    const SDL_PixelFormat format = window != nullptr ? SDL_GetWindowPixelFormat(window) : SDL_PIXELFORMAT_UNKNOWN;
+    return format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888 ? format
+                                                                                     : SDL_PIXELFORMAT_ARGB8888;
+}
+
 bool make(GroundTarget* t, SDL_Renderer* renderer, const GfxKeptPicture& picture) {
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_NONE, [&] {
         const SDL_FRect whole{0.0f, 0.0f, static_cast<float>(t->width), static_cast<float>(t->height)};
@@ -136,7 +147,7 @@ bool make(GroundTarget* t, SDL_Renderer* renderer, const GfxKeptPicture& picture
             ok = gfx_fill_target_wash(t->width, t->height, c[0], c[1], c[2], c[3]) != 0 && ok;
         }
         return ok;
-    });
+    }, window_format());
     if (texture == nullptr) return false;
     t->texture = texture;
     g_ground.stats.made += 1;

@@ -8,6 +8,11 @@ namespace {
 
 GfxViewAreas g_areas;
 
+// The drawer's clip rectangle, as it last set it (asking the renderer for
+// it at every draw costs more than the counting).
+bool g_clipped = false;
+SDL_Rect g_clip{};
+
 const char* const kNames[VIEW_AREA_KINDS] = {
     "clear", "opaque_fill", "blended_fill", "fill_copy", "background", "kept_copy",
     "turned_copy", "text_copy", "glyphs", "batch", "lines",
@@ -25,13 +30,11 @@ Box visible_box() {
     const PresentationState* const p = gfx_presentation();
     Box b{0.0, 0.0, static_cast<double>(p->logical_width), static_cast<double>(p->logical_height)};
     g_areas.view_pixels = b.right * b.bottom;
-    SDL_Renderer* const renderer = gfx_renderer();
-    SDL_Rect clip{};
-    if (renderer != nullptr && SDL_RenderClipEnabled(renderer) && SDL_GetRenderClipRect(renderer, &clip)) {
-        b.left = std::fmax(b.left, clip.x);
-        b.top = std::fmax(b.top, clip.y);
-        b.right = std::fmin(b.right, static_cast<double>(clip.x) + clip.w);
-        b.bottom = std::fmin(b.bottom, static_cast<double>(clip.y) + clip.h);
+    if (g_clipped) {
+        b.left = std::fmax(b.left, g_clip.x);
+        b.top = std::fmax(b.top, g_clip.y);
+        b.right = std::fmin(b.right, static_cast<double>(g_clip.x) + g_clip.w);
+        b.bottom = std::fmin(b.bottom, static_cast<double>(g_clip.y) + g_clip.h);
     }
     return b;
 }
@@ -49,6 +52,11 @@ void add(int32_t kind, double pixels, bool modulated) {
 }
 
 }  // namespace
+
+void gfx_view_area_clip(const SDL_Rect* clip) {
+    g_clipped = clip != nullptr;
+    g_clip = clip != nullptr ? *clip : SDL_Rect{};
+}
 
 const char* gfx_view_area_name(int32_t kind) {
     return kind >= 0 && kind < VIEW_AREA_KINDS ? kNames[kind] : "?";

@@ -44,3 +44,7 @@ void gfx_view_area_rect(int32_t kind, float x, float y, float w, float h, bool m
 void gfx_view_area_quad(int32_t kind, const SDL_FPoint corners[4], bool modulated);
 
 GfxViewAreas gfx_view_areas();
+
+// The clip rectangle the drawer has set on the renderer (logical units), or
+// none: the drawer tells the count whenever it sets or removes one.
+void gfx_view_area_clip(const SDL_Rect* clip);
