@@ -33,7 +33,7 @@ TargetTable g_targets;
 
 bool unit(float c) { return c >= 0.0f && c <= 1.0f; }
 
-// A texture of the view's size holding the colour itself: the software
+// A texture (at most the view's size) holding the colour itself: the software
 // renderer's clear writes the channels as the fill would blend them.
 bool make(FillTarget* t, SDL_Renderer* renderer) {
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
@@ -59,7 +59,8 @@ FillTarget* target_of(SDL_Renderer* renderer, float r, float g, float b, float a
     FillTarget* t = nullptr;
     for (FillTarget& c : g_targets.targets) {
         if (c.in_use && c.colour[0] == r && c.colour[1] == g && c.colour[2] == b && c.colour[3] == a &&
-            c.width == p->logical_width && c.height == p->logical_height &&
+            c.width == std::min(kFillTargetWidth, p->logical_width) &&
+            c.height == std::min(kFillTargetHeight, p->logical_height) &&
             c.surface_generation == s->surface_generation && c.renderer_generation == s->renderer_generation) {
             t = &c;
             break;
@@ -67,12 +68,30 @@ FillTarget* target_of(SDL_Renderer* renderer, float r, float g, float b, float a
     }
     if (t == nullptr) {
         t = gfx_target_take(g_targets.targets, &g_targets.stats.live);
-        *t = FillTarget{1, {r, g, b, a}, p->logical_width, p->logical_height, s->surface_generation,
+        *t = FillTarget{1, {r, g, b, a}, std::min(kFillTargetWidth, p->logical_width),
+                        std::min(kFillTargetHeight, p->logical_height), s->surface_generation,
                         s->renderer_generation, 0, nullptr, 0};
         if (!make(t, renderer)) t->failed = 1;
     }
     t->frame = s->presented_frames;
     return t->failed ? nullptr : t;
+}
+
+// Every texel of a target is its colour, so any part of it serves any part
+// of an area: the area (whole pixels) is covered in pieces of the target's
+// size, each blended over what lies there.
+bool copy_pieces(SDL_Renderer* renderer, const FillTarget* t, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    bool ok = true;
+    for (int32_t y = 0; y < h; y += t->height) {
+        for (int32_t x = 0; x < w; x += t->width) {
+            const float pw = static_cast<float>(w - x < t->width ? w - x : t->width);
+            const float ph = static_cast<float>(h - y < t->height ? h - y : t->height);
+            const SDL_FRect source{0.0f, 0.0f, pw, ph};
+            const SDL_FRect dst{static_cast<float>(x0 + x), static_cast<float>(y0 + y), pw, ph};
+            ok = SDL_RenderTexture(renderer, t->texture, &source, &dst) && ok;
+        }
+    }
+    return ok;
 }
 
 bool washable(SDL_Renderer* renderer, float r, float g, float b, float a) {
@@ -104,10 +123,9 @@ int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float 
     if (!gfx_unit_is_pixel(renderer)) return 0;
     const FillTarget* const t = target_of(renderer, r, g, b, a);
     if (t == nullptr) return 0;
-    const SDL_FRect source{0.0f, 0.0f, static_cast<float>(x1 - x0), static_cast<float>(y1 - y0)};
-    const SDL_FRect dst{static_cast<float>(x0), static_cast<float>(y0), source.w, source.h};
-    SDL_RenderTexture(renderer, t->texture, &source, &dst);
-    gfx_view_area_rect(VIEW_AREA_FILL_COPY, dst.x, dst.y, dst.w, dst.h, false);
+    copy_pieces(renderer, t, x0, y0, x1 - x0, y1 - y0);
+    gfx_view_area_rect(VIEW_AREA_FILL_COPY, static_cast<float>(x0), static_cast<float>(y0),
+                       static_cast<float>(x1 - x0), static_cast<float>(y1 - y0), false);
     g_targets.stats.copies += 1;
     return 1;
 }
@@ -117,19 +135,7 @@ int32_t gfx_fill_target_wash(int32_t w, int32_t h, float r, float g, float b, fl
     if (!washable(renderer, r, g, b, a) || w < 1 || h < 1) return 0;
     const FillTarget* const t = target_of(renderer, r, g, b, a);
     if (t == nullptr) return 0;
-    // Every texel of the target is the colour, so any part of it serves any
-    // part of the area: the area is covered in pieces of the target's size.
-    bool ok = true;
-    for (int32_t y = 0; y < h; y += t->height) {
-        for (int32_t x = 0; x < w; x += t->width) {
-            const float pw = static_cast<float>(w - x < t->width ? w - x : t->width);
-            const float ph = static_cast<float>(h - y < t->height ? h - y : t->height);
-            const SDL_FRect source{0.0f, 0.0f, pw, ph};
-            const SDL_FRect dst{static_cast<float>(x), static_cast<float>(y), pw, ph};
-            ok = SDL_RenderTexture(renderer, t->texture, &source, &dst) && ok;
-        }
-    }
-    return ok ? 1 : 0;
+    return copy_pieces(renderer, t, 0, 0, w, h) ? 1 : 0;
 }
 
 void gfx_fill_targets_release() {

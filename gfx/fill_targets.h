@@ -17,7 +17,13 @@
 
 #include <cstdint>
 
-constexpr int32_t kFillTargets = 8;
+// Colours kept at once; the one drawn longest ago gives way. Each target is
+// at most kFillTargetWidth x kFillTargetHeight pixels (a rectangle larger
+// than that is copied from it in pieces), so that a frame of many colours
+// keeps them all in a few MiB.
+constexpr int32_t kFillTargets = 32;
+constexpr int32_t kFillTargetWidth = 512;
+constexpr int32_t kFillTargetHeight = 256;
 constexpr int32_t kFillTargetArea = 2048;
 
 // Draws the rectangle (logical units, colour channels 0..1) from a target:

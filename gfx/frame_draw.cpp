@@ -333,6 +333,17 @@ bool gfx_renderer_is_software(SDL_Renderer* renderer) {
     return name != nullptr && strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
 }
 
+namespace {
+int32_t g_software_grid_held = -1;
+}  // namespace
+
+bool gfx_software_grid(SDL_Renderer* renderer) {
+    if (g_software_grid_held >= 0) return g_software_grid_held == 1;
+    return renderer != nullptr && gfx_renderer_is_software(renderer) && gfx_unit_is_pixel(renderer);
+}
+
+void gfx_hold_software_grid(int32_t held) { g_software_grid_held = held; }
+
 GfxFrameStats* gfx_frame_stats() { return &g_draw.stats; }
 uint64_t gfx_frame_start() { return g_draw.frame_start; }
 void gfx_set_frame_start(uint64_t start) { g_draw.frame_start = start; }

@@ -238,7 +238,7 @@ bool parts(const Tile& tile, const Box& view, const Wash* washes, int32_t n, Vis
 int32_t gfx_ground_draw(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, int32_t order_count,
                         int32_t rect_count, int32_t run_count) {
     SDL_Renderer* const renderer = gfx_renderer();
-    if (renderer == nullptr || !gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer)) return i;
+    if (renderer == nullptr || !gfx_software_grid(renderer)) return i;
 
     Tile tiles[kGroundTiles];
     int32_t tile_count = 0;

@@ -335,6 +335,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     SDL_Renderer* const renderer = gfx_renderer();
     const bool grid = renderer != nullptr && gfx_unit_is_pixel(renderer);
     const bool shading = renderer != nullptr && !gfx_renderer_is_software(renderer);
+    gfx_hold_software_grid(grid && !shading ? 1 : 0);
     g_batch.unblended = 0;
     for (; i < order_count; ++i) {
         const int32_t e = cmd_i32[gfx_order_i32(i)];
@@ -435,6 +436,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     }
     flush(page, &n);
     g_batch.unblended = 0;
+    gfx_hold_software_grid(-1);
     return i;
 }
 

@@ -118,7 +118,7 @@ const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Textur
     const int32_t height = static_cast<int32_t>(h);
     const SDL_FColor colour = quad[0].color;
     if (static_cast<int64_t>(width) * height < kSpriteTargetMinArea) return nullptr;
-    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer) || SDL_RenderClipEnabled(renderer) ||
+    if (!gfx_software_grid(renderer) || SDL_RenderClipEnabled(renderer) ||
         !stretched_whole(renderer, quad[0].position.x, quad[0].position.y, width, height)) {
         return nullptr;
     }

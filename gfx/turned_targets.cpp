@@ -231,7 +231,7 @@ const TurnedTarget* gfx_turned_target_for(const SpriteRecord* sprite, SDL_Textur
         static_cast<int64_t>(place.width) * place.height > kTurnedTargetArea) {
         return nullptr;
     }
-    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer)) return nullptr;
+    if (!gfx_software_grid(renderer)) return nullptr;
     float page_w = 0.0f;
     float page_h = 0.0f;
     if (!SDL_GetTextureSize(page, &page_w, &page_h)) return nullptr;
