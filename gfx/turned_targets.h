@@ -48,7 +48,9 @@ constexpr int32_t kTurnedLargeTargets = 64;
 constexpr int32_t kTurnedTargetSide = 1024;
 constexpr int32_t kTurnedTargetArea = 262144;
 // A large target is copied in bands of this many rows, each cut to the
-// columns its triangles can cover: turned, a quad leaves much of its box
+// columns that hold texels not wholly transparent (read back once the
+// target is made; else the columns its triangles can cover), and a small
+// one as the one box of such texels: turned, a quad leaves much of its box
 // transparent, and the copy would blend every pixel of the box.
 constexpr int32_t kTurnedBandRows = 16;
 

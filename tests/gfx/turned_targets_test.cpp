@@ -9,6 +9,7 @@
 
 #include "gfx/frame_draw.h"
 #include "gfx/sprite_batch.h"
+#include "gfx/view_areas.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 
@@ -222,6 +223,35 @@ TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo)
         const Difference d = compare(drawn, reference);
         EXPECT_EQ(beyond, 0) << c.what << ": " << d.pixels << " pixels differ, by up to " << d.largest;
         EXPECT_GT(d.pixels, 0) << c.what;  // the blenders do differ here
+    }
+}
+
+// Only the texels that are not wholly transparent are copied: a sprite with
+// a wide transparent margin, small or large, lands as the triangles draw it
+// while its copy covers less than its turned box.
+TEST_F(TurnedTargetTest, TransparentMarginsAreLeftOutOfTheCopy) {
+    const auto margined = [this](const std::string& name, int32_t w, int32_t h) {
+        write_png(asset_file("turned/" + name), w, h, [w, h](int32_t x, int32_t y) {
+            const bool inside = x >= w / 4 && x < w - w / 4 && y >= h / 4 && y < h - h / 4;
+            return Rgba{static_cast<uint8_t>(x * 9 + y), static_cast<uint8_t>(y * 7), static_cast<uint8_t>(x ^ y),
+                        static_cast<uint8_t>(inside ? 255 : 0)};
+        });
+        const int32_t handle = gfx_load_sprite(("/assets/turned/" + name).c_str(), w, h);
+        EXPECT_GT(handle, 0) << name;
+        return handle;
+    };
+    const int32_t small = margined("margin_small.png", 24, 36);
+    const int32_t large = margined("margin_large.png", 200, 120);
+    for (const Turned& t : {Turned{small, 100.3f, 60.6f, 24.0f, 36.0f, 30.0f},
+                            Turned{large, 200.4f, 140.2f, 200.0f, 120.0f, 117.0f}}) {
+        const GfxViewAreas before = gfx_view_areas();
+        const std::vector<uint32_t> drawn = batched({t});
+        const double copied = gfx_view_areas().pixels[VIEW_AREA_TURNED_COPY] - before.pixels[VIEW_AREA_TURNED_COPY];
+        EXPECT_EQ(compare(drawn, triangles({t})).pixels, 0) << t.w;
+        EXPECT_GT(copied, 0.0) << t.w;
+        // The opaque middle is a quarter of the sprite; its turned box
+        // is well under half the sprite's own turned box.
+        EXPECT_LT(copied, 0.5 * t.w * t.h * 1.5) << t.w;
     }
 }
 
