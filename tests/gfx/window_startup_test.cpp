@@ -262,10 +262,12 @@ TEST_F(WindowStartupTest, SafeAreaIsCutToTheUsableDisplay) {
     host_frame_end();
 }
 
-// Whatever the video driver, the software renderer presents through the
-// driver's own window surface, not through a texture of a hidden renderer;
-// a choice already made (a hint set, as the environment sets one) is left as
-// it is.
+// The software renderer presents through the video driver's own window
+// surface, not through a texture of a hidden renderer, which SDL otherwise
+// makes even on the dummy driver (the choice depends on no driver; the
+// offscreen one would load the system's EGL, whose own allocations the leak
+// checker reports). A choice already made (a hint set, as the environment
+// sets one) is left as it is.
 TEST_F(WindowStartupTest, SoftwareWindowSurfaceIsTheDriversOwn) {
     const auto saved = [](const char* name) {
         const char* const v = getenv(name);
@@ -281,7 +283,8 @@ TEST_F(WindowStartupTest, SoftwareWindowSurfaceIsTheDriversOwn) {
     const std::string render_driver = saved("SDL_RENDER_DRIVER");
     const std::string video_driver = saved("SDL_VIDEODRIVER");
     setenv("SDL_RENDER_DRIVER", "software", 1);
-    for (const char* video : {"offscreen", "dummy"}) {
+    {
+        const char* const video = "dummy";
         setenv("SDL_VIDEODRIVER", video, 1);
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
         start();
