@@ -3,7 +3,9 @@
 // stretch of scripted play, the HUD on top), then the host's submission of
 // it (validation, drawing, present) into an offscreen window. Beside it, one
 // opaque texture copy over the whole view and its present, measured in the
-// same run: about the least any frame can cost.
+// same run: about the least any frame can cost. The frame's row also times
+// that copy itself right after its frames and prints the frame in copies
+// ("frame_in_view_copies"), and the view areas it wrote by way of drawing.
 //
 // The art is the fallback drawing unless KAVRIN_ASSET_ROOT names a root
 // with the built art when the benchmark starts (build/app): then the
@@ -12,6 +14,8 @@
 #include <SDL3/SDL_render.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +35,7 @@
 #include "gfx/sprite_targets.h"
 #include "gfx/text_targets.h"
 #include "gfx/turned_targets.h"
+#include "gfx/view_areas.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
 #include "host/runtime.h"
@@ -75,10 +80,68 @@ void stop_runtime() {
     SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
 }
 
+// The view areas the timed frames wrote, per frame, by the way they were
+// drawn ("area_batch", ...), their sum ("areas") and the share of it blended
+// with a modulation ("areas_modulated"), which SDL blends pixel by pixel.
+void report_view_areas(benchmark::State& state, const GfxViewAreas& before, double frames) {
+    const GfxViewAreas after = gfx_view_areas();
+    if (!(after.view_pixels > 0.0) || !(frames > 0.0)) return;
+    const double per_frame = after.view_pixels * frames;
+    double total = 0.0;
+    for (int32_t k = 0; k < VIEW_AREA_KINDS; ++k) {
+        const double areas = (after.pixels[k] - before.pixels[k]) / per_frame;
+        total += areas;
+        state.counters[std::string("area_") + gfx_view_area_name(k)] = areas;
+    }
+    state.counters["areas"] = total;
+    state.counters["areas_modulated"] = (after.modulated - before.modulated) / per_frame;
+}
+
 void report_display(benchmark::State& state) {
     const DisplayMetrics* const m = gfx_display_metrics();
     state.counters["drawable_w"] = m->drawable_width;
     state.counters["drawable_h"] = m->drawable_height;
+}
+
+// An opaque texture of the view's size and pixels for the reference copy;
+// null when it cannot be made.
+SDL_Texture* make_view_texture(SDL_Renderer* renderer) {
+    SDL_Texture* const view =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1600, 720);
+    if (view == nullptr) return nullptr;
+    std::vector<uint32_t> pixels(1600 * 720);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    SDL_UpdateTexture(view, nullptr, pixels.data(), 1600 * 4);
+    SDL_SetTextureBlendMode(view, SDL_BLENDMODE_NONE);
+    return view;
+}
+
+// The reference: the view's pixels copied whole, unblended, and presented.
+void copy_view(SDL_Renderer* renderer, SDL_Texture* view) {
+    const SDL_FRect whole{0.0f, 0.0f, 1600.0f, 720.0f};
+    SDL_RenderTexture(renderer, view, nullptr, &whole);
+    SDL_RenderPresent(renderer);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The frame beside the reference, in the same run and on the same window:
+// the mean time of `frames` frames (already taken) over that of as many
+// reference copies taken now, so that the ratio holds on any machine.
+void report_view_copies(benchmark::State& state, double frame_seconds, int64_t frames) {
+    SDL_Renderer* const renderer = gfx_renderer();
+    SDL_Texture* const view = renderer != nullptr ? make_view_texture(renderer) : nullptr;
+    if (view == nullptr || frames <= 0) return;
+    const int64_t copies = std::max<int64_t>(frames, 200);
+    copy_view(renderer, view);
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t c = 0; c < copies; ++c) copy_view(renderer, view);
+    const double copy_seconds = seconds_since(start) / static_cast<double>(copies);
+    SDL_DestroyTexture(view);
+    state.counters["view_copy_ms"] = copy_seconds * 1e3;
+    state.counters["frame_in_view_copies"] = frame_seconds / static_cast<double>(frames) / copy_seconds;
 }
 
 // Course 29 after the scripted stretch of play; false when the runtime did
@@ -112,11 +175,15 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     const uint64_t copies_before = gfx_text_target_stats().copies;
     const uint64_t sprite_copies_before = gfx_sprite_target_stats().copies;
     const uint64_t fill_copies_before = gfx_fill_target_stats().copies;
+    const uint64_t fill_made_before = gfx_fill_target_stats().made;
     const uint64_t turned_copies_before = gfx_turned_target_stats().copies;
+    const GfxViewAreas areas_before = gfx_view_areas();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         entries.render();
         gfx_submit_frame(gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8);
     }
+    const double frame_seconds = seconds_since(start);
     const double frames = static_cast<double>(state.iterations());
     state.counters["allocs_per_frame"] = static_cast<double>(bench_alloc_count() - allocs_before) / frames;
     state.counters["text_copies_per_frame"] =
@@ -125,8 +192,12 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
         static_cast<double>(gfx_sprite_target_stats().copies - sprite_copies_before) / frames;
     state.counters["fill_copies_per_frame"] =
         static_cast<double>(gfx_fill_target_stats().copies - fill_copies_before) / frames;
+    state.counters["fill_targets_made_per_frame"] =
+        static_cast<double>(gfx_fill_target_stats().made - fill_made_before) / frames;
     state.counters["turned_copies_per_frame"] =
         static_cast<double>(gfx_turned_target_stats().copies - turned_copies_before) / frames;
+    report_view_areas(state, areas_before, frames);
+    report_view_copies(state, frame_seconds, state.iterations());
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];
     state.counters["sprite_instances"] = gfx_cmd_i32[GFX_HDR_INSTANCE_COUNT];
     state.counters["sheep_drawn"] = app_render_sheep_drawn;
@@ -199,23 +270,14 @@ void BM_FullViewCopy(benchmark::State& state) {
         return;
     }
     SDL_Renderer* const renderer = gfx_renderer();
-    SDL_Texture* const view =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1600, 720);
+    SDL_Texture* const view = make_view_texture(renderer);
     if (view == nullptr) {
         state.SkipWithError("no texture");
         stop_runtime();
         return;
     }
-    std::vector<uint32_t> pixels(1600 * 720);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-    SDL_UpdateTexture(view, nullptr, pixels.data(), 1600 * 4);
-    SDL_SetTextureBlendMode(view, SDL_BLENDMODE_NONE);
-    const SDL_FRect whole{0.0f, 0.0f, 1600.0f, 720.0f};
     const uint64_t allocs_before = bench_alloc_count();
-    for (auto _ : state) {
-        SDL_RenderTexture(renderer, view, nullptr, &whole);
-        SDL_RenderPresent(renderer);
-    }
+    for (auto _ : state) copy_view(renderer, view);
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench_alloc_count() - allocs_before) / static_cast<double>(state.iterations());
     report_display(state);

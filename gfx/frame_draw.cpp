@@ -23,6 +23,7 @@
 #include "gfx/sprite_batch.h"
 #include "gfx/startup_hooks.h"
 #include "gfx/text_draw.h"
+#include "gfx/view_areas.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ bool set_draw_colour(SDL_Renderer* renderer, float r, float g, float b, float a,
 
 void remove_clip(SDL_Renderer* renderer) {
     if (renderer != nullptr) SDL_SetRenderClipRect(renderer, nullptr);
+    gfx_view_area_clip(nullptr);
 }
 
 void zero_clip_stack() {
@@ -331,6 +333,17 @@ bool gfx_renderer_is_software(SDL_Renderer* renderer) {
     return name != nullptr && strcmp(name, SDL_SOFTWARE_RENDERER) == 0;
 }
 
+namespace {
+int32_t g_software_grid_held = -1;
+}  // namespace
+
+bool gfx_software_grid(SDL_Renderer* renderer) {
+    if (g_software_grid_held >= 0) return g_software_grid_held == 1;
+    return renderer != nullptr && gfx_renderer_is_software(renderer) && gfx_unit_is_pixel(renderer);
+}
+
+void gfx_hold_software_grid(int32_t held) { g_software_grid_held = held; }
+
 GfxFrameStats* gfx_frame_stats() { return &g_draw.stats; }
 uint64_t gfx_frame_start() { return g_draw.frame_start; }
 void gfx_set_frame_start(uint64_t start) { g_draw.frame_start = start; }
@@ -359,6 +372,9 @@ void gfx_clear_frame(float r, float g, float b, float a) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    const PresentationState* const view = gfx_presentation();
+    gfx_view_area_rect(VIEW_AREA_CLEAR, 0.0f, 0.0f, static_cast<float>(view->logical_width),
+                       static_cast<float>(view->logical_height), false);
     // Blending stays off for the fill, so the clear colour's alpha is
     // written as it is.
     if (set_draw_colour(renderer, r, g, b, a)) {
@@ -366,6 +382,7 @@ void gfx_clear_frame(float r, float g, float b, float a) {
         const SDL_FRect area{0.0f, 0.0f, static_cast<float>(p->logical_width),
                              static_cast<float>(p->logical_height)};
         SDL_RenderFillRect(renderer, &area);
+        gfx_view_area_rect(VIEW_AREA_CLEAR, area.x, area.y, area.w, area.h, false);
     }
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
@@ -389,6 +406,8 @@ void gfx_fill_rect(float x, float y, float w, float h, float r, float g, float b
     }
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     if (alpha != 255) SDL_RenderFillRect(renderer, &rect);
+    gfx_view_area_rect(alpha == 255 ? VIEW_AREA_OPAQUE_FILL : VIEW_AREA_BLENDED_FILL, rect.x, rect.y, rect.w, rect.h,
+                       false);
 }
 
 void gfx_queue_lines(const float* first, int32_t n) {
@@ -421,6 +440,8 @@ void gfx_flush_lines() {
             } else {
                 SDL_RenderLine(renderer, x1, y1, x2, y2);
             }
+            gfx_view_area_rect(VIEW_AREA_LINES, 0.0f, 0.0f, 1.0f,
+                               static_cast<float>(std::fmax(std::fabs(x2 - x1), std::fabs(y2 - y1))) + 1.0f, false);
         }
         flush_hulls(renderer);
     }
@@ -468,6 +489,7 @@ void gfx_set_clip_rect(GfxClipRect rect) {
                      clip_i32(std::ceil(static_cast<double>(rect.w))),
                      clip_i32(std::ceil(static_cast<double>(rect.h)))};
     SDL_SetRenderClipRect(renderer, &r);
+    gfx_view_area_clip(&r);
 }
 
 void gfx_apply_run_clip(const float* cmd_f32, int32_t clip) {

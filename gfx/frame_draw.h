@@ -86,6 +86,12 @@ bool gfx_unit_is_pixel(SDL_Renderer* renderer);
 // SDL's software renderer, which draws every pixel on the CPU with its own
 // blitters.
 bool gfx_renderer_is_software(SDL_Renderer* renderer);
+// Both: the software renderer drawing one logical unit to a pixel. Within a
+// batch walk the answer is held (gfx_hold_software_grid), since nothing in
+// the walk changes it, so that each of its quads need not ask the renderer.
+bool gfx_software_grid(SDL_Renderer* renderer);
+// 1 or 0: the answer held from now on; -1: asked of the renderer again.
+void gfx_hold_software_grid(int32_t held);
 
 // Host state shared with the present and the timing overlay.
 GfxFrameStats* gfx_frame_stats();

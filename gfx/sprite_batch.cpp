@@ -19,6 +19,7 @@
 #include "gfx/atlas.h"
 #include "gfx/fill_targets.h"
 #include "gfx/frame_draw.h"
+#include "gfx/ground_targets.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
 #include "gfx/sprite_rebake.h"
@@ -26,6 +27,7 @@
 #include "gfx/text_targets.h"
 #include "gfx/startup_hooks.h"
 #include "gfx/turned_targets.h"
+#include "gfx/view_areas.h"
 #include "host/log.h"
 
 namespace {
@@ -88,6 +90,13 @@ void flush(int32_t page, int32_t* n) {
         SDL_SetTextureAlphaMod(texture, 255);
         SDL_SetTextureBlendMode(texture, g_batch.unblended ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(renderer, texture, g_batch.vertices, 4 * *n, g_batch.indices, 6 * *n);
+        for (int32_t q = 0; q < *n; ++q) {
+            const SDL_Vertex* const v = &g_batch.vertices[4 * q];
+            const SDL_FPoint corners[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+            const SDL_FColor& c = v[0].color;
+            gfx_view_area_quad(VIEW_AREA_BATCH, corners,
+                               !g_batch.unblended && !(c.r == 1.0f && c.g == 1.0f && c.b == 1.0f && c.a == 1.0f));
+        }
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         g_batch.stats.geometry_calls += 1;
         g_batch.stats.quads += static_cast<uint64_t>(*n);
@@ -134,6 +143,7 @@ void fill_opaque(const float* f) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H]};
     SDL_RenderFillRect(renderer, &rect);
+    gfx_view_area_rect(VIEW_AREA_OPAQUE_FILL, rect.x, rect.y, rect.w, rect.h, false);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 }
 
@@ -154,6 +164,9 @@ void join_batch(bool unblended, int32_t page, int32_t* n) {
     g_batch.unblended = want;
 }
 
+// The least area of a rectangle filled plain on a shading renderer.
+constexpr int32_t kPlainFillArea = 65536;
+
 // On a shading renderer, a large rectangle filled as a plain rectangle, in
 // its place after the quads pending before it. Its corners are those of
 // the quad it would have been, and its colour the same floats: the white
@@ -162,7 +175,7 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     const float w = f[GFX_RECT_W];
     const float h = f[GFX_RECT_H];
     if (!std::isfinite(f[GFX_RECT_X]) || !std::isfinite(f[GFX_RECT_Y]) || !std::isfinite(w) || !std::isfinite(h) ||
-        !(w > 0.0f && h > 0.0f) || static_cast<double>(w) * h < kFillTargetArea) {
+        !(w > 0.0f && h > 0.0f) || static_cast<double>(w) * h < kPlainFillArea) {
         return false;
     }
     SDL_Renderer* const renderer = gfx_renderer();
@@ -173,18 +186,21 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     SDL_SetRenderDrawBlendMode(renderer, writes_as_is(colour) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     const SDL_FRect rect{f[GFX_RECT_X], f[GFX_RECT_Y], w, h};
     SDL_RenderFillRect(renderer, &rect);
+    gfx_view_area_rect(writes_as_is(colour) ? VIEW_AREA_OPAQUE_FILL : VIEW_AREA_BLENDED_FILL, rect.x, rect.y, w, h,
+                       false);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     return true;
 }
 
-// A large translucent rectangle drawn from a fill target, after the quads
-// pending before it; false when it is to be batched.
+// A translucent rectangle drawn from a fill target, after the quads pending
+// before it; false when it is to be batched.
 bool fills_from_target(const float* f, int32_t page, int32_t* n) {
     const float x = f[GFX_RECT_X];
     const float y = f[GFX_RECT_Y];
     const float w = f[GFX_RECT_W];
     const float h = f[GFX_RECT_H];
-    if (!(static_cast<double>(w) * h >= kFillTargetArea)) return false;
+    const float a = f[GFX_POOL_A];
+    if (!(static_cast<double>(w) * h >= kFillTargetArea) || !(a > 0.0f && a < 1.0f)) return false;
     if (*n > 0 && page >= 0) flush(page, n);
     return gfx_fill_target_draw(x, y, w, h, f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]) != 0;
 }
@@ -319,6 +335,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     SDL_Renderer* const renderer = gfx_renderer();
     const bool grid = renderer != nullptr && gfx_unit_is_pixel(renderer);
     const bool shading = renderer != nullptr && !gfx_renderer_is_software(renderer);
+    gfx_hold_software_grid(grid && !shading ? 1 : 0);
     g_batch.unblended = 0;
     for (; i < order_count; ++i) {
         const int32_t e = cmd_i32[gfx_order_i32(i)];
@@ -352,6 +369,16 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                 }
             }
         } else if (kind == ORDER_SPRITE_RUN) {
+            // The view's ground and the washes over it, folded together,
+            // where they begin a stretch of their own.
+            if (grid && !shading && n == 0 && index < run_count) {
+                const int32_t after = gfx_ground_draw(cmd_i32, cmd_f32, i, order_count, rect_count, run_count);
+                if (after > i) {
+                    i = after - 1;
+                    page = -1;
+                    continue;
+                }
+            }
             if (index < run_count) {
                 const int32_t* const run = &cmd_i32[gfx_run_i32(index)];
                 const int32_t clip = run[GFX_RUN_CLIP];
@@ -409,6 +436,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     }
     flush(page, &n);
     g_batch.unblended = 0;
+    gfx_hold_software_grid(-1);
     return i;
 }
 
@@ -479,6 +507,7 @@ void gfx_draw_sprite_immediate(int32_t handle, float x, float y, float w, float 
     if (scale_x < 0.0f) flip |= SDL_FLIP_HORIZONTAL;
     if (scale_y < 0.0f) flip |= SDL_FLIP_VERTICAL;
     SDL_RenderTextureRotated(renderer, r->texture, &src, &dst, rotation, &centre, static_cast<SDL_FlipMode>(flip));
+    gfx_view_area_rect(VIEW_AREA_BATCH, dst.x, dst.y, dst.w, dst.h, c != 0xFFFFFFFFu);
 }
 
 void gfx_draw_state_clear() {
@@ -488,6 +517,7 @@ void gfx_draw_state_clear() {
     gfx_text_targets_release();
     gfx_fill_targets_release();
     gfx_turned_targets_release();
+    gfx_ground_targets_release();
     memset(g_batch.vertices, 0, sizeof g_batch.vertices);
     gfx_fallback_sprite_reset();
 }

@@ -14,9 +14,11 @@
 // when a step failed. The previous target, the draw colour and the draw
 // blend mode are as they were afterwards. Null, with nothing left behind,
 // when the texture cannot be made or a step failed.
+// With `format`, a target of that pixel format instead.
 template <typename Draw>
-SDL_Texture* gfx_target_render(SDL_Renderer* renderer, int32_t w, int32_t h, SDL_BlendMode blend, Draw draw) {
-    SDL_Texture* const texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+SDL_Texture* gfx_target_render(SDL_Renderer* renderer, int32_t w, int32_t h, SDL_BlendMode blend, Draw draw,
+                               SDL_PixelFormat format = SDL_PIXELFORMAT_ARGB8888) {
+    SDL_Texture* const texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (texture == nullptr) return nullptr;
     SDL_SetTextureBlendMode(texture, blend);
     SDL_Texture* const previous = SDL_GetRenderTarget(renderer);

@@ -10,6 +10,7 @@
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
 #include "gfx/text_targets.h"
+#include "gfx/view_areas.h"
 
 namespace {
 
@@ -95,8 +96,12 @@ void gfx_draw_text_immediate(int32_t font, const char* text, int32_t length, flo
     SDL_SetTextureBlendMode(f->atlas, SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(f->atlas, gfx_text_colour_byte(r), gfx_text_colour_byte(g), gfx_text_colour_byte(b));
     SDL_SetTextureAlphaMod(f->atlas, gfx_text_colour_byte(a));
-    walk_span(f, text, length, x, y,
-              [&](const SDL_FRect& dst, const SDL_FRect& src) { SDL_RenderTexture(renderer, f->atlas, &src, &dst); });
+    const bool modulated = (gfx_text_colour_byte(r) & gfx_text_colour_byte(g) & gfx_text_colour_byte(b) &
+                            gfx_text_colour_byte(a)) != 0xFF;
+    walk_span(f, text, length, x, y, [&](const SDL_FRect& dst, const SDL_FRect& src) {
+        SDL_RenderTexture(renderer, f->atlas, &src, &dst);
+        gfx_view_area_rect(VIEW_AREA_GLYPHS, dst.x, dst.y, dst.w, dst.h, modulated);
+    });
 }
 
 int32_t gfx_text_span_box(int32_t slot, const char* text, int32_t length, float x, float y, SDL_FRect* box) {
@@ -146,6 +151,11 @@ void gfx_draw_cached_text(int32_t entry, int32_t slot, float x, float y, uint8_t
             v[3] = SDL_Vertex{{x + q.x0, y + q.y1}, colour, {u_left, v_bottom}};
         }
         SDL_RenderGeometry(renderer, f->atlas, g_vertices, 4 * n, indices, 6 * n);
+        for (int32_t k = 0; k < n; ++k) {
+            const SDL_FPoint corners[4] = {g_vertices[4 * k].position, g_vertices[4 * k + 1].position,
+                                           g_vertices[4 * k + 2].position, g_vertices[4 * k + 3].position};
+            gfx_view_area_quad(VIEW_AREA_GLYPHS, corners, (r & g & b & a) != 0xFF);
+        }
         done += n;
     }
 }

@@ -10,6 +10,7 @@
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/target_slots.h"
+#include "gfx/view_areas.h"
 #include "gfx/text_draw.h"
 
 namespace {
@@ -131,6 +132,7 @@ void copy(const TextTarget* t, SDL_Renderer* renderer, uint8_t r, uint8_t g, uin
     SDL_SetTextureAlphaMod(t->texture, a);
     const SDL_FRect dst{t->left, t->top, static_cast<float>(t->width), static_cast<float>(t->height)};
     SDL_RenderTexture(renderer, t->texture, nullptr, &dst);
+    gfx_view_area_rect(VIEW_AREA_TEXT_COPY, dst.x, dst.y, dst.w, dst.h, (r & g & b & a) != 0xFF);
     g_targets.stats.copies += 1;
 }
 

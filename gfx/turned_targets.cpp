@@ -7,6 +7,7 @@
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
 #include "gfx/target_slots.h"
+#include "gfx/view_areas.h"
 
 // What decides a target's pixels.
 struct TurnedName {
@@ -14,6 +15,7 @@ struct TurnedName {
     uint32_t bake_serial;     // the sprite's bake: a bake in place (its file changed) makes another
     int32_t texels[8];        // each corner's texel (x, y), as the renderer cuts the coordinates
     int32_t corners[8];       // each corner's pixel (x, y) less the least x and the least y
+    float colour[4];          // the quad's tint and alpha, baked into the target's texels
 };
 
 struct TurnedTarget {
@@ -26,6 +28,16 @@ struct TurnedTarget {
     uint64_t frame;           // the last frame that drew from it
     SDL_Texture* texture;     // owned
     int32_t failed;           // 1: no target could be made; the quad is batched
+    // The texels that are not wholly transparent, read back once it is made
+    // (spans_read 0 when that failed): the rows first_row .. last_row - 1
+    // hold them, and in each band of kTurnedBandRows rows the columns
+    // span_left .. span_right - 1 (a small target is one band of all its
+    // rows). Only they are copied.
+    int32_t spans_read;
+    int32_t first_row;
+    int32_t last_row;
+    int16_t span_left[kTurnedTargetSide / kTurnedBandRows];
+    int16_t span_right[kTurnedTargetSide / kTurnedBandRows];
 };
 
 namespace {
@@ -122,8 +134,56 @@ uint32_t hash_of(const TurnedName& n) {
 
 // The quad's two triangles, each on its own (so that the renderer never
 // takes the pair for a rectangle, however the corners fall), with the
-// quad's texture coordinates, unblended and untinted, over a transparent
-// target: the page's texels where the batch would blend them.
+// quad's texture coordinates and its colour, unblended, over a transparent
+// target: the page's texels, tinted and faded as the batch would blend
+// them. With the colour baked in, the copy is a plain blend, which SDL does
+// with its vectorised blender; a copy modulated by the colour would take
+// its generic per-pixel one, several times slower.
+int32_t band_count(const TurnedTarget* t) {
+    return t->width * t->height > kTurnedSmallArea ? (t->height + kTurnedBandRows - 1) / kTurnedBandRows : 1;
+}
+
+// Where the target's texels are not wholly transparent, from its pixels as
+// the renderer holds them. Blending a wholly transparent texel leaves the
+// pixel as it was, in either blender, so the copy leaves those texels out.
+void read_spans(TurnedTarget* t, SDL_Renderer* renderer) {
+    SDL_Surface* read = SDL_RenderReadPixels(renderer, nullptr);
+    if (read == nullptr) return;
+    if (read->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* const converted = SDL_ConvertSurface(read, SDL_PIXELFORMAT_ARGB8888);
+        SDL_DestroySurface(read);
+        read = converted;
+        if (read == nullptr) return;
+    }
+    if (read->w != t->width || read->h != t->height) {
+        SDL_DestroySurface(read);
+        return;
+    }
+    const int32_t bands = band_count(t);
+    const int32_t band_rows = bands == 1 ? t->height : kTurnedBandRows;
+    t->first_row = t->height;
+    t->last_row = 0;
+    for (int32_t b = 0; b < bands; ++b) {
+        int32_t left = t->width;
+        int32_t right = 0;
+        for (int32_t y = b * band_rows; y < std::min(t->height, (b + 1) * band_rows); ++y) {
+            const uint32_t* const row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(read->pixels) + y * read->pitch);
+            for (int32_t x = 0; x < t->width; ++x) {
+                if ((row[x] >> 24) == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                t->first_row = std::min(t->first_row, y);
+                t->last_row = std::max(t->last_row, y + 1);
+            }
+        }
+        t->span_left[b] = static_cast<int16_t>(right > left ? left : 0);
+        t->span_right[b] = static_cast<int16_t>(right > left ? right : 0);
+    }
+    SDL_DestroySurface(read);
+    t->spans_read = 1;
+}
+
 bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_Vertex quad[4]) {
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
@@ -132,7 +192,7 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
         for (int32_t i = 0; i < 4; ++i) {
             v[i] = SDL_Vertex{SDL_FPoint{static_cast<float>(t->name.corners[2 * i]),
                                          static_cast<float>(t->name.corners[2 * i + 1])},
-                              SDL_FColor{1.0f, 1.0f, 1.0f, 1.0f}, quad[i].tex_coord};
+                              quad[i].color, quad[i].tex_coord};
         }
         static const int32_t kTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
         SDL_SetTextureColorMod(page, 255, 255, 255);
@@ -142,6 +202,7 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
             ok = SDL_RenderGeometry(renderer, page, v, 4, triangle, 3) && ok;
         }
         SDL_SetTextureBlendMode(page, SDL_BLENDMODE_BLEND);
+        if (ok) read_spans(t, renderer);
         return ok;
     });
     if (texture == nullptr) return false;
@@ -226,7 +287,7 @@ const TurnedTarget* gfx_turned_target_for(const SpriteRecord* sprite, SDL_Textur
         static_cast<int64_t>(place.width) * place.height > kTurnedTargetArea) {
         return nullptr;
     }
-    if (!gfx_renderer_is_software(renderer) || !gfx_unit_is_pixel(renderer)) return nullptr;
+    if (!gfx_software_grid(renderer)) return nullptr;
     float page_w = 0.0f;
     float page_h = 0.0f;
     if (!SDL_GetTextureSize(page, &page_w, &page_h)) return nullptr;
@@ -243,6 +304,10 @@ const TurnedTarget* gfx_turned_target_for(const SpriteRecord* sprite, SDL_Textur
         name.corners[2 * i] = place.x[i] - place.left;
         name.corners[2 * i + 1] = place.y[i] - place.top;
     }
+    name.colour[0] = quad[0].color.r;
+    name.colour[1] = quad[0].color.g;
+    name.colour[2] = quad[0].color.b;
+    name.colour[3] = quad[0].color.a;
     const bool small = place.width * place.height <= kTurnedSmallArea;
     TurnedTarget* const t = small ? find_or_take(g_targets.sets[hash_of(name) % kTurnedTargetSets], name)
                                   : find_or_take(g_targets.large, name);
@@ -264,22 +329,30 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
     SDL_Renderer* const renderer = gfx_renderer();
     TurnedPlace place{};
     if (renderer == nullptr || t == nullptr || t->texture == nullptr || !place_of(quad, &place)) return;
-    // The quad's colour as the renderer reads it for the triangles: the
-    // same floats, rounded to bytes the same way for the copy.
-    const SDL_FColor c = quad[0].color;
-    SDL_SetTextureColorModFloat(t->texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaModFloat(t->texture, c.a);
-    const int32_t bands = t->width * t->height > kTurnedSmallArea ? (t->height + kTurnedBandRows - 1) / kTurnedBandRows : 1;
+    // The colour is in the texels already.
+    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t->texture, 255);
+    const int32_t bands = band_count(t);
     for (int32_t b = 0; b < bands; ++b) {
-        const int32_t top = b * kTurnedBandRows;
-        const int32_t rows = bands == 1 ? t->height : std::min(kTurnedBandRows, t->height - top);
+        int32_t top = b * kTurnedBandRows;
+        int32_t rows = bands == 1 ? t->height : std::min(kTurnedBandRows, t->height - top);
         Span span{0, t->width};
-        if (bands > 1 && !band_span(t, top, rows, &span)) continue;
+        if (t->spans_read) {
+            if (t->span_right[b] <= t->span_left[b]) continue;
+            span = Span{t->span_left[b], t->span_right[b]};
+            if (bands == 1) {
+                top = t->first_row;
+                rows = t->last_row - t->first_row;
+            }
+        } else if (bands > 1 && !band_span(t, top, rows, &span)) {
+            continue;
+        }
         const SDL_FRect source{static_cast<float>(span.left), static_cast<float>(top),
                                static_cast<float>(span.right - span.left), static_cast<float>(rows)};
         const SDL_FRect dst{static_cast<float>(place.left + span.left), static_cast<float>(place.top + top),
                             source.w, source.h};
         SDL_RenderTexture(renderer, t->texture, &source, &dst);
+        gfx_view_area_rect(VIEW_AREA_TURNED_COPY, dst.x, dst.y, dst.w, dst.h, false);
     }
     g_targets.stats.copies += 1;
 }

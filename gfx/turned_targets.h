@@ -2,24 +2,26 @@
 // sprite quad that is not axis-aligned as two textured triangles, and
 // blends each of their pixels through its generic per-pixel loop: the
 // flock's turned sheep and the rotated grazing patches, frame after frame.
-// Such a quad is rasterised once instead, unblended and untinted, into a
-// render target by the same two triangles, and then copied from it at its
-// place with one blended copy, its colour as the copy's modulation.
+// Such a quad is rasterised once instead, unblended and with its colour
+// (tint and alpha) baked into the texels, into a render target by the same
+// two triangles, and then copied from it at its place with one plain
+// blended copy, which SDL does with its vectorised blender.
 //
 // The renderer cuts each corner to an integer pixel (toward zero) and each
 // texture coordinate to an integer texel before it rasterises, with integer
 // edge functions: the pixels a triangle covers and the texel each takes
 // depend on those integer points alone, and moving every corner by whole
 // pixels moves the picture by as much. So a target is named by the page,
-// the sprite's bake, the four texel points and the four corners less the
-// least of them, and serves the same quad wherever on the screen, in any
-// frame, it lies. The copy covers the pixels the triangles cover; its blend
-// rounds as the triangles' does with a tint or an alpha below one, and may
-// differ by a step of a channel on partly transparent texels without one
-// (SDL picks its vectorised blender there).
+// the sprite's bake, the four texel points, the four corners less the
+// least of them and the colour, and serves the same quad wherever on the
+// screen, in any frame, it lies. The copy covers the pixels the triangles
+// cover; its blend divides the sum of the source and destination shares
+// once where the triangles' cuts each share on its own, so a pixel under a
+// partly transparent texel (or under a colour's alpha below one) may come
+// out a step of a channel apart.
 //
 // Only on the pixel grid (gfx_unit_is_pixel), for quads SDL does not take
-// for a rectangle, with one colour on all four corners and a bounding box of
+// for a rectangle, with one colour on all four corners (each colour its own target) and a bounding box of
 // at most kTurnedTargetSide pixels a side and kTurnedTargetArea pixels.
 // Main thread only. The tables are fixed. Small targets (at most
 // kTurnedSmallArea pixels: a sheep turned, a fence post) sit in
@@ -46,7 +48,9 @@ constexpr int32_t kTurnedLargeTargets = 64;
 constexpr int32_t kTurnedTargetSide = 1024;
 constexpr int32_t kTurnedTargetArea = 262144;
 // A large target is copied in bands of this many rows, each cut to the
-// columns its triangles can cover: turned, a quad leaves much of its box
+// columns that hold texels not wholly transparent (read back once the
+// target is made; else the columns its triangles can cover), and a small
+// one as the one box of such texels: turned, a quad leaves much of its box
 // transparent, and the copy would blend every pixel of the box.
 constexpr int32_t kTurnedBandRows = 16;
 

@@ -186,11 +186,8 @@ int32_t gfx_asset_watch_wanted(const char* watch_assets, const char* dev) {
     return dev != nullptr && dev[0] == '1';
 }
 
-int32_t gfx_software_renderer_first(const char* hint) {
-    if (hint == nullptr) return 0;
-    const char* const comma = strchr(hint, ',');
-    const size_t n = comma != nullptr ? static_cast<size_t>(comma - hint) : strlen(hint);
-    return n == strlen(SDL_SOFTWARE_RENDERER) && SDL_strncasecmp(hint, SDL_SOFTWARE_RENDERER, n) == 0 ? 1 : 0;
+const char* gfx_window_surface_acceleration(const char* hint) {
+    return hint == nullptr || hint[0] == '\0' ? "0" : nullptr;
 }
 
 int32_t gfx_init(int32_t width, int32_t height, const char* title) {
@@ -256,13 +253,12 @@ int32_t gfx_init(int32_t width, int32_t height, const char* title) {
     if (env_not_zero("KAVRIN_WINDOW_START_MINIMIZED")) SDL_MinimizeWindow(g->window);
 
     // The software renderer shows its picture through the window surface,
-    // which SDL builds under X11 on a hidden OpenGL renderer unless told
-    // otherwise. Without a GPU that is a second CPU rasteriser copying
-    // every frame; the X server's own surface shows the same pixels for a
-    // fraction of the cost. A choice made in the environment stands.
-    const char* const video = SDL_GetCurrentVideoDriver();
-    if (video != nullptr && strcmp(video, "x11") == 0 && SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr &&
-        gfx_software_renderer_first(SDL_GetHint(SDL_HINT_RENDER_DRIVER))) {
+    // which SDL would otherwise build on a hidden renderer of its own (on any
+    // video driver, the offscreen and dummy ones included): without a GPU a
+    // second rasteriser converting and presenting every frame, at several
+    // times the cost of the frame's own copy. The video driver's own surface
+    // shows the same pixels. A choice made in the environment stands.
+    if (gfx_window_surface_acceleration(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) != nullptr) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     g->renderer = SDL_CreateRenderer(g->window, nullptr);

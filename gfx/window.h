@@ -12,6 +12,8 @@ int32_t gfx_env_positive_int(const char* value, int32_t* out);
 // The asset-watch rule: a non-empty first value decides by its first
 // character being '1'; otherwise the second value does.
 int32_t gfx_asset_watch_wanted(const char* watch_assets, const char* dev);
-// The render-driver hint's first choice is SDL's software renderer (its
-// names are compared without case, the list separated by commas).
-int32_t gfx_software_renderer_first(const char* render_driver_hint);
+// The value graphics start-up gives SDL's window-surface acceleration hint
+// when the environment made no choice (the hint unset or empty): "0", so
+// that the software renderer's window surface is the video driver's own and
+// never a texture of a hidden GPU renderer. Null when a choice stands.
+const char* gfx_window_surface_acceleration(const char* hint);

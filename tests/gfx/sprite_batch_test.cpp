@@ -421,20 +421,17 @@ TEST_F(SpriteTargetTest, SettledOpaqueQuadIsCopiedAsItsStretchDraws) {
 }
 
 // What the copy cannot show as the batch draws it stays in the batch:
-// rotation, mirroring, a tint, transparent pixels, a small quad, and a size
-// that changes every frame.
+// rotation, mirroring and a size that changes every frame; and what SDL
+// copies texel for texel untinted, which gains nothing from a target.
 TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
     const int32_t tile = load_gradient("opaque.png");
-    const int32_t glass = load_gradient("glass.png", 200);
     Instance rotated{tile, 100.0f, 50.0f, 400.0f, 200.0f};
     rotated.rotation = 10.0f;
     Instance mirrored{tile, 100.0f, 50.0f, 400.0f, 200.0f};
     mirrored.scale_x = -1.0f;
     mirrored.origin_x = 200.0f;
-    Instance tinted{tile, 100.0f, 50.0f, 400.0f, 200.0f};
-    tinted.colour = static_cast<int32_t>(0xFF8080FFu);
-    const Instance cases[] = {rotated, mirrored, tinted, {glass, 100.0f, 50.0f, 400.0f, 200.0f},
-                              {tile, 100.0f, 50.0f, 200.0f, 100.0f}};
+    Instance texel_for_texel{tile, 10.0f, 10.0f, 600.0f, 300.0f};
+    const Instance cases[] = {rotated, mirrored, texel_for_texel};
     const GfxSpriteTargetStats start = gfx_sprite_target_stats();
     for (const Instance& c : cases) {
         for (int32_t f = 0; f < 3; ++f) frame_of(c);
@@ -444,10 +441,50 @@ TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
     EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies);
 }
 
-// A large translucent rectangle is copied from a target of its colour: the
-// pixels the fill covers, each within one step of a channel of the fill's
-// blend. Small, opaque or partly outside the view, it is filled as before.
-TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
+// Tinted, translucent or small quads that settle are kept too, their colour
+// baked into the target: untinted, the copy blends the stretch as the batch
+// does, bit for bit; tinted or faded, within a step of a channel of it (the
+// vectorised blender divides once where the generic one cuts each share).
+TEST_F(SpriteTargetTest, TintedTranslucentAndSmallQuadsAreKeptWithTheirColourBaked) {
+    const int32_t tile = load_gradient("kept_opaque.png");
+    const int32_t glass = load_gradient("kept_glass.png", 200);
+    const struct {
+        const char* what;
+        Instance in;
+        bool exact;
+    } cases[] = {
+        {"translucent", {glass, 100.5f, 50.0f, 400.0f, 200.0f}, true},
+        {"small", {tile, 30.25f, 40.0f, 22.0f, 22.0f}, true},
+        {"tinted", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 400.0f, .h = 200.0f, .colour = static_cast<int32_t>(0xFF8080FFu)}, false},
+        {"faded", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 120.0f, .h = 22.0f, .colour = static_cast<int32_t>(0xFFFFFFF2u)}, false},
+        {"tinted and translucent",
+         {.handle = glass, .x = 300.0f, .y = 150.0f, .w = 128.0f, .h = 64.0f, .colour = static_cast<int32_t>(0x80C0FF5Cu)},
+         false},
+    };
+    for (const auto& c : cases) {
+        const GfxSpriteTargetStats start = gfx_sprite_target_stats();
+        const std::vector<uint8_t> batched = frame_of(c.in);
+        EXPECT_EQ(gfx_sprite_target_stats().made, start.made) << c.what;
+        for (int32_t f = 0; f < 2; ++f) {
+            const std::vector<uint8_t> kept = frame_of(c.in);
+            int32_t largest = 0;
+            for (size_t i = 0; i < kept.size(); i += 4) {
+                for (size_t k = 0; k < 3; ++k) largest = std::max(largest, std::abs(kept[i + k] - batched[i + k]));
+            }
+            EXPECT_EQ(largest, c.exact ? 0 : std::min(largest, 1)) << c.what << " frame " << f;
+            EXPECT_LE(largest, 1) << c.what;
+        }
+        EXPECT_EQ(gfx_sprite_target_stats().made, start.made + 1) << c.what;
+        EXPECT_EQ(gfx_sprite_target_stats().copies, start.copies + 2) << c.what;
+    }
+}
+
+// A translucent rectangle is copied from a target of its colour: the pixels
+// the fill covers (within the view, where it reaches out of it), each near
+// the fill's blend. The fill cuts its two shares toward zero each and the
+// copy rounds their sum once, so a channel may come out up to two steps
+// higher, never lower. Tiny, or outside the view, it is filled as before.
+TEST_F(SpriteTargetTest, TranslucentRectanglesAreCopiedAsTheFillBlends) {
     load_gradient("page.png");  // a page for the batch
     const auto grey = [] {
         SDL_Renderer* const r = gfx_state()->renderer;
@@ -473,8 +510,11 @@ TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
     } cases[] = {
         {20.0f, 30.5f, 400.0f, 200.25f, 0.22f, true},
         {0.0f, 0.0f, 640.0f, 400.0f, 0.44f, true},
-        {10.0f, 10.0f, 100.0f, 100.0f, 0.44f, false},  // small
-        {-5.0f, 10.0f, 400.0f, 300.0f, 0.44f, false},  // partly outside the view
+        {10.0f, 10.0f, 100.0f, 100.0f, 0.44f, true},
+        {-5.0f, 10.0f, 400.0f, 300.0f, 0.44f, true},    // partly outside the view
+        {500.7f, 350.2f, 400.0f, 100.0f, 0.6f, true},  // mostly outside it
+        {10.0f, 10.0f, 40.0f, 40.0f, 0.44f, false},    // tiny
+        {650.0f, 10.0f, 400.0f, 300.0f, 0.44f, false}, // wholly outside
     };
     for (const auto& c : cases) {
         const uint64_t copies = gfx_fill_target_stats().copies;
@@ -488,15 +528,25 @@ TEST_F(SpriteTargetTest, LargeTranslucentRectanglesAreCopiedAsTheFillBlends) {
         gfx_fill_rect(c.x, c.y, c.w, c.h, 0.04f, 0.1f, 0.07f, c.a);
         const std::vector<uint8_t> filled = pixels();
         EXPECT_EQ(gfx_fill_target_stats().copies, copies + (c.copied ? 1 : 0)) << c.x << "," << c.y;
-        int32_t largest = 0;
+        int32_t covered = 0;
+        int32_t outside = 0;
         for (size_t i = 0; i < filled.size(); i += 4) {
             // The same pixels covered, and each near the fill's colour.
-            EXPECT_EQ(batched[i + 1] != background[i + 1], filled[i + 1] != background[i + 1]) << i / 4;
-            for (size_t k = 0; k < 3; ++k) largest = std::max(largest, std::abs(batched[i + k] - filled[i + k]));
+            const bool in_fill = filled[i] != background[i] || filled[i + 1] != background[i + 1] ||
+                                 filled[i + 2] != background[i + 2];
+            const bool in_copy = batched[i] != background[i] || batched[i + 1] != background[i + 1] ||
+                                 batched[i + 2] != background[i + 2];
+            covered += in_fill;
+            outside += in_copy && !in_fill;
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t up = batched[i + k] - filled[i + k];
+                EXPECT_TRUE(up >= 0 && up <= 2) << c.x << "," << c.y << " pixel " << i / 4 << " by " << up;
+            }
         }
-        EXPECT_LE(largest, 1) << c.x << "," << c.y;
+        EXPECT_EQ(outside, 0) << c.x << "," << c.y;
+        EXPECT_EQ(covered > 0, c.x < 640.0f) << c.x << "," << c.y;
     }
-    EXPECT_EQ(gfx_fill_target_stats().live, 2);  // one per colour
+    EXPECT_EQ(gfx_fill_target_stats().live, 3);  // one per colour
 }
 
 // A sprite baked again in place (its file changed while the game runs)

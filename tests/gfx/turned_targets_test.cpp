@@ -9,6 +9,7 @@
 
 #include "gfx/frame_draw.h"
 #include "gfx/sprite_batch.h"
+#include "gfx/view_areas.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 
@@ -170,12 +171,13 @@ TEST_F(TurnedTargetTest, OpaqueTurnedSpritesLandAsTheTrianglesDrawThem) {
 }
 
 // Partly transparent texels, tints and alphas below one, small sprites and
-// large patches: the pixels the triangles leave alone are left alone. With
-// a tint or an alpha the copy blends as the triangles do, bit for bit.
-// Untinted, SDL blends the copy with its vectorised blender, which divides
-// the sum of source and destination shares once where the triangles cut each
-// share on its own: a partly transparent texel may come out a step of a
-// channel higher, and a pixel under several such texels as many steps.
+// large patches: the pixels the triangles leave alone are left alone. The
+// target holds the texels with the colour baked in, and SDL blends the copy
+// with its vectorised blender, which divides the sum of source and
+// destination shares once where the triangles cut each share on its own: a
+// partly transparent texel may come out a step of a channel apart (higher
+// untinted; either way once a colour is baked in), and a pixel under several
+// such texels as many steps.
 TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo) {
     const int32_t solid = load_picture("solid.png", 24, 36, true);
     const int32_t sheep = load_picture("sheep.png", 24, 36);
@@ -214,24 +216,49 @@ TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo)
             for (int32_t shift = 0; shift < 24; shift += 8) {
                 const int32_t up = static_cast<int32_t>((drawn[i] >> shift) & 0xFF) -
                                    static_cast<int32_t>((reference[i] >> shift) & 0xFF);
-                beyond += up < 0 || up > layers[i];
+                beyond += (c.colour == -1 ? up < 0 : up < -layers[i]) || up > layers[i];
             }
         }
         EXPECT_EQ(outside, 0) << c.what;
         const Difference d = compare(drawn, reference);
-        if (c.colour == -1) {
-            EXPECT_EQ(beyond, 0) << c.what << ": " << d.pixels << " pixels differ, by up to " << d.largest;
-            EXPECT_GT(d.pixels, 0);  // the blenders do differ here
-        } else {
-            EXPECT_EQ(d.pixels, 0) << c.what << ": by up to " << d.largest;
-        }
+        EXPECT_EQ(beyond, 0) << c.what << ": " << d.pixels << " pixels differ, by up to " << d.largest;
+        EXPECT_GT(d.pixels, 0) << c.what;  // the blenders do differ here
+    }
+}
+
+// Only the texels that are not wholly transparent are copied: a sprite with
+// a wide transparent margin, small or large, lands as the triangles draw it
+// while its copy covers less than its turned box.
+TEST_F(TurnedTargetTest, TransparentMarginsAreLeftOutOfTheCopy) {
+    const auto margined = [this](const std::string& name, int32_t w, int32_t h) {
+        write_png(asset_file("turned/" + name), w, h, [w, h](int32_t x, int32_t y) {
+            const bool inside = x >= w / 4 && x < w - w / 4 && y >= h / 4 && y < h - h / 4;
+            return Rgba{static_cast<uint8_t>(x * 9 + y), static_cast<uint8_t>(y * 7), static_cast<uint8_t>(x ^ y),
+                        static_cast<uint8_t>(inside ? 255 : 0)};
+        });
+        const int32_t handle = gfx_load_sprite(("/assets/turned/" + name).c_str(), w, h);
+        EXPECT_GT(handle, 0) << name;
+        return handle;
+    };
+    const int32_t small = margined("margin_small.png", 24, 36);
+    const int32_t large = margined("margin_large.png", 200, 120);
+    for (const Turned& t : {Turned{small, 100.3f, 60.6f, 24.0f, 36.0f, 30.0f},
+                            Turned{large, 200.4f, 140.2f, 200.0f, 120.0f, 117.0f}}) {
+        const GfxViewAreas before = gfx_view_areas();
+        const std::vector<uint32_t> drawn = batched({t});
+        const double copied = gfx_view_areas().pixels[VIEW_AREA_TURNED_COPY] - before.pixels[VIEW_AREA_TURNED_COPY];
+        EXPECT_EQ(compare(drawn, triangles({t})).pixels, 0) << t.w;
+        EXPECT_GT(copied, 0.0) << t.w;
+        // The opaque middle is a quarter of the sprite; its turned box
+        // is well under half the sprite's own turned box.
+        EXPECT_LT(copied, 0.5 * t.w * t.h * 1.5) << t.w;
     }
 }
 
 // A target is named by what decides its pixels, not by where the quad lies:
 // the same turned sprite moved by whole pixels, or drawn in a later frame,
-// is copied from the same target; a sprite baked again draws its new
-// pixels from a new one.
+// is copied from the same target; the same quad in another colour, or a
+// sprite baked again, from a new one.
 TEST_F(TurnedTargetTest, TargetsServeTheSameQuadAnywhere) {
     const int32_t sheep = load_picture("same.png", 24, 36);
     const Turned here{sheep, 100.3f, 60.6f, 24.0f, 36.0f, 67.5f};
@@ -245,13 +272,19 @@ TEST_F(TurnedTargetTest, TargetsServeTheSameQuadAnywhere) {
     EXPECT_EQ(gfx_turned_target_stats().made, start.made + 1);
     EXPECT_EQ(gfx_turned_target_stats().copies, start.copies + 3);
     EXPECT_LE(compare(moved, triangles({here, there})).largest, 1);
+    // Another colour is other texels: a target of its own, kept as well.
+    Turned faded = here;
+    faded.colour = static_cast<int32_t>(0xFFFFFF80u);
+    batched({faded});
+    batched({faded, here});
+    EXPECT_EQ(gfx_turned_target_stats().made, start.made + 2);
 
     write_png(asset_file("turned/same.png"), 24, 36, [](int32_t, int32_t) { return Rgba{0, 0, 255, 255}; });
     SpriteRecord* const r = gfx_sprite_from_handle(sheep);
     ASSERT_NE(r, nullptr);
     ASSERT_NE(gfx_bake_sprite(r, r->path, r->logical_width, r->logical_height), 0);
     const std::vector<uint32_t> rebaked = batched({here});
-    EXPECT_EQ(gfx_turned_target_stats().made, start.made + 2);
+    EXPECT_EQ(gfx_turned_target_stats().made, start.made + 3);
     EXPECT_EQ(compare(rebaked, triangles({here})).pixels, 0);
     EXPECT_EQ(at(112, 78), (Rgba{0, 0, 255, 255}));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_video.h>
 
@@ -260,6 +262,56 @@ TEST_F(WindowStartupTest, SafeAreaIsCutToTheUsableDisplay) {
     host_frame_end();
 }
 
+// The software renderer presents through the video driver's own window
+// surface, not through a texture of a hidden renderer, which SDL otherwise
+// makes even on the dummy driver (the choice depends on no driver; the
+// offscreen one would load the system's EGL, whose own allocations the leak
+// checker reports). A choice already made (a hint set, as the environment
+// sets one) is left as it is.
+TEST_F(WindowStartupTest, SoftwareWindowSurfaceIsTheDriversOwn) {
+    const auto saved = [](const char* name) {
+        const char* const v = getenv(name);
+        return std::string(v != nullptr ? v : "");
+    };
+    const auto restore = [](const char* name, const std::string& v) {
+        if (v.empty()) {
+            unsetenv(name);
+        } else {
+            setenv(name, v.c_str(), 1);
+        }
+    };
+    const std::string render_driver = saved("SDL_RENDER_DRIVER");
+    const std::string video_driver = saved("SDL_VIDEODRIVER");
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    {
+        const char* const video = "dummy";
+        setenv("SDL_VIDEODRIVER", video, 1);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        start();
+        ASSERT_NE(gfx_renderer(), nullptr) << video;
+        EXPECT_STREQ(SDL_GetRendererName(gfx_renderer()), SDL_SOFTWARE_RENDERER) << video;
+        EXPECT_STREQ(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION), "0") << video;
+        // SDL keeps a texture framebuffer's state under this window property.
+        EXPECT_EQ(SDL_GetPointerProperty(SDL_GetWindowProperties(gfx_window()), "SDL.internal.window.texturedata",
+                                         nullptr),
+                  nullptr)
+            << video;
+        testing::internal::CaptureStderr();
+        gfx_shutdown();
+        testing::internal::GetCapturedStderr();
+
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        start();
+        EXPECT_STREQ(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION), "1") << video;
+        testing::internal::CaptureStderr();
+        gfx_shutdown();
+        testing::internal::GetCapturedStderr();
+    }
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    restore("SDL_VIDEODRIVER", video_driver);
+    restore("SDL_RENDER_DRIVER", render_driver);
+}
+
 TEST(WindowSwitchTest, ParsingRules) {
     const struct {
         const char* text;
@@ -295,18 +347,18 @@ TEST(WindowSwitchTest, ParsingRules) {
     }
 }
 
-// Only a first choice of the software renderer changes how the window
-// surface is presented; a later entry of the list is a fallback.
-TEST(WindowSwitchTest, SoftwareRendererFirstChoice) {
+// The window surface is the video driver's own unless the environment
+// chose otherwise; an empty value is no choice (SDL reads it as unset).
+TEST(WindowSwitchTest, WindowSurfaceAccelerationChoice) {
     const struct {
         const char* hint;
-        int32_t first;
+        const char* set;
     } cases[] = {
-        {"software", 1}, {"SOFTWARE", 1}, {"software,opengl", 1}, {"opengl,software", 0},
-        {"softwarex", 0}, {"soft", 0},    {"", 0},                {nullptr, 0},
+        {nullptr, "0"}, {"", "0"}, {"0", nullptr}, {"1", nullptr}, {"opengl", nullptr}, {"software", nullptr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(gfx_software_renderer_first(c.hint), c.first) << (c.hint ? c.hint : "(unset)");
+        const char* const set = gfx_window_surface_acceleration(c.hint);
+        EXPECT_STREQ(set, c.set) << (c.hint ? c.hint : "(unset)");
     }
 }
 
