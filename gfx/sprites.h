@@ -59,7 +59,10 @@ struct SpriteRecord {
     float uv_top;
     float uv_right;
     float uv_bottom;
-    int64_t source_time;        // file modification time (s) at the bake
+    int64_t source_time;        // file modification time (s) at the bake, looked at before it was read
+    int64_t source_nanoseconds; // and the rest of the file's identity then: a rewrite within the same
+    uint64_t source_bytes;      // second, or a replacement, changes one of these
+    uint64_t source_inode;
     SDL_Texture* texture;       // the page's texture at bake time (not owned)
     int32_t opaque;             // 1: every pixel of the baked image has alpha 255
     uint32_t bake_serial;       // names the last bake among all bakes of the process: the pixels

@@ -1,0 +1,523 @@
+// The game's side of the sprite decoder: starting it, limiting it, watching
+// it and checking what it answers. Nothing the decoder sends is trusted:
+// the pixel buffer is a memfd the game sized and sealed before the decoder
+// saw it, the answer is a record of fixed size read into a buffer of its
+// own, its sizes and kind are held to what was asked, and its texts are
+// printed only as printable ASCII within their fields.
+#include "gfx/sprite_decoder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/decoder/decoder_protocol.h"
+#include "gfx/gfx_state.h"
+#include "host/log.h"
+
+extern char** environ;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// CPU time: twice what the dearest document the SVG check admits costs
+// librsvg at the largest raster the game bakes on one core (1.14 s), with
+// the decoder's own start; the sanitizers make the checks several times
+// dearer. The wall clock allows for a machine loaded several times over.
+constexpr int32_t kCpuSeconds = kSanitized ? 20 : 3;
+constexpr int32_t kWallMs = kSanitized ? 60000 : 12000;
+// Resident size: the PNG decode's own peak bound (300 MB) and the largest
+// raster with its copy, with room; the sanitizers' shadow and quarantine
+// take more.
+constexpr uint64_t kResidentBytes = kSanitized ? 3ull << 30 : 768ull << 20;
+// Address space: the resident bound and what librsvg's threads, the
+// libraries and glib reserve without touching.
+constexpr uint64_t kAddressBytes = kSanitized ? 0 : 4ull << 30;
+// The folder at one density: several times what every packaged sprite
+// takes at the largest window, so that files that are each refused only
+// near their limit cannot together hold the game for long.
+constexpr int64_t kBudgetMs = kSanitized ? 600000 : 60000;
+// How often a running decoder's resident size is looked at.
+constexpr int kWatchIntervalMs = 4;
+
+constexpr const char* kDecoderName = "woldrun_sprite_decoder";
+constexpr const char* kRefusedLine = "Kavrin resource preparation: kind=sprite event=refused status=decoder-refused ";
+
+struct DecoderState {
+    int32_t path_read;
+    char path[4096];
+    int32_t unavailable;  // 1: it could not be started; said once
+    int64_t budget_num;   // the sprite raster ratio the budget belongs to
+    int64_t budget_den;
+    int64_t spent_ms;
+};
+
+DecoderState g_decoder;
+
+const char* decoder_path() {
+    if (g_decoder.path_read) return g_decoder.path;
+    g_decoder.path_read = 1;
+    const char* const named = getenv("KAVRIN_GFX_SPRITE_DECODER");
+    if (named != nullptr && named[0] != '\0') {
+        snprintf(g_decoder.path, sizeof g_decoder.path, "%s", named);
+        return g_decoder.path;
+    }
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        snprintf(g_decoder.path, sizeof g_decoder.path, "%s", kDecoderName);
+        return g_decoder.path;
+    }
+    exe[n] = '\0';
+    char* const slash = strrchr(exe, '/');
+    if (slash != nullptr) *slash = '\0';
+    const char* const folder = slash != nullptr ? exe : ".";
+    if (strlen(folder) + 1 + strlen(kDecoderName) >= sizeof g_decoder.path) {
+        snprintf(g_decoder.path, sizeof g_decoder.path, "%s", kDecoderName);
+        return g_decoder.path;
+    }
+    memcpy(g_decoder.path, folder, strlen(folder));
+    g_decoder.path[strlen(folder)] = '/';
+    memcpy(g_decoder.path + strlen(folder) + 1, kDecoderName, strlen(kDecoderName) + 1);
+    return g_decoder.path;
+}
+
+int64_t now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void refuse(const char* path, const char* word, const char* detail) {
+    log_info("%spath=%s reason=%s%s", kRefusedLine, path, word, detail != nullptr ? detail : "");
+}
+
+// The file for reading, refused at once when it is no regular file (the
+// open never waits: O_NONBLOCK for a FIFO, O_NOCTTY for a terminal).
+int open_sprite_file(const char* path, SpriteFileIdentity* identity) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        close(fd);
+        return -1;
+    }
+    identity->seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    identity->nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    identity->bytes = static_cast<uint64_t>(st.st_size);
+    identity->inode = static_cast<uint64_t>(st.st_ino);
+    return fd;
+}
+
+// A memfd of exactly `bytes`, sealed so that the decoder can neither shrink
+// it under the game's mapping nor grow it.
+int pixel_buffer(uint64_t bytes) {
+    const int fd = static_cast<int>(syscall(SYS_memfd_create, "woldrun-sprite", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (fd < 0) return -1;
+    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0 ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The decoder's resident size, 0 once it has none to read.
+uint64_t resident_bytes(pid_t pid) {
+    char name[64];
+    snprintf(name, sizeof name, "/proc/%d/statm", static_cast<int>(pid));
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    unsigned long long size = 0;
+    unsigned long long resident = 0;
+    if (sscanf(text, "%llu %llu", &size, &resident) != 2) return 0;
+    return static_cast<uint64_t>(resident) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+bool set_limits(pid_t pid) {
+    const rlimit cpu{static_cast<rlim_t>(kCpuSeconds), static_cast<rlim_t>(kCpuSeconds + 1)};
+    const rlimit none{0, 0};
+    bool ok = prlimit(pid, RLIMIT_CPU, &cpu, nullptr) == 0 && prlimit(pid, RLIMIT_CORE, &none, nullptr) == 0;
+    if (kAddressBytes > 0) {
+        const rlimit as{static_cast<rlim_t>(kAddressBytes), static_cast<rlim_t>(kAddressBytes)};
+        ok = ok && prlimit(pid, RLIMIT_AS, &as, nullptr) == 0;
+    }
+    return ok;
+}
+
+pid_t start_decoder(int request_fd, int answer_fd, int file_fd, int pixels_fd, int* error) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_adddup2(&actions, request_fd, kDecoderRequestFd);
+    posix_spawn_file_actions_adddup2(&actions, answer_fd, kDecoderAnswerFd);
+    posix_spawn_file_actions_adddup2(&actions, file_fd, kDecoderFileFd);
+    posix_spawn_file_actions_adddup2(&actions, pixels_fd, kDecoderPixelsFd);
+    // Nothing else of the game's reaches it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, kDecoderPixelsFd + 1);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    // A group of its own: the terminal's signals are the game's to act on.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    char* const argv[] = {const_cast<char*>(kDecoderName), nullptr};
+    pid_t pid = -1;
+    *error = posix_spawn(&pid, decoder_path(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return *error == 0 ? pid : -1;
+}
+
+// How a decode ended, as the game saw it.
+struct DecoderRun {
+    const char* word;       // null: it exited 0 and what it wrote is in the answer
+    int32_t status;         // wait status
+    int64_t cpu_ms;
+    int64_t wall_ms;
+    uint64_t peak_bytes;    // the largest resident size seen
+    size_t answer_bytes;    // bytes of the answer read (one past the record when it sent more)
+};
+
+int64_t cpu_ms_of(const rusage& u) {
+    return static_cast<int64_t>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
+// The answer as read: the record and one byte more, so that a longer one
+// shows.
+struct AnswerBuffer {
+    char bytes[sizeof(DecoderAnswer) + 1];
+};
+
+// Reads what is there (all of it, to the end, when `to_end`); bytes past the
+// buffer are read and dropped, so that the decoder never waits on a full
+// socket. false once the decoder's end is closed.
+bool read_answer(int fd, AnswerBuffer* got, size_t* count, bool to_end) {
+    char extra[4096];
+    for (;;) {
+        const bool room = *count < sizeof got->bytes;
+        const ssize_t n = room ? read(fd, got->bytes + *count, sizeof got->bytes - *count) : read(fd, extra, sizeof extra);
+        if (n > 0) {
+            if (room) *count += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Once the decoder has ended, what is there is all that is read.
+        return n < 0 && errno == EAGAIN && !to_end;
+    }
+}
+
+// Reads the answer while watching the decoder, until it has ended; kills it
+// past a limit. The answer is read into `answer`, at most one byte more
+// than the record (so that a longer one shows); what comes after is read
+// and dropped, so that the decoder never waits on a full pipe.
+DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer) {
+    DecoderRun run{};
+    const int64_t began = now_ms();
+    AnswerBuffer got{};
+    bool open = true;
+    const char* killed_for = nullptr;
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        if (open) {
+            pollfd p{answer_fd, POLLIN, 0};
+            poll(&p, 1, kWatchIntervalMs);
+            open = read_answer(answer_fd, &got, &run.answer_bytes, false);
+        } else {
+            poll(nullptr, 0, kWatchIntervalMs);
+        }
+        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid) break;
+        const uint64_t resident = resident_bytes(pid);
+        if (resident > run.peak_bytes) run.peak_bytes = resident;
+        if (resident > kResidentBytes) killed_for = "decoder-memory";
+        else if (now_ms() - began > kWallMs) killed_for = "decoder-timeout";
+        if (killed_for != nullptr) {
+            kill(pid, SIGKILL);
+            while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+    }
+    // What it wrote before it ended.
+    if (open) read_answer(answer_fd, &got, &run.answer_bytes, true);
+    if (run.answer_bytes >= sizeof *answer) memcpy(answer, got.bytes, sizeof *answer);
+    run.status = status;
+    run.cpu_ms = cpu_ms_of(usage);
+    run.wall_ms = now_ms() - began;
+    if (killed_for != nullptr) {
+        run.word = killed_for;
+    } else if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        // Past the soft CPU limit the kernel sends SIGXCPU, past the hard
+        // one SIGKILL.
+        if (sig == SIGXCPU || (sig == SIGKILL && run.cpu_ms >= static_cast<int64_t>(kCpuSeconds) * 1000)) {
+            run.word = "decoder-time";
+        } else if (sig == SIGSYS) {
+            run.word = "decoder-syscall";
+        } else {
+            run.word = "decoder-crashed";
+        }
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        run.word = "decoder-crashed";
+    }
+    return run;
+}
+
+bool text_sound(const char* text) {
+    for (int32_t i = 0; i < kDecoderTextBytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0) return true;
+        if (c < 0x20 || c >= 0x7F) return false;
+    }
+    return false;  // no NUL inside its field
+}
+
+// The check of an answer to a raster of width x height: null when it is
+// sound, else the word it is refused with.
+const char* answer_fault(const DecoderAnswer& a, size_t got, int32_t width, int32_t height, int32_t svg_name) {
+    if (got < sizeof a) return "decoder-answer-short";
+    if (got > sizeof a) return "decoder-answer-long";
+    if (a.magic != kDecoderAnswerMagic || a.version != kDecoderProtocolVersion) return "decoder-answer-wrong";
+    if (a.outcome != DECODER_PIXELS && a.outcome != DECODER_REFUSED && a.outcome != DECODER_FAILED) {
+        return "decoder-answer-wrong";
+    }
+    if (!text_sound(a.before) || !text_sound(a.after) || (a.names_path != 0 && a.names_path != 1)) {
+        return "decoder-answer-wrong";
+    }
+    if (a.outcome != DECODER_PIXELS) return nullptr;
+    const uint64_t asked = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    if (a.pixel_bytes < asked) return "decoder-answer-short";
+    if (a.pixel_bytes > asked) return "decoder-answer-long";
+    if (a.width != width || a.height != height) return "decoder-answer-wrong";
+    if (a.kind == DECODER_KIND_SVG) {
+        const bool empty = a.source_width == 0 && a.source_height == 0 && a.enlarged == 0 && a.decoded_bytes == 0;
+        return empty ? nullptr : "decoder-answer-wrong";
+    }
+    if (a.kind != DECODER_KIND_PNG || svg_name) return "decoder-answer-wrong";
+    if (a.source_width < 1 || a.source_height < 1 ||
+        a.decoded_bytes != static_cast<uint64_t>(a.source_width) * static_cast<uint64_t>(a.source_height) * 4u) {
+        return "decoder-answer-wrong";
+    }
+    const float sx = static_cast<float>(width) / static_cast<float>(a.source_width);
+    const float sy = static_cast<float>(height) / static_cast<float>(a.source_height);
+    const int32_t enlarged = (sx < sy ? sx : sy) > 1.0f ? 1 : 0;
+    return a.enlarged == enlarged ? nullptr : "decoder-answer-wrong";
+}
+
+void say_message(const DecoderAnswer& a, const char* path) {
+    const char* const named = a.names_path ? path : "";
+    if (a.outcome == DECODER_REFUSED) {
+        log_info("%s%s%s", a.before, named, a.after);
+    } else {
+        fprintf(stderr, "%s%s%s\n", a.before, named, a.after);
+    }
+}
+
+// The decoder's pixels, premultiplied into a buffer of the game's own as
+// they are copied out of the shared one.
+uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+    void* const mapped = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, pixels_fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    uint8_t* const pixels = static_cast<uint8_t*>(malloc(bytes));
+    if (pixels != nullptr) {
+        memcpy(pixels, mapped, bytes);
+        premultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    }
+    munmap(mapped, bytes);
+    return pixels;
+}
+
+void say_unreadable(const char* path, int32_t svg_name, bool too_large) {
+    if (svg_name) {
+        fprintf(stderr, "bake_svg_to_rgba_sized: failed to parse %s\n", path);
+    } else {
+        fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path,
+                too_large ? "the file is larger than the sprite file limit" : "not a readable regular file");
+    }
+}
+
+// The budget of the current sprite density.
+int64_t* budget_spent() {
+    const GfxRatio r = gfx_state()->sprite_raster_ratio;
+    if (r.num != g_decoder.budget_num || r.den != g_decoder.budget_den) {
+        g_decoder.budget_num = r.num;
+        g_decoder.budget_den = r.den;
+        g_decoder.spent_ms = 0;
+    }
+    return &g_decoder.spent_ms;
+}
+
+}  // namespace
+
+SpriteDecoderLimits gfx_sprite_decoder_limits() {
+    return SpriteDecoderLimits{kCpuSeconds, kWallMs, kResidentBytes, kAddressBytes, kBudgetMs};
+}
+
+int64_t gfx_sprite_decoder_spent_ms() { return *budget_spent(); }
+
+void gfx_sprite_decoder_forget() { g_decoder = DecoderState{}; }
+
+uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int32_t svg_name,
+                           const SpriteDecodeLimits& limits, SpriteSource* source, SpriteFileIdentity* identity) {
+    *source = SpriteSource{};
+    *identity = SpriteFileIdentity{};
+    if (path == nullptr || width < 1 || height < 1) return nullptr;
+    const int file_fd = open_sprite_file(path, identity);
+    if (file_fd < 0) {
+        say_unreadable(path, svg_name, false);
+        return nullptr;
+    }
+    if (identity->bytes > static_cast<uint64_t>(limits.file_bytes)) {
+        close(file_fd);
+        say_unreadable(path, svg_name, true);
+        return nullptr;
+    }
+    int64_t* const spent = budget_spent();
+    if (*spent >= kBudgetMs) {
+        close(file_fd);
+        char detail[64];
+        snprintf(detail, sizeof detail, " spent_ms=%lld budget_ms=%lld", static_cast<long long>(*spent),
+                 static_cast<long long>(kBudgetMs));
+        refuse(path, "decoder-budget", detail);
+        return nullptr;
+    }
+    if (g_decoder.unavailable) {
+        close(file_fd);
+        return nullptr;
+    }
+    const uint64_t pixel_bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    const int pixels_fd = pixel_buffer(pixel_bytes);
+    if (pixels_fd < 0) {
+        close(file_fd);
+        fprintf(stderr, "bake_raster_to_rgba_sized: OOM allocating %d x %d buffer for %s\n", width, height, path);
+        return nullptr;
+    }
+    // Sockets for the two little records: the game's end of the request
+    // is written with MSG_NOSIGNAL, so that a decoder gone already cannot
+    // end the game with SIGPIPE.
+    int request[2] = {-1, -1};
+    int answer[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0 ||
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, answer) != 0) {
+        const int opened[] = {request[0], request[1], answer[0], answer[1], file_fd, pixels_fd};
+        for (const int fd : opened) {
+            if (fd >= 0) close(fd);
+        }
+        refuse(path, "decoder-start", " error=no-sockets");
+        return nullptr;
+    }
+    int error = 0;
+    const pid_t pid = start_decoder(request[1], answer[1], file_fd, pixels_fd, &error);
+    close(request[1]);
+    close(answer[1]);
+    close(file_fd);
+    if (pid < 0) {
+        close(request[0]);
+        close(answer[0]);
+        close(pixels_fd);
+        g_decoder.unavailable = 1;
+        log_info("Kavrin sprite decoder unavailable: path=%s error=%s; every sprite is drawn as its fallback",
+                 decoder_path(), strerror(error));
+        return nullptr;
+    }
+    fcntl(answer[0], F_SETFL, O_NONBLOCK);
+    DecoderRun run{};
+    DecoderAnswer reply{};
+    if (!set_limits(pid)) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.word = "decoder-limits";
+    } else {
+        DecoderRequest ask{};
+        ask.magic = kDecoderRequestMagic;
+        ask.version = kDecoderProtocolVersion;
+        ask.width = width;
+        ask.height = height;
+        ask.svg_name = svg_name ? 1 : 0;
+        ask.file_bytes = identity->bytes;
+        ask.max_dimension = limits.dimension;
+        ask.max_pixels = limits.pixels;
+        // A decoder that does not read its request is the watch's to end.
+        const ssize_t sent = send(request[0], &ask, sizeof ask, MSG_NOSIGNAL);
+        (void)sent;
+        run = watch_decoder(pid, answer[0], &reply);
+    }
+    close(request[0]);
+    close(answer[0]);
+    *spent += run.word != nullptr && strcmp(run.word, "decoder-timeout") == 0 ? run.wall_ms : run.cpu_ms;
+    const char* const fault = run.word != nullptr ? run.word : answer_fault(reply, run.answer_bytes, width, height,
+                                                                            svg_name);
+    if (fault != nullptr) {
+        close(pixels_fd);
+        char detail[192];
+        if (WIFSIGNALED(run.status)) {
+            snprintf(detail, sizeof detail, " signal=%d cpu_ms=%lld wall_ms=%lld peak_kb=%llu", WTERMSIG(run.status),
+                     static_cast<long long>(run.cpu_ms), static_cast<long long>(run.wall_ms),
+                     static_cast<unsigned long long>(run.peak_bytes / 1024));
+        } else {
+            snprintf(detail, sizeof detail, " exit=%d cpu_ms=%lld wall_ms=%lld peak_kb=%llu",
+                     WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, static_cast<long long>(run.cpu_ms),
+                     static_cast<long long>(run.wall_ms), static_cast<unsigned long long>(run.peak_bytes / 1024));
+        }
+        refuse(path, fault, detail);
+        return nullptr;
+    }
+    if (reply.outcome != DECODER_PIXELS) {
+        close(pixels_fd);
+        say_message(reply, path);
+        return nullptr;
+    }
+    uint8_t* const pixels = take_pixels(pixels_fd, width, height);
+    close(pixels_fd);
+    if (pixels == nullptr) {
+        fprintf(stderr, "bake_raster_to_rgba_sized: OOM allocating %d x %d buffer for %s\n", width, height, path);
+        return nullptr;
+    }
+    if (reply.kind == DECODER_KIND_PNG) {
+        source->width = reply.source_width;
+        source->height = reply.source_height;
+        source->enlarged = reply.enlarged;
+        source->decoded_bytes = reply.decoded_bytes;
+    }
+    return pixels;
+}

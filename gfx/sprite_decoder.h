@@ -1,0 +1,56 @@
+// Sprite files are decoded in a process of their own (woldrun_sprite_decoder,
+// beside the executable), so that no file can stall, exhaust or crash the
+// game whatever a decoder does with it. The game opens the file, starts the
+// decoder with posix_spawn, limits it before it reads a byte (CPU time,
+// address space where the build allows, no core files; its resident size
+// and a wall-clock limit watched from here), hands it the file's descriptor
+// and a sealed memfd for the pixels, and checks its answer: a decoder past
+// a limit is killed and the sprite refused with a word of its own, which
+// the bake's usual failure lines follow.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/sprite_bake.h"
+
+// The file as the bake opened it, before a byte was read: a rewrite, a
+// replacement or a removal changes one of these.
+struct SpriteFileIdentity {
+    int64_t seconds;      // modification time; all 0 when the file could not be opened
+    int64_t nanoseconds;
+    uint64_t bytes;
+    uint64_t inode;
+};
+
+// What a decode asks beyond the raster: the sprite limits, as the bake
+// read them.
+struct SpriteDecodeLimits {
+    int64_t file_bytes;
+    int64_t dimension;
+    int64_t pixels;
+};
+
+// Premultiplied RGBA of exactly width x height (malloc'd) from the file at
+// path, read as SVG when svg_name, else by its content; *source describes
+// a decoded PNG (all zero otherwise) and *identity the file as opened.
+// Null on any failure or refusal, with its lines written.
+uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int32_t svg_name,
+                           const SpriteDecodeLimits& limits, SpriteSource* source, SpriteFileIdentity* identity);
+
+// The decoder's limits, per file, and the budget of the whole folder at one
+// raster.
+struct SpriteDecoderLimits {
+    int32_t cpu_seconds;      // CPU time: killed by the kernel past it
+    int32_t wall_ms;          // a decoder that has not answered by then is killed
+    uint64_t resident_bytes;  // resident size, watched while it runs
+    uint64_t address_bytes;   // address space (0: not limited, as under the sanitizers)
+    int64_t budget_ms;        // CPU time of every decode at one sprite density
+};
+SpriteDecoderLimits gfx_sprite_decoder_limits();
+
+// What the decoders at the current density have spent of the budget.
+int64_t gfx_sprite_decoder_spent_ms();
+
+// Forgets the decoder's path, whether it could be started and what the
+// budget holds, so that a later start-up looks again.
+void gfx_sprite_decoder_forget();
