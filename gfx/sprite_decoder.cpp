@@ -254,14 +254,13 @@ DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer) {
     const char* killed_for = nullptr;
     int status = 0;
     rusage usage{};
+    // Its end wakes the watch at once where the kernel gives a descriptor
+    // for it; otherwise the next look finds it.
+    const int ended_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     for (;;) {
-        if (open) {
-            pollfd p{answer_fd, POLLIN, 0};
-            poll(&p, 1, kWatchIntervalMs);
-            open = read_answer(answer_fd, &got, &run.answer_bytes, false);
-        } else {
-            poll(nullptr, 0, kWatchIntervalMs);
-        }
+        pollfd p[2] = {{ended_fd, POLLIN, 0}, {open ? answer_fd : -1, POLLIN, 0}};
+        poll(p, 2, kWatchIntervalMs);
+        if (open) open = read_answer(answer_fd, &got, &run.answer_bytes, false);
         const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
         if (ended == pid) break;
         const uint64_t resident = resident_bytes(pid);
@@ -275,6 +274,7 @@ DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer) {
             break;
         }
     }
+    if (ended_fd >= 0) close(ended_fd);
     // What it wrote before it ended.
     if (open) read_answer(answer_fd, &got, &run.answer_bytes, true);
     if (run.answer_bytes >= sizeof *answer) memcpy(answer, got.bytes, sizeof *answer);

@@ -88,6 +88,8 @@ packages=(
     libgl-dev libegl-dev libgles-dev libgl1-mesa-dri
     # libraries woldrun itself uses
     libcjson-dev libstb-dev librsvg2-dev libpng-dev zlib1g-dev
+    # the sprite decoder's system-call filter
+    libseccomp-dev
     # headless display and input for the GUI tests
     xvfb xauth xdotool
     # a free TrueType font for the font tests

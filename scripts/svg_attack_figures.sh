@@ -41,6 +41,8 @@ for run in "${runs[@]}"; do
     rm -rf "$work/game" "$work/data"
     mkdir -p "$work/game"
     cp "$exe" "$work/game/woldrun"
+    # A build from before the sprite decoder has none to copy.
+    cp "$(dirname "$exe")/woldrun_sprite_decoder" "$work/game/" 2>/dev/null || true
     cp -R "$(dirname "$exe")/app" "$work/game/app"
     generated="$work/game/app/assets/generated"
     targets=("$generated/$sprite")
