@@ -300,6 +300,31 @@ DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer) {
     return run;
 }
 
+struct Detail {
+    char text[192];
+};
+
+// How the decoder ended and what it spent, and the limit that ended it.
+Detail run_detail(const DecoderRun& run, const char* word) {
+    Detail d{};
+    const int ended = WIFSIGNALED(run.status) ? WTERMSIG(run.status)
+                      : WIFEXITED(run.status) ? WEXITSTATUS(run.status)
+                                              : -1;
+    int n = snprintf(d.text, sizeof d.text, " %s=%d cpu_ms=%lld wall_ms=%lld peak_kb=%llu",
+                     WIFSIGNALED(run.status) ? "signal" : "exit", ended, static_cast<long long>(run.cpu_ms),
+                     static_cast<long long>(run.wall_ms), static_cast<unsigned long long>(run.peak_bytes / 1024));
+    if (n < 0 || n >= static_cast<int>(sizeof d.text)) return d;
+    if (strcmp(word, "decoder-time") == 0) {
+        snprintf(d.text + n, sizeof d.text - n, " limit_ms=%lld", static_cast<long long>(kCpuSeconds) * 1000);
+    } else if (strcmp(word, "decoder-timeout") == 0) {
+        snprintf(d.text + n, sizeof d.text - n, " limit_ms=%d", kWallMs);
+    } else if (strcmp(word, "decoder-memory") == 0) {
+        snprintf(d.text + n, sizeof d.text - n, " limit_kb=%llu",
+                 static_cast<unsigned long long>(kResidentBytes / 1024));
+    }
+    return d;
+}
+
 bool text_sound(const char* text) {
     for (int32_t i = 0; i < kDecoderTextBytes; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -323,9 +348,9 @@ const char* answer_fault(const DecoderAnswer& a, size_t got, int32_t width, int3
     }
     if (a.outcome != DECODER_PIXELS) return nullptr;
     const uint64_t asked = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    if (a.width != width || a.height != height) return "decoder-answer-wrong";
     if (a.pixel_bytes < asked) return "decoder-answer-short";
     if (a.pixel_bytes > asked) return "decoder-answer-long";
-    if (a.width != width || a.height != height) return "decoder-answer-wrong";
     if (a.kind == DECODER_KIND_SVG) {
         const bool empty = a.source_width == 0 && a.source_height == 0 && a.enlarged == 0 && a.decoded_bytes == 0;
         return empty ? nullptr : "decoder-answer-wrong";
@@ -489,17 +514,7 @@ uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int3
                                                                             svg_name);
     if (fault != nullptr) {
         close(pixels_fd);
-        char detail[192];
-        if (WIFSIGNALED(run.status)) {
-            snprintf(detail, sizeof detail, " signal=%d cpu_ms=%lld wall_ms=%lld peak_kb=%llu", WTERMSIG(run.status),
-                     static_cast<long long>(run.cpu_ms), static_cast<long long>(run.wall_ms),
-                     static_cast<unsigned long long>(run.peak_bytes / 1024));
-        } else {
-            snprintf(detail, sizeof detail, " exit=%d cpu_ms=%lld wall_ms=%lld peak_kb=%llu",
-                     WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, static_cast<long long>(run.cpu_ms),
-                     static_cast<long long>(run.wall_ms), static_cast<unsigned long long>(run.peak_bytes / 1024));
-        }
-        refuse(path, fault, detail);
+        refuse(path, fault, run_detail(run, fault).text);
         return nullptr;
     }
     if (reply.outcome != DECODER_PIXELS) {
