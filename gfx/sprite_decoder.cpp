@@ -47,14 +47,16 @@ constexpr bool kSanitized = false;
 
 // CPU time: twice what the dearest document the SVG check admits costs
 // librsvg at the largest raster the game bakes on one core (1.14 s), with
-// the decoder's own start; the sanitizers make the checks several times
-// dearer. The wall clock allows for a machine loaded several times over.
-constexpr int32_t kCpuSeconds = kSanitized ? 20 : 3;
-constexpr int32_t kWallMs = kSanitized ? 60000 : 12000;
+// the decoder's own start; under the sanitizers the checks cost several
+// times more (every hostile fixture the checks refuse takes under 0.3 s
+// there, a document at the check's limits of distinct attribute values
+// 17 s). The wall clock allows for a machine loaded several times over.
+constexpr int32_t kCpuSeconds = kSanitized ? 8 : 3;
+constexpr int32_t kWallMs = kSanitized ? 30000 : 12000;
 // Resident size: the PNG decode's own peak bound (300 MB) and the largest
 // raster with its copy, with room; the sanitizers' shadow and quarantine
 // take more.
-constexpr uint64_t kResidentBytes = kSanitized ? 3ull << 30 : 768ull << 20;
+constexpr uint64_t kResidentBytes = kSanitized ? 2ull << 30 : 768ull << 20;
 // Address space: the resident bound and what librsvg's threads, the
 // libraries and glib reserve without touching.
 constexpr uint64_t kAddressBytes = kSanitized ? 0 : 4ull << 30;
@@ -176,6 +178,22 @@ bool set_limits(pid_t pid) {
 }
 
 pid_t start_decoder(int request_fd, int answer_fd, int file_fd, int pixels_fd, int* error) {
+    // Each moved above the decoder's own numbers first, so that no dup2
+    // below lands on a descriptor still to be moved.
+    int moved[4] = {-1, -1, -1, -1};
+    const int from[4] = {request_fd, answer_fd, file_fd, pixels_fd};
+    for (int i = 0; i < 4; ++i) {
+        moved[i] = fcntl(from[i], F_DUPFD_CLOEXEC, kDecoderPixelsFd + 1);
+        if (moved[i] < 0) {
+            *error = errno;
+            for (int j = 0; j < i; ++j) close(moved[j]);
+            return -1;
+        }
+    }
+    request_fd = moved[0];
+    answer_fd = moved[1];
+    file_fd = moved[2];
+    pixels_fd = moved[3];
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -200,6 +218,7 @@ pid_t start_decoder(int request_fd, int answer_fd, int file_fd, int pixels_fd, i
     *error = posix_spawn(&pid, decoder_path(), &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    for (const int fd : moved) close(fd);
     return *error == 0 ? pid : -1;
 }
 
