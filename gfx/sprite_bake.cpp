@@ -114,6 +114,31 @@ int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height)
     return 1;
 }
 
+void gfx_start_sprite_decode(SpriteRecord* record) {
+    if (record == nullptr || record->path == nullptr || record->decode != nullptr) return;
+    const double m = usable_multiplier(record->sampling_multiplier);
+    const int32_t width = gfx_sprite_raster_size(record->logical_width, m);
+    const int32_t height = gfx_sprite_raster_size(record->logical_height, m);
+    // Only what the bake's own check would pass, so that its lines are
+    // written by the bake, once.
+    const SpriteLimits& l = limits();
+    uint64_t file_size = 0;
+    if (width <= 0 || height <= 0 || width > l.dimension || height > l.dimension ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(l.pixels) ||
+        gfx_asset_file_size(record->path, &file_size) != ASSET_FILE_OK ||
+        file_size > static_cast<uint64_t>(l.file_bytes)) {
+        return;
+    }
+    record->decode =
+        gfx_decode_sprite_begin(record->path, width, height, is_svg_path(record->path) ? 1 : 0, decode_limits());
+}
+
+void gfx_drop_sprite_decode(SpriteRecord* record) {
+    if (record == nullptr) return;
+    gfx_decode_sprite_discard(record->decode);
+    record->decode = nullptr;
+}
+
 void gfx_sprite_limits_forget() {
     g_limits = SpriteLimits{};
     gfx_sprite_decoder_forget();
@@ -309,8 +334,19 @@ int32_t gfx_bake_sprite(SpriteRecord* record, const char* path, int32_t logical_
     if (!gfx_check_sprite_limits(path, width, height)) return 0;
     SpriteSource source{};
     SpriteFileIdentity identity{};
-    uint8_t* const pixels =
-        gfx_decode_sprite(path, width, height, is_svg_path(path) ? 1 : 0, decode_limits(), &source, &identity);
+    const int32_t svg = is_svg_path(path) ? 1 : 0;
+    // A decode started ahead for this very bake of this very file is
+    // taken; one started for another raster (the density changed again
+    // since) or before the file changed is dropped.
+    SpriteDecodeJob* const ahead = record->decode;
+    record->decode = nullptr;
+    uint8_t* pixels = nullptr;
+    if (gfx_decode_sprite_asks(ahead, path, width, height, svg) && gfx_decode_sprite_current(ahead)) {
+        pixels = gfx_decode_sprite_end(ahead, &source, &identity);
+    } else {
+        gfx_decode_sprite_discard(ahead);
+        pixels = gfx_decode_sprite(path, width, height, svg, decode_limits(), &source, &identity);
+    }
     if (pixels == nullptr) {
         log_info("gfx_load_sprite: failed to bake %s at logical=%dx%d raster=%dx%d", path, logical_width,
                  logical_height, width, height);

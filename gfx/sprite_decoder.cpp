@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -115,9 +118,6 @@ int64_t now_ms() {
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void refuse(const char* path, const char* word, const char* detail) {
-    log_info("%spath=%s reason=%s%s", kRefusedLine, path, word, detail != nullptr ? detail : "");
-}
 
 // The file for reading, refused at once when it is no regular file (the
 // open never waits: O_NONBLOCK for a FIFO, O_NOCTTY for a terminal).
@@ -385,15 +385,6 @@ const char* answer_fault(const DecoderAnswer& a, size_t got, int32_t width, int3
     return a.enlarged == enlarged ? nullptr : "decoder-answer-wrong";
 }
 
-void say_message(const DecoderAnswer& a, const char* path) {
-    const char* const named = a.names_path ? path : "";
-    if (a.outcome == DECODER_REFUSED) {
-        log_info("%s%s%s", a.before, named, a.after);
-    } else {
-        fprintf(stderr, "%s%s%s\n", a.before, named, a.after);
-    }
-}
-
 // The decoder's pixels, premultiplied into a buffer of the game's own as
 // they are copied out of the shared one.
 uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
@@ -407,15 +398,6 @@ uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
     }
     munmap(mapped, bytes);
     return pixels;
-}
-
-void say_unreadable(const char* path, int32_t svg_name, bool too_large) {
-    if (svg_name) {
-        fprintf(stderr, "bake_svg_to_rgba_sized: failed to parse %s\n", path);
-    } else {
-        fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path,
-                too_large ? "the file is larger than the sprite file limit" : "not a readable regular file");
-    }
 }
 
 // The budget of the current sprite density.
@@ -439,41 +421,90 @@ int64_t gfx_sprite_decoder_spent_ms() { return *budget_spent(); }
 
 void gfx_sprite_decoder_forget() { g_decoder = DecoderState{}; }
 
-uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int32_t svg_name,
-                           const SpriteDecodeLimits& limits, SpriteSource* source, SpriteFileIdentity* identity) {
-    *source = SpriteSource{};
-    *identity = SpriteFileIdentity{};
-    if (path == nullptr || width < 1 || height < 1) return nullptr;
-    const int file_fd = open_sprite_file(path, identity);
-    if (file_fd < 0) {
-        say_unreadable(path, svg_name, false);
-        return nullptr;
+namespace {
+
+// The lines a decode writes, kept until the bake takes its result on the
+// main thread, so that they come out in the order the sprites are baked
+// whatever order their decoders end in.
+constexpr int32_t kJobLines = 3;
+constexpr int32_t kJobLineBytes = 1024;
+
+struct JobLine {
+    int32_t to_stderr;  // 1: standard error; 0: the log
+    char text[kJobLineBytes];
+};
+
+}  // namespace
+
+struct SpriteDecodeJob {
+    char* path;  // owned copy
+    int32_t width;
+    int32_t height;
+    int32_t svg_name;
+    SpriteDecodeLimits limits;
+    SpriteFileIdentity identity;
+    int file_fd;    // -1 once handed on
+    int pixels_fd;
+    int32_t threaded;
+    pthread_t thread;
+    // Written by the decode, read once it is over.
+    int32_t spawn_error;  // errno of a start that failed; the decoder is then unavailable
+    int64_t spent_ms;
+    uint8_t* pixels;
+    SpriteSource source;
+    int32_t line_count;
+    JobLine lines[kJobLines];
+};
+
+namespace {
+
+void job_line(SpriteDecodeJob* job, int32_t to_stderr, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+void job_line(SpriteDecodeJob* job, int32_t to_stderr, const char* format, ...) {
+    if (job->line_count >= kJobLines) return;
+    JobLine* const line = &job->lines[job->line_count++];
+    line->to_stderr = to_stderr;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line->text, sizeof line->text, format, args);
+    va_end(args);
+}
+
+void job_refuse(SpriteDecodeJob* job, const char* word, const char* detail) {
+    job_line(job, 0, "%spath=%s reason=%s%s", kRefusedLine, job->path, word, detail != nullptr ? detail : "");
+}
+
+void job_unreadable(SpriteDecodeJob* job, bool too_large) {
+    if (job->svg_name) {
+        job_line(job, 1, "bake_svg_to_rgba_sized: failed to parse %s", job->path);
+    } else {
+        job_line(job, 1, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s", job->path,
+                 too_large ? "the file is larger than the sprite file limit" : "not a readable regular file");
     }
-    if (identity->bytes > static_cast<uint64_t>(limits.file_bytes)) {
-        close(file_fd);
-        say_unreadable(path, svg_name, true);
-        return nullptr;
-    }
-    int64_t* const spent = budget_spent();
-    if (*spent >= kBudgetMs) {
-        close(file_fd);
-        char detail[64];
-        snprintf(detail, sizeof detail, " spent_ms=%lld budget_ms=%lld", static_cast<long long>(*spent),
-                 static_cast<long long>(kBudgetMs));
-        refuse(path, "decoder-budget", detail);
-        return nullptr;
-    }
-    if (g_decoder.unavailable) {
-        close(file_fd);
-        return nullptr;
-    }
-    const uint64_t pixel_bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
-    const int pixels_fd = pixel_buffer(pixel_bytes);
-    if (pixels_fd < 0) {
-        close(file_fd);
-        fprintf(stderr, "bake_raster_to_rgba_sized: OOM allocating %d x %d buffer for %s\n", width, height, path);
-        return nullptr;
-    }
+}
+
+void job_oom(SpriteDecodeJob* job) {
+    job_line(job, 1, "bake_raster_to_rgba_sized: OOM allocating %d x %d buffer for %s", job->width, job->height,
+             job->path);
+}
+
+// Decoders running at once: up to the cores, and never more than a few,
+// since each may hold its limit's memory.
+constexpr int32_t kMostAtOnce = 6;
+pthread_once_t g_slots_once = PTHREAD_ONCE_INIT;
+sem_t g_slots;
+
+void make_slots() {
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    cores = cores < 1 ? 1 : (cores > kMostAtOnce ? kMostAtOnce : cores);
+    sem_init(&g_slots, 0, static_cast<unsigned>(cores));
+}
+
+// Starts the decoder on the job's file and buffer, watches it and checks its
+// answer; any thread. Takes the job's file descriptor.
+void run_job(SpriteDecodeJob* job) {
+    const int file_fd = job->file_fd;
+    job->file_fd = -1;
     // Sockets for the two little records: the game's end of the request
     // is written with MSG_NOSIGNAL, so that a decoder gone already cannot
     // end the game with SIGPIPE.
@@ -481,26 +512,26 @@ uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int3
     int answer[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0 ||
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, answer) != 0) {
-        const int opened[] = {request[0], request[1], answer[0], answer[1], file_fd, pixels_fd};
+        const int opened[] = {request[0], request[1], answer[0], answer[1], file_fd};
         for (const int fd : opened) {
             if (fd >= 0) close(fd);
         }
-        refuse(path, "decoder-start", " error=no-sockets");
-        return nullptr;
+        job_refuse(job, "decoder-start", " error=no-sockets");
+        return;
+    }
+    while (sem_wait(&g_slots) != 0 && errno == EINTR) {
     }
     int error = 0;
-    const pid_t pid = start_decoder(request[1], answer[1], file_fd, pixels_fd, &error);
+    const pid_t pid = start_decoder(request[1], answer[1], file_fd, job->pixels_fd, &error);
     close(request[1]);
     close(answer[1]);
     close(file_fd);
     if (pid < 0) {
+        sem_post(&g_slots);
         close(request[0]);
         close(answer[0]);
-        close(pixels_fd);
-        g_decoder.unavailable = 1;
-        log_info("Kavrin sprite decoder unavailable: path=%s error=%s; every sprite is drawn as its fallback",
-                 decoder_path(), strerror(error));
-        return nullptr;
+        job->spawn_error = error != 0 ? error : EINVAL;
+        return;
     }
     fcntl(answer[0], F_SETFL, O_NONBLOCK);
     DecoderRun run{};
@@ -515,43 +546,188 @@ uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int3
         DecoderRequest ask{};
         ask.magic = kDecoderRequestMagic;
         ask.version = kDecoderProtocolVersion;
-        ask.width = width;
-        ask.height = height;
-        ask.svg_name = svg_name ? 1 : 0;
-        ask.file_bytes = identity->bytes;
-        ask.max_dimension = limits.dimension;
-        ask.max_pixels = limits.pixels;
+        ask.width = job->width;
+        ask.height = job->height;
+        ask.svg_name = job->svg_name ? 1 : 0;
+        ask.file_bytes = job->identity.bytes;
+        ask.max_dimension = job->limits.dimension;
+        ask.max_pixels = job->limits.pixels;
         // A decoder that does not read its request is the watch's to end.
         const ssize_t sent = send(request[0], &ask, sizeof ask, MSG_NOSIGNAL);
         (void)sent;
         run = watch_decoder(pid, answer[0], &reply);
     }
+    sem_post(&g_slots);
     close(request[0]);
     close(answer[0]);
-    *spent += run.word != nullptr && strcmp(run.word, "decoder-timeout") == 0 ? run.wall_ms : run.cpu_ms;
-    const char* const fault = run.word != nullptr ? run.word : answer_fault(reply, run.answer_bytes, width, height,
-                                                                            svg_name);
+    job->spent_ms = run.word != nullptr && strcmp(run.word, "decoder-timeout") == 0 ? run.wall_ms : run.cpu_ms;
+    const char* const fault =
+        run.word != nullptr ? run.word : answer_fault(reply, run.answer_bytes, job->width, job->height, job->svg_name);
     if (fault != nullptr) {
-        close(pixels_fd);
-        refuse(path, fault, run_detail(run, fault).text);
-        return nullptr;
+        job_refuse(job, fault, run_detail(run, fault).text);
+        return;
     }
     if (reply.outcome != DECODER_PIXELS) {
-        close(pixels_fd);
-        say_message(reply, path);
-        return nullptr;
+        const char* const named = reply.names_path ? job->path : "";
+        job_line(job, reply.outcome == DECODER_REFUSED ? 0 : 1, "%s%s%s", reply.before, named, reply.after);
+        return;
     }
-    uint8_t* const pixels = take_pixels(pixels_fd, width, height);
-    close(pixels_fd);
-    if (pixels == nullptr) {
-        fprintf(stderr, "bake_raster_to_rgba_sized: OOM allocating %d x %d buffer for %s\n", width, height, path);
-        return nullptr;
+    job->pixels = take_pixels(job->pixels_fd, job->width, job->height);
+    if (job->pixels == nullptr) {
+        job_oom(job);
+        return;
     }
     if (reply.kind == DECODER_KIND_PNG) {
-        source->width = reply.source_width;
-        source->height = reply.source_height;
-        source->enlarged = reply.enlarged;
-        source->decoded_bytes = reply.decoded_bytes;
+        job->source.width = reply.source_width;
+        job->source.height = reply.source_height;
+        job->source.enlarged = reply.enlarged;
+        job->source.decoded_bytes = reply.decoded_bytes;
     }
+}
+
+void* job_thread(void* data) {
+    run_job(static_cast<SpriteDecodeJob*>(data));
+    return nullptr;
+}
+
+void free_job(SpriteDecodeJob* job) {
+    if (job->file_fd >= 0) close(job->file_fd);
+    if (job->pixels_fd >= 0) close(job->pixels_fd);
+    free(job->pixels);
+    free(job->path);
+    free(job);
+}
+
+// Waits for the job's decode to be over.
+void join_job(SpriteDecodeJob* job) {
+    if (!job->threaded) return;
+    pthread_join(job->thread, nullptr);
+    job->threaded = 0;
+}
+
+// Everything a decode needs before its decoder starts, on the main thread:
+// the file opened and looked at, the budget and the decoder's state.
+// false when the job is over already (its lines written into it).
+bool prepare_job(SpriteDecodeJob* job) {
+    job->file_fd = open_sprite_file(job->path, &job->identity);
+    if (job->file_fd < 0) {
+        job_unreadable(job, false);
+        return false;
+    }
+    if (job->identity.bytes > static_cast<uint64_t>(job->limits.file_bytes)) {
+        job_unreadable(job, true);
+        return false;
+    }
+    const int64_t spent = *budget_spent();
+    if (spent >= kBudgetMs) {
+        char detail[64];
+        snprintf(detail, sizeof detail, " spent_ms=%lld budget_ms=%lld", static_cast<long long>(spent),
+                 static_cast<long long>(kBudgetMs));
+        job_refuse(job, "decoder-budget", detail);
+        return false;
+    }
+    if (g_decoder.unavailable) return false;
+    job->pixels_fd = pixel_buffer(static_cast<uint64_t>(job->width) * static_cast<uint64_t>(job->height) * 4u);
+    if (job->pixels_fd < 0) {
+        job_oom(job);
+        return false;
+    }
+    decoder_path();
+    pthread_once(&g_slots_once, make_slots);
+    return true;
+}
+
+SpriteDecodeJob* new_job(const char* path, int32_t width, int32_t height, int32_t svg_name,
+                         const SpriteDecodeLimits& limits) {
+    if (path == nullptr || width < 1 || height < 1) return nullptr;
+    SpriteDecodeJob* const job = static_cast<SpriteDecodeJob*>(calloc(1, sizeof(SpriteDecodeJob)));
+    if (job == nullptr) return nullptr;
+    const size_t n = strlen(path) + 1;
+    job->path = static_cast<char*>(malloc(n));
+    if (job->path == nullptr) {
+        free(job);
+        return nullptr;
+    }
+    memcpy(job->path, path, n);
+    job->width = width;
+    job->height = height;
+    job->svg_name = svg_name ? 1 : 0;
+    job->limits = limits;
+    job->file_fd = -1;
+    job->pixels_fd = -1;
+    return job;
+}
+
+}  // namespace
+
+SpriteDecodeJob* gfx_decode_sprite_begin(const char* path, int32_t width, int32_t height, int32_t svg_name,
+                                         const SpriteDecodeLimits& limits) {
+    SpriteDecodeJob* const job = new_job(path, width, height, svg_name, limits);
+    if (job == nullptr || !prepare_job(job)) return job;
+    if (pthread_create(&job->thread, nullptr, job_thread, job) == 0) {
+        job->threaded = 1;
+    } else {
+        run_job(job);
+    }
+    return job;
+}
+
+int32_t gfx_decode_sprite_asks(const SpriteDecodeJob* job, const char* path, int32_t width, int32_t height,
+                               int32_t svg_name) {
+    return job != nullptr && path != nullptr && job->width == width && job->height == height &&
+                   job->svg_name == (svg_name ? 1 : 0) && strcmp(job->path, path) == 0
+               ? 1
+               : 0;
+}
+
+int32_t gfx_decode_sprite_current(const SpriteDecodeJob* job) {
+    if (job == nullptr) return 0;
+    struct stat st;
+    if (stat(job->path, &st) != 0) return job->identity.inode == 0 ? 1 : 0;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) == job->identity.seconds &&
+                   static_cast<int64_t>(st.st_mtim.tv_nsec) == job->identity.nanoseconds &&
+                   static_cast<uint64_t>(st.st_size) == job->identity.bytes &&
+                   static_cast<uint64_t>(st.st_ino) == job->identity.inode
+               ? 1
+               : 0;
+}
+
+uint8_t* gfx_decode_sprite_end(SpriteDecodeJob* job, SpriteSource* source, SpriteFileIdentity* identity) {
+    *source = SpriteSource{};
+    *identity = SpriteFileIdentity{};
+    if (job == nullptr) return nullptr;
+    join_job(job);
+    *budget_spent() += job->spent_ms;
+    if (job->spawn_error != 0 && !g_decoder.unavailable) {
+        g_decoder.unavailable = 1;
+        log_info("Kavrin sprite decoder unavailable: path=%s error=%s; every sprite is drawn as its fallback",
+                 decoder_path(), strerror(job->spawn_error));
+    }
+    for (int32_t i = 0; i < job->line_count; ++i) {
+        if (job->lines[i].to_stderr) {
+            fprintf(stderr, "%s\n", job->lines[i].text);
+        } else {
+            log_info("%s", job->lines[i].text);
+        }
+    }
+    uint8_t* const pixels = job->pixels;
+    job->pixels = nullptr;
+    *source = job->source;
+    *identity = job->identity;
+    free_job(job);
     return pixels;
+}
+
+void gfx_decode_sprite_discard(SpriteDecodeJob* job) {
+    if (job == nullptr) return;
+    join_job(job);
+    *budget_spent() += job->spent_ms;
+    free_job(job);
+}
+
+uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int32_t svg_name,
+                           const SpriteDecodeLimits& limits, SpriteSource* source, SpriteFileIdentity* identity) {
+    SpriteDecodeJob* const job = new_job(path, width, height, svg_name, limits);
+    if (job != nullptr && prepare_job(job)) run_job(job);
+    return gfx_decode_sprite_end(job, source, identity);
 }

@@ -37,6 +37,25 @@ struct SpriteDecodeLimits {
 uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int32_t svg_name,
                            const SpriteDecodeLimits& limits, SpriteSource* source, SpriteFileIdentity* identity);
 
+// A decode started ahead of the bake that takes it, decoded side by side
+// with others (a few decoders at once, up to the cores) while the main
+// thread goes on; its lines are written when it is taken.
+struct SpriteDecodeJob;
+// Null only when the job could not be made (the bake then decodes anew).
+SpriteDecodeJob* gfx_decode_sprite_begin(const char* path, int32_t width, int32_t height, int32_t svg_name,
+                                         const SpriteDecodeLimits& limits);
+// 1 when the job decodes what a bake of path at width x height asks.
+int32_t gfx_decode_sprite_asks(const SpriteDecodeJob* job, const char* path, int32_t width, int32_t height,
+                               int32_t svg_name);
+// 1 when the file is still the one the job opened (or is still missing):
+// a decode started ahead of a change to the file is not taken.
+int32_t gfx_decode_sprite_current(const SpriteDecodeJob* job);
+// Waits for the job and takes its result as gfx_decode_sprite gives it;
+// frees the job.
+uint8_t* gfx_decode_sprite_end(SpriteDecodeJob* job, SpriteSource* source, SpriteFileIdentity* identity);
+// Waits for the job and drops it, its lines unwritten.
+void gfx_decode_sprite_discard(SpriteDecodeJob* job);
+
 // The decoder's limits, per file, and the budget of the whole folder at one
 // raster.
 struct SpriteDecoderLimits {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "gfx/gfx_state.h"
+#include "gfx/sprite_bake.h"
 
 namespace {
 
@@ -80,4 +81,15 @@ int32_t gfx_rebake_changed_sprite(SpriteRecord* record) {
     // The record stays clean on a failure, drawn as it was; no drawing
     // frame (they count from 1) has looked at the file for it yet.
     return bake_or_remember(record, now, 0) ? GFX_REBAKE_BAKED : GFX_REBAKE_FAILED;
+}
+
+void gfx_rebake_start_decode(SpriteRecord* record) {
+    if (record == nullptr || !record->in_use || record->path == nullptr) return;
+    SpriteRebakeFailure now = asked_now(record);
+    const SpriteRebakeFailure& last = record->rebake;
+    if (last.failed && same_ask(last, now)) {
+        look_at_file(record->path, &now);
+        if (same_file(last, now)) return;
+    }
+    gfx_start_sprite_decode(record);
 }

@@ -30,3 +30,8 @@ constexpr int32_t GFX_REBAKE_NOT_TRIED = -1;   // the same bake of the same file
 // before at the same raster and density. A failure keeps the image baked
 // before it and writes its refusal lines once per change of the file.
 int32_t gfx_rebake_changed_sprite(SpriteRecord* record);
+
+// Starts, side by side with others, the decode a re-bake of the record
+// would make now (unless the same re-bake failed before on the same file),
+// for that re-bake to take: a window change re-bakes every sprite at once.
+void gfx_rebake_start_decode(SpriteRecord* record);

@@ -75,6 +75,7 @@ struct SpriteRecord {
     uint32_t renderer_generation;  // renderer_generation at the last bake
     int32_t retired;            // 1: the generation wrapped; never used again
     SpriteRebakeFailure rebake;  // the last failed re-bake; cleared by a good bake
+    struct SpriteDecodeJob* decode;  // a re-bake's decode started ahead of it; null when none
 };
 
 // Loads the sprite file at path (an asset path) at the given logical size,
