@@ -1,9 +1,10 @@
 // Baking a sprite: the pixel size at the current density, the limits on
 // what may be decoded, decoding (in the sprite decoder process,
-// gfx/sprite_decoder.h) and the commit into an atlas page. Pixels are premultiplied as decoded and turned
-// back to straight alpha, the form the page textures blend in, just before
-// the upload; the two roundings are the written ones, so a baked pixel is
-// reproducible bit for bit.
+// gfx/sprite_decoder.h) and the commit into an atlas page. Pixels are
+// premultiplied as decoded and turned back to straight alpha, the form the
+// page textures blend in, before the upload (the decoder does both for the
+// pixels it sends); the two roundings are the written ones, so a baked
+// pixel is reproducible bit for bit.
 #include "gfx/sprite_bake.h"
 
 #include <SDL3/SDL_log.h>
@@ -167,7 +168,11 @@ void unpremultiply_rgba(uint8_t* pixels, uint64_t count) {
 
 uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t height, SpriteSource* source) {
     SpriteFileIdentity identity{};
-    return gfx_decode_sprite(path, width, height, 0, decode_limits(), source, &identity);
+    uint8_t* const pixels = gfx_decode_sprite(path, width, height, 0, decode_limits(), source, &identity);
+    // Premultiplying what the decoder rounded gives the premultiplied
+    // pixels back exactly.
+    if (pixels != nullptr) premultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    return pixels;
 }
 
 namespace {
@@ -187,14 +192,15 @@ int32_t every_pixel_opaque(const uint8_t* pixels, uint64_t count) {
 
 int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logical_width,
                           int32_t logical_height, uint8_t* pixels, int32_t width, int32_t height,
-                          int32_t required_width, int32_t required_height, const SpriteSource* source) {
+                          int32_t required_width, int32_t required_height, const SpriteSource* source,
+                          int32_t straight) {
     const int32_t replace = record->raster_width > 0 && record->raster_height > 0;
     const GfxState* const g = gfx_state();
     if (g->renderer == nullptr || pixels == nullptr) {
         free(pixels);
         return 0;
     }
-    unpremultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    if (!straight) unpremultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
 
     const AtlasPage* const old_page =
         record->page >= 0 && record->page < gfx_atlas_page_count() ? gfx_atlas_page(record->page) : nullptr;
@@ -353,7 +359,7 @@ int32_t gfx_bake_sprite(SpriteRecord* record, const char* path, int32_t logical_
         return 0;
     }
     if (!gfx_commit_sprite(record, path, logical_width, logical_height, pixels, width, height, width, height,
-                           &source)) {
+                           &source, 1)) {
         return 0;
     }
     // The file as the decoder read it, looked at before it was read: a

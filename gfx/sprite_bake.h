@@ -36,12 +36,14 @@ void gfx_sprite_limits_forget();
 // (with a line on standard error).
 uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t height, SpriteSource* source);
 
-// Puts premultiplied pixels into the record's atlas allocation (reused when
+// Puts premultiplied pixels (or, when `straight`, pixels already turned
+// back to straight alpha) into the record's atlas allocation (reused when
 // it fits) or a new one, and fills the record. Takes the pixels in every
 // case. 1, or 0 with the record's previous bake kept.
 int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logical_width,
                           int32_t logical_height, uint8_t* pixels, int32_t width, int32_t height,
-                          int32_t required_width, int32_t required_height, const SpriteSource* source);
+                          int32_t required_width, int32_t required_height, const SpriteSource* source,
+                          int32_t straight = 0);
 
 // KAVRIN_GFX_LOG_SPRITES (read once): 1 when its first character is '1'.
 int32_t gfx_sprite_logging();

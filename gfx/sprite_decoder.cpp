@@ -177,33 +177,44 @@ bool set_limits(pid_t pid) {
     return ok;
 }
 
-pid_t start_decoder(int request_fd, int answer_fd, int file_fd, int pixels_fd, int* error) {
-    // Each moved above the decoder's own numbers first, so that no dup2
-    // below lands on a descriptor still to be moved.
-    int moved[4] = {-1, -1, -1, -1};
-    const int from[4] = {request_fd, answer_fd, file_fd, pixels_fd};
-    for (int i = 0; i < 4; ++i) {
-        moved[i] = fcntl(from[i], F_DUPFD_CLOEXEC, kDecoderPixelsFd + 1);
-        if (moved[i] < 0) {
-            *error = errno;
-            for (int j = 0; j < i; ++j) close(moved[j]);
-            return -1;
+// A decoder started and waiting for its request: what it costs to start
+// (loading librsvg, cairo, SDL and their libraries) is paid while the game
+// does something else.
+struct ReadyDecoder {
+    pid_t pid;
+    int request_fd;  // the game's ends of its two sockets
+    int answer_fd;
+};
+
+// Starts a decoder with its two sockets; pid -1 and *error when it could
+// not be.
+ReadyDecoder start_decoder(int* error) {
+    ReadyDecoder d{-1, -1, -1};
+    int request[2] = {-1, -1};
+    int answer[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0 ||
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, answer) != 0) {
+        *error = errno;
+        const int opened[] = {request[0], request[1], answer[0], answer[1]};
+        for (const int fd : opened) {
+            if (fd >= 0) close(fd);
         }
+        return d;
     }
-    request_fd = moved[0];
-    answer_fd = moved[1];
-    file_fd = moved[2];
-    pixels_fd = moved[3];
+    // The decoder's ends moved above its own numbers first, so that no
+    // dup2 below lands on a descriptor still to be moved.
+    const int request_child = fcntl(request[1], F_DUPFD_CLOEXEC, kDecoderPixelsFd + 1);
+    const int answer_child = fcntl(answer[1], F_DUPFD_CLOEXEC, kDecoderPixelsFd + 1);
+    close(request[1]);
+    close(answer[1]);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_adddup2(&actions, request_fd, kDecoderRequestFd);
-    posix_spawn_file_actions_adddup2(&actions, answer_fd, kDecoderAnswerFd);
-    posix_spawn_file_actions_adddup2(&actions, file_fd, kDecoderFileFd);
-    posix_spawn_file_actions_adddup2(&actions, pixels_fd, kDecoderPixelsFd);
+    posix_spawn_file_actions_adddup2(&actions, request_child, kDecoderRequestFd);
+    posix_spawn_file_actions_adddup2(&actions, answer_child, kDecoderAnswerFd);
     // Nothing else of the game's reaches it.
-    posix_spawn_file_actions_addclosefrom_np(&actions, kDecoderPixelsFd + 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kDecoderAnswerFd + 2);
     sigset_t none;
     sigemptyset(&none);
     sigset_t defaults;
@@ -215,11 +226,105 @@ pid_t start_decoder(int request_fd, int answer_fd, int file_fd, int pixels_fd, i
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     char* const argv[] = {const_cast<char*>(kDecoderName), nullptr};
     pid_t pid = -1;
-    *error = posix_spawn(&pid, decoder_path(), &actions, &attr, argv, environ);
+    *error = request_child < 0 || answer_child < 0
+                 ? EMFILE
+                 : posix_spawn(&pid, decoder_path(), &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    for (const int fd : moved) close(fd);
-    return *error == 0 ? pid : -1;
+    if (request_child >= 0) close(request_child);
+    if (answer_child >= 0) close(answer_child);
+    if (*error != 0) {
+        close(request[0]);
+        close(answer[0]);
+        return d;
+    }
+    fcntl(answer[0], F_SETFL, O_NONBLOCK);
+    return ReadyDecoder{pid, request[0], answer[0]};
+}
+
+void end_decoder(ReadyDecoder* d) {
+    if (d->pid > 0) {
+        kill(d->pid, SIGKILL);
+        while (waitpid(d->pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (d->request_fd >= 0) close(d->request_fd);
+    if (d->answer_fd >= 0) close(d->answer_fd);
+    *d = ReadyDecoder{-1, -1, -1};
+}
+
+// The decoders started ahead. They are started only on the main thread:
+// a decoder ends with the thread that started it, and the decode threads
+// end with their decodes.
+constexpr int32_t kReadyDecoders = 2;
+pthread_mutex_t g_ready_lock = PTHREAD_MUTEX_INITIALIZER;
+ReadyDecoder g_ready[kReadyDecoders];
+int32_t g_ready_count = 0;
+
+// A decoder for one file: one started ahead when there is one, else one
+// started now.
+ReadyDecoder take_decoder(int* error) {
+    pthread_mutex_lock(&g_ready_lock);
+    const bool ready = g_ready_count > 0;
+    const ReadyDecoder d = ready ? g_ready[--g_ready_count] : ReadyDecoder{-1, -1, -1};
+    pthread_mutex_unlock(&g_ready_lock);
+    *error = 0;
+    return ready ? d : start_decoder(error);
+}
+
+// Main thread: starts decoders ahead until kReadyDecoders wait.
+void start_ready_decoders() {
+    for (;;) {
+        pthread_mutex_lock(&g_ready_lock);
+        const bool full = g_ready_count >= kReadyDecoders;
+        pthread_mutex_unlock(&g_ready_lock);
+        if (full || g_decoder.unavailable) return;
+        int error = 0;
+        const ReadyDecoder d = start_decoder(&error);
+        if (d.pid < 0) return;  // the decode that needs one says why
+        pthread_mutex_lock(&g_ready_lock);
+        if (g_ready_count < kReadyDecoders) {
+            g_ready[g_ready_count++] = d;
+            pthread_mutex_unlock(&g_ready_lock);
+            continue;
+        }
+        pthread_mutex_unlock(&g_ready_lock);
+        ReadyDecoder spare = d;
+        end_decoder(&spare);
+        return;
+    }
+}
+
+void end_ready_decoders() {
+    pthread_mutex_lock(&g_ready_lock);
+    for (int32_t i = 0; i < g_ready_count; ++i) end_decoder(&g_ready[i]);
+    g_ready_count = 0;
+    pthread_mutex_unlock(&g_ready_lock);
+}
+
+// The request with the file's descriptor and the pixel buffer's beside it,
+// written with MSG_NOSIGNAL so that a decoder gone already cannot end the
+// game with SIGPIPE. false when it could not be sent whole.
+bool send_request(int fd, const DecoderRequest& ask, int file_fd, int pixels_fd) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kDecoderRequestFds)];
+    memset(control, 0, sizeof control);
+    iovec io{const_cast<DecoderRequest*>(&ask), sizeof ask};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* const c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * kDecoderRequestFds);
+    const int fds[kDecoderRequestFds] = {file_fd, pixels_fd};
+    memcpy(CMSG_DATA(c), fds, sizeof fds);
+    ssize_t n = -1;
+    do {
+        n = sendmsg(fd, &m, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(sizeof ask);
 }
 
 // How a decode ended, as the game saw it.
@@ -385,17 +490,14 @@ const char* answer_fault(const DecoderAnswer& a, size_t got, int32_t width, int3
     return a.enlarged == enlarged ? nullptr : "decoder-answer-wrong";
 }
 
-// The decoder's pixels, premultiplied into a buffer of the game's own as
-// they are copied out of the shared one.
+// The decoder's pixels, copied out of the shared buffer into one of the
+// game's own.
 uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
     void* const mapped = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, pixels_fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     uint8_t* const pixels = static_cast<uint8_t*>(malloc(bytes));
-    if (pixels != nullptr) {
-        memcpy(pixels, mapped, bytes);
-        premultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
-    }
+    if (pixels != nullptr) memcpy(pixels, mapped, bytes);
     munmap(mapped, bytes);
     return pixels;
 }
@@ -419,7 +521,10 @@ SpriteDecoderLimits gfx_sprite_decoder_limits() {
 
 int64_t gfx_sprite_decoder_spent_ms() { return *budget_spent(); }
 
-void gfx_sprite_decoder_forget() { g_decoder = DecoderState{}; }
+void gfx_sprite_decoder_forget() {
+    end_ready_decoders();
+    g_decoder = DecoderState{};
+}
 
 namespace {
 
@@ -505,42 +610,22 @@ void make_slots() {
 void run_job(SpriteDecodeJob* job) {
     const int file_fd = job->file_fd;
     job->file_fd = -1;
-    // Sockets for the two little records: the game's end of the request
-    // is written with MSG_NOSIGNAL, so that a decoder gone already cannot
-    // end the game with SIGPIPE.
-    int request[2] = {-1, -1};
-    int answer[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0 ||
-        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, answer) != 0) {
-        const int opened[] = {request[0], request[1], answer[0], answer[1], file_fd};
-        for (const int fd : opened) {
-            if (fd >= 0) close(fd);
-        }
-        job_refuse(job, "decoder-start", " error=no-sockets");
-        return;
-    }
     while (sem_wait(&g_slots) != 0 && errno == EINTR) {
     }
     int error = 0;
-    const pid_t pid = start_decoder(request[1], answer[1], file_fd, job->pixels_fd, &error);
-    close(request[1]);
-    close(answer[1]);
-    close(file_fd);
-    if (pid < 0) {
+    ReadyDecoder decoder = take_decoder(&error);
+    if (decoder.pid < 0) {
         sem_post(&g_slots);
-        close(request[0]);
-        close(answer[0]);
+        close(file_fd);
         job->spawn_error = error != 0 ? error : EINVAL;
         return;
     }
-    fcntl(answer[0], F_SETFL, O_NONBLOCK);
+    const pid_t pid = decoder.pid;
     DecoderRun run{};
     DecoderAnswer reply{};
     if (!set_limits(pid)) {
-        kill(pid, SIGKILL);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        close(file_fd);
+        end_decoder(&decoder);
         run.word = "decoder-limits";
     } else {
         DecoderRequest ask{};
@@ -552,14 +637,15 @@ void run_job(SpriteDecodeJob* job) {
         ask.file_bytes = job->identity.bytes;
         ask.max_dimension = job->limits.dimension;
         ask.max_pixels = job->limits.pixels;
-        // A decoder that does not read its request is the watch's to end.
-        const ssize_t sent = send(request[0], &ask, sizeof ask, MSG_NOSIGNAL);
-        (void)sent;
-        run = watch_decoder(pid, answer[0], &reply);
+        // A decoder that does not read its request, or has ended before it
+        // could, is the watch's to end or to name.
+        send_request(decoder.request_fd, ask, file_fd, job->pixels_fd);
+        close(file_fd);
+        run = watch_decoder(pid, decoder.answer_fd, &reply);
+        close(decoder.request_fd);
+        close(decoder.answer_fd);
     }
     sem_post(&g_slots);
-    close(request[0]);
-    close(answer[0]);
     job->spent_ms = run.word != nullptr && strcmp(run.word, "decoder-timeout") == 0 ? run.wall_ms : run.cpu_ms;
     const char* const fault =
         run.word != nullptr ? run.word : answer_fault(reply, run.answer_bytes, job->width, job->height, job->svg_name);
@@ -664,6 +750,7 @@ SpriteDecodeJob* gfx_decode_sprite_begin(const char* path, int32_t width, int32_
                                          const SpriteDecodeLimits& limits) {
     SpriteDecodeJob* const job = new_job(path, width, height, svg_name, limits);
     if (job == nullptr || !prepare_job(job)) return job;
+    start_ready_decoders();
     if (pthread_create(&job->thread, nullptr, job_thread, job) == 0) {
         job->threaded = 1;
     } else {
@@ -728,6 +815,12 @@ void gfx_decode_sprite_discard(SpriteDecodeJob* job) {
 uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int32_t svg_name,
                            const SpriteDecodeLimits& limits, SpriteSource* source, SpriteFileIdentity* identity) {
     SpriteDecodeJob* const job = new_job(path, width, height, svg_name, limits);
-    if (job != nullptr && prepare_job(job)) run_job(job);
+    if (job != nullptr && prepare_job(job)) {
+        start_ready_decoders();
+        run_job(job);
+        // The next sprite's decoder loads while this one is committed and
+        // the game goes on.
+        start_ready_decoders();
+    }
     return gfx_decode_sprite_end(job, source, identity);
 }

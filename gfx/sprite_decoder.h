@@ -30,8 +30,10 @@ struct SpriteDecodeLimits {
     int64_t pixels;
 };
 
-// Premultiplied RGBA of exactly width x height (malloc'd) from the file at
-// path, read as SVG when svg_name, else by its content; *source describes
+// Straight-alpha RGBA of exactly width x height (malloc'd), as the page
+// textures take it, from the file at path, read as SVG when svg_name, else
+// by its content (each colour rounded as premultiplied and turned back, so
+// that it is what premultiplied decoding and unpremultiplied upload give); *source describes
 // a decoded PNG (all zero otherwise) and *identity the file as opened.
 // Null on any failure or refusal, with its lines written.
 uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int32_t svg_name,

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """What one sprite decode costs the decoder process, without the game's
 limits: decoder_cost.py DECODER FILE WIDTH HEIGHT. Runs the decoder as the
-game does (the request on its standard input, the file on descriptor 3, a
-memfd of the raster's bytes on 4, the answer on its standard output) and
+game does (the request on its standard input with the file and a memfd of
+the raster's bytes beside it, the answer on its standard output) and
 prints its outcome, CPU time, wall time and peak resident size; for
 measuring the decoder's limits against the files they are meant for."""
-import fcntl
 import os
 import socket
 import struct
@@ -22,11 +21,9 @@ def main():
         sys.exit(__doc__)
     decoder, path, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     svg_name = 1 if path.lower().endswith(".svg") else 0
-    # Above the decoder's descriptors, so that no dup2 below lands on one
-    # still to be moved.
-    file_fd = fcntl.fcntl(os.open(path, os.O_RDONLY), fcntl.F_DUPFD, 10)
+    file_fd = os.open(path, os.O_RDONLY)
     size = os.fstat(file_fd).st_size
-    pixels = fcntl.fcntl(os.memfd_create("decoder-cost"), fcntl.F_DUPFD, 10)
+    pixels = os.memfd_create("decoder-cost")
     os.ftruncate(pixels, width * height * 4)
     ask, ask_child = socket.socketpair()
     answer, answer_child = socket.socketpair()
@@ -36,14 +33,13 @@ def main():
     if pid == 0:
         os.dup2(ask_child.fileno(), 0)
         os.dup2(answer_child.fileno(), 1)
-        os.dup2(file_fd, 3)
-        os.dup2(pixels, 4)
-        os.closerange(5, 1024)
+        os.closerange(3, 1024)
         os.execv(decoder, [decoder])
     ask_child.close()
     answer_child.close()
+    socket.send_fds(ask, [REQUEST.pack(0x44525157, 1, width, height, svg_name, 0, size, 16384, 16777216)],
+                    [file_fd, pixels])
     os.close(file_fd)
-    ask.sendall(REQUEST.pack(0x44525157, 1, width, height, svg_name, 0, size, 16384, 16777216))
     reply = b""
     while True:
         chunk = answer.recv(65536)

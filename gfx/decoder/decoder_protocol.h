@@ -1,18 +1,22 @@
 // What the game and a sprite decoder process say to each other. The game
-// starts the decoder with the sprite file open read-only on one descriptor,
-// the pixel buffer (a sealed memfd of exactly the asked raster's bytes) on
-// another, writes one request on its standard input and reads one answer
-// from its standard output. Both records are plain bytes of fixed size in
-// the machine's own order: the two ends are built together.
+// starts the decoder ahead of need, with a socket on its standard input and
+// another on its standard output. When it has a file for it, it limits it
+// and writes one request on the first, with two descriptors beside it: the
+// sprite file open read-only, and the pixel buffer (a sealed memfd of
+// exactly the asked raster's bytes). It reads one answer from the second.
+// Both records are plain bytes of fixed size in the machine's own order:
+// the two ends are built together.
 #pragma once
 
 #include <cstdint>
 
-// The descriptors the decoder finds open (standard error is the game's).
+// The descriptors the decoder finds open (standard error is the game's),
+// and where it puts the two that come with the request.
 constexpr int kDecoderRequestFd = 0;
 constexpr int kDecoderAnswerFd = 1;
 constexpr int kDecoderFileFd = 3;
 constexpr int kDecoderPixelsFd = 4;
+constexpr int kDecoderRequestFds = 2;  // the file, then the pixels
 
 constexpr uint32_t kDecoderRequestMagic = 0x44525157;  // "WQRD"
 constexpr uint32_t kDecoderAnswerMagic = 0x44534157;   // "WASD"

@@ -1,12 +1,14 @@
 #include "gfx/decoder/decoder_run.h"
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx/decoder/decoder_input.h"
 #include "gfx/decoder/decoder_sandbox.h"
@@ -20,15 +22,37 @@ constexpr int kNoSandbox = 91;
 constexpr int kNoPixels = 92;
 constexpr int kNoAnswer = 93;
 
-bool read_all(int fd, void* out, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, static_cast<char*>(out) + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += static_cast<size_t>(n);
+// The request and its two descriptors, put where the decoder reads them.
+// Any descriptors beyond those are closed; a request without both fails.
+bool read_request(DecoderRequest* request) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (kDecoderRequestFds + 2))];
+    iovec io{request, sizeof *request};
+    msghdr m{};
+    m.msg_iov = &io;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t n = -1;
+    do {
+        n = recvmsg(kDecoderRequestFd, &m, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+    } while (n < 0 && errno == EINTR);
+    int fds[kDecoderRequestFds + 2];
+    int count = 0;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        const int got = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+        for (int i = 0; i < got && count < kDecoderRequestFds + 2; ++i) {
+            memcpy(&fds[count++], CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+        }
     }
-    return true;
+    bool ok = n == static_cast<ssize_t>(sizeof *request) && count == kDecoderRequestFds &&
+              (m.msg_flags & MSG_CTRUNC) == 0;
+    const int wanted[kDecoderRequestFds] = {kDecoderFileFd, kDecoderPixelsFd};
+    for (int i = 0; i < count; ++i) {
+        if (ok && i < kDecoderRequestFds) ok = dup2(fds[i], wanted[i]) == wanted[i];
+        if (fds[i] != kDecoderFileFd && fds[i] != kDecoderPixelsFd) close(fds[i]);
+    }
+    return ok;
 }
 
 bool write_all(int fd, const void* data, size_t size) {
@@ -53,7 +77,7 @@ int decoder_run(DecoderWork work) {
     // The game sets the limits before it writes the request: nothing is
     // read until they hold.
     DecoderRequest request{};
-    if (!read_all(kDecoderRequestFd, &request, sizeof request) || !request_sound(request)) return kBadRequest;
+    if (!read_request(&request) || !request_sound(request)) return kBadRequest;
     close(kDecoderRequestFd);
     if (!decoder_enter_sandbox()) return kNoSandbox;
     const size_t pixel_bytes = static_cast<size_t>(request.width) * static_cast<size_t>(request.height) * 4u;

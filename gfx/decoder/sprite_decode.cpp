@@ -144,6 +144,11 @@ void draw_svg(const uint8_t* bytes, uint64_t size, int32_t width, int32_t height
 
 }  // namespace
 
+namespace {
+void decode_into(const uint8_t* bytes, uint64_t size, const DecoderRequest& request, uint8_t* target,
+                 DecoderAnswer* answer);
+}  // namespace
+
 void decoder_answer_message(DecoderAnswer* answer, const char* before, int32_t names_path, const char* after) {
     copy_text(answer->before, before);
     copy_text(answer->after, after);
@@ -194,6 +199,17 @@ int32_t decoder_draw_png(const uint8_t* bytes, uint64_t size, int32_t width, int
     const int32_t ox = (width - dw) / 2;
     const int32_t oy = (height - dh) / 2;
     const uint8_t* const src = static_cast<const uint8_t*>(rgba->pixels);
+    // Each drawn column's source column, worked out once for every row.
+    int32_t* const columns = s == 1.0f ? nullptr : static_cast<int32_t*>(malloc(static_cast<size_t>(dw) * 4u));
+    if (s != 1.0f && columns == nullptr) {
+        fail(answer, "bake_raster_to_rgba_sized: OOM allocating a column table for ", 1, "");
+        SDL_DestroySurface(rgba);
+        return 0;
+    }
+    for (int32_t c = 0; columns != nullptr && c < dw; ++c) {
+        int32_t sc = static_cast<int32_t>(static_cast<float>(c) / s);
+        columns[c] = sc < 0 ? 0 : (sc > n - 1 ? n - 1 : sc);
+    }
     for (int32_t r = 0; r < dh; ++r) {
         int32_t sr = static_cast<int32_t>(static_cast<float>(r) / s);
         sr = sr < 0 ? 0 : (sr > m - 1 ? m - 1 : sr);
@@ -205,17 +221,40 @@ int32_t decoder_draw_png(const uint8_t* bytes, uint64_t size, int32_t width, int
             continue;
         }
         for (int32_t c = 0; c < dw; ++c) {
-            int32_t sc = static_cast<int32_t>(static_cast<float>(c) / s);
-            sc = sc < 0 ? 0 : (sc > n - 1 ? n - 1 : sc);
-            memcpy(out + static_cast<size_t>(c) * 4u, row + static_cast<size_t>(sc) * 4u, 4);
+            memcpy(out + static_cast<size_t>(c) * 4u, row + static_cast<size_t>(columns[c]) * 4u, 4);
         }
     }
+    free(columns);
     SDL_DestroySurface(rgba);
     return 1;
 }
 
+void decoder_round_alpha(uint8_t* pixels, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        uint8_t* const p = pixels + i * 4;
+        const uint32_t a = p[3];
+        if (a == 255) continue;
+        for (int32_t c = 0; c < 3; ++c) {
+            // Premultiplied, then back: a premultiplied channel never
+            // exceeds its alpha, so the result stays within a byte.
+            const uint32_t premultiplied = a == 0 ? 0 : (p[c] * a + 127) / 255;
+            p[c] = a == 0 ? 0 : static_cast<uint8_t>((premultiplied * 255u + a / 2) / a);
+        }
+    }
+}
+
 void decoder_decode_sprite(const uint8_t* bytes, uint64_t size, const DecoderRequest& request, uint8_t* target,
                            DecoderAnswer* answer) {
+    decode_into(bytes, size, request, target, answer);
+    if (answer->outcome == DECODER_PIXELS) {
+        decoder_round_alpha(target, static_cast<uint64_t>(request.width) * static_cast<uint64_t>(request.height));
+    }
+}
+
+namespace {
+
+void decode_into(const uint8_t* bytes, uint64_t size, const DecoderRequest& request, uint8_t* target,
+                 DecoderAnswer* answer) {
     *answer = DecoderAnswer{};
     answer->magic = kDecoderAnswerMagic;
     answer->version = kDecoderProtocolVersion;
@@ -248,3 +287,5 @@ void decoder_decode_sprite(const uint8_t* bytes, uint64_t size, const DecoderReq
         answer->outcome = DECODER_PIXELS;
     }
 }
+
+}  // namespace

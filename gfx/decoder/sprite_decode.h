@@ -11,10 +11,17 @@
 #include "gfx/decoder/decoder_protocol.h"
 
 // Decodes bytes[0..size) as `request` asks into target (width x height x 4
-// bytes), filling *answer whatever happens.
+// bytes), filling *answer whatever happens. The pixels are straight alpha
+// as the game's page textures blend them: each colour rounded as it is
+// premultiplied and again as it is turned back (decoder_round_alpha), so
+// that a baked pixel is the same bit for bit wherever it was decoded.
 void decoder_decode_sprite(const uint8_t* bytes, uint64_t size, const DecoderRequest& request, uint8_t* target,
                            DecoderAnswer* answer);
 
+// Each pixel's colour premultiplied by its alpha and turned back to
+// straight alpha, in the game's two roundings: (c x a + 127) / 255, then
+// (p x 255 + a / 2) / a; alpha 0 gives 0, alpha 255 keeps its colour.
+void decoder_round_alpha(uint8_t* pixels, uint64_t count);
 // The answer's message: before, the path when names_path, after; each cut
 // to its field and held to printable ASCII.
 void decoder_answer_message(DecoderAnswer* answer, const char* before, int32_t names_path, const char* after);
