@@ -65,6 +65,15 @@ void work(const uint8_t* bytes, uint64_t size, const DecoderRequest& request, ui
         }
     }
     if (is(bytes, size, "crash")) abort();
+    if (is(bytes, size, "overflow")) {
+        // A write past a heap block: the sanitizers' report, where there
+        // are sanitizers; nothing to see otherwise.
+        char* const block = static_cast<char*>(malloc(16));
+        memset(block, 1, 16);
+        block[static_cast<size_t>(g_sink) + 16] = 2;
+        g_sink = g_sink + static_cast<uint64_t>(block[0]);
+        free(block);
+    }
     if (is(bytes, size, "socket")) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         _exit(fd >= 0 ? 0 : 1);

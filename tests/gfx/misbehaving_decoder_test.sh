@@ -6,8 +6,10 @@
 # never answer, and answer short, long or wrong. Each sprite is refused
 # with its word within its limit, the game draws exactly what it draws
 # when those files are missing, nothing is written, and the game goes on to
-# its menu and exits as usual.
-# game runs: 2
+# its menu and exits as usual. Under the sanitizers a decoder's own report
+# (a write past a heap block) reaches the game's log, where every test
+# that runs the game looks for one.
+# game runs: 3
 set -u
 exe="$1"
 src="$2"
@@ -81,6 +83,17 @@ if checked_run misbehaving "$work/misbehaving.bmp"; then
         fail "the decoder wrote a file"
     else
         passes=$((passes + 1))
+    fi
+fi
+
+if [[ $sanitized == 1 ]]; then
+    printf 'misbehave:overflow\n' >"$assets/generated/dog.png"
+    run_menu "$work/overflow.bmp"
+    if grep -qE 'ERROR: AddressSanitizer: heap-buffer-overflow' "$err" &&
+        grep -qF "path=$assets/generated/dog.png reason=decoder-crashed " "$err"; then
+        passes=$((passes + 1))
+    else
+        fail "overflow: no sanitizer's report from the decoder in the game's log"
     fi
 fi
 
