@@ -559,6 +559,7 @@ struct SpriteDecodeJob {
     SpriteSource source;
     int32_t line_count;
     JobLine lines[kJobLines];
+    int32_t finished;  // set (atomically) once everything above is written
 };
 
 namespace {
@@ -672,7 +673,9 @@ void run_job(SpriteDecodeJob* job) {
 }
 
 void* job_thread(void* data) {
-    run_job(static_cast<SpriteDecodeJob*>(data));
+    SpriteDecodeJob* const job = static_cast<SpriteDecodeJob*>(data);
+    run_job(job);
+    __atomic_store_n(&job->finished, 1, __ATOMIC_RELEASE);
     return nullptr;
 }
 
@@ -765,6 +768,10 @@ int32_t gfx_decode_sprite_asks(const SpriteDecodeJob* job, const char* path, int
                    job->svg_name == (svg_name ? 1 : 0) && strcmp(job->path, path) == 0
                ? 1
                : 0;
+}
+
+int32_t gfx_decode_sprite_done(const SpriteDecodeJob* job) {
+    return job == nullptr || !job->threaded || __atomic_load_n(&job->finished, __ATOMIC_ACQUIRE) ? 1 : 0;
 }
 
 int32_t gfx_decode_sprite_current(const SpriteDecodeJob* job) {

@@ -49,6 +49,8 @@ SpriteDecodeJob* gfx_decode_sprite_begin(const char* path, int32_t width, int32_
 // 1 when the job decodes what a bake of path at width x height asks.
 int32_t gfx_decode_sprite_asks(const SpriteDecodeJob* job, const char* path, int32_t width, int32_t height,
                                int32_t svg_name);
+// 1 once the job's decode is over (taking it will not wait).
+int32_t gfx_decode_sprite_done(const SpriteDecodeJob* job);
 // 1 when the file is still the one the job opened (or is still missing):
 // a decode started ahead of a change to the file is not taken.
 int32_t gfx_decode_sprite_current(const SpriteDecodeJob* job);

@@ -76,6 +76,8 @@ struct SpriteRecord {
     int32_t retired;            // 1: the generation wrapped; never used again
     SpriteRebakeFailure rebake;  // the last failed re-bake; cleared by a good bake
     struct SpriteDecodeJob* decode;  // a re-bake's decode started ahead of it; null when none
+    int32_t watch_pending;      // 1: the watch started a re-bake of the changed file, taken once decoded
+    SpriteRebakeFailure watch_ask;  // what that re-bake asked, and the file as it stood then
 };
 
 // Loads the sprite file at path (an asset path) at the given logical size,
