@@ -353,7 +353,9 @@ struct AnswerBuffer {
 // socket. false once the decoder's end is closed.
 bool read_answer(int fd, AnswerBuffer* got, size_t* count, bool to_end) {
     char extra[4096];
-    for (;;) {
+    // A decoder that writes without end is still looked at between reads:
+    // at most this many per look while it runs.
+    for (int32_t reads = 0; to_end || reads < 256; ++reads) {
         const bool room = *count < sizeof got->bytes;
         const ssize_t n = room ? read(fd, got->bytes + *count, sizeof got->bytes - *count) : read(fd, extra, sizeof extra);
         if (n > 0) {
@@ -364,6 +366,7 @@ bool read_answer(int fd, AnswerBuffer* got, size_t* count, bool to_end) {
         // Once the decoder has ended, what is there is all that is read.
         return n < 0 && errno == EAGAIN && !to_end;
     }
+    return true;
 }
 
 // Reads the answer while watching the decoder, until it has ended; kills it
