@@ -461,38 +461,6 @@ bool text_sound(const char* text) {
     return false;  // no NUL inside its field
 }
 
-// The check of an answer to a raster of width x height: null when it is
-// sound, else the word it is refused with.
-const char* answer_fault(const DecoderAnswer& a, size_t got, int32_t width, int32_t height, int32_t svg_name) {
-    if (got < sizeof a) return "decoder-answer-short";
-    if (got > sizeof a) return "decoder-answer-long";
-    if (a.magic != kDecoderAnswerMagic || a.version != kDecoderProtocolVersion) return "decoder-answer-wrong";
-    if (a.outcome != DECODER_PIXELS && a.outcome != DECODER_REFUSED && a.outcome != DECODER_FAILED) {
-        return "decoder-answer-wrong";
-    }
-    if (!text_sound(a.before) || !text_sound(a.after) || (a.names_path != 0 && a.names_path != 1)) {
-        return "decoder-answer-wrong";
-    }
-    if (a.outcome != DECODER_PIXELS) return nullptr;
-    const uint64_t asked = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
-    if (a.width != width || a.height != height) return "decoder-answer-wrong";
-    if (a.pixel_bytes < asked) return "decoder-answer-short";
-    if (a.pixel_bytes > asked) return "decoder-answer-long";
-    if (a.kind == DECODER_KIND_SVG) {
-        const bool empty = a.source_width == 0 && a.source_height == 0 && a.enlarged == 0 && a.decoded_bytes == 0;
-        return empty ? nullptr : "decoder-answer-wrong";
-    }
-    if (a.kind != DECODER_KIND_PNG || svg_name) return "decoder-answer-wrong";
-    if (a.source_width < 1 || a.source_height < 1 ||
-        a.decoded_bytes != static_cast<uint64_t>(a.source_width) * static_cast<uint64_t>(a.source_height) * 4u) {
-        return "decoder-answer-wrong";
-    }
-    const float sx = static_cast<float>(width) / static_cast<float>(a.source_width);
-    const float sy = static_cast<float>(height) / static_cast<float>(a.source_height);
-    const int32_t enlarged = (sx < sy ? sx : sy) > 1.0f ? 1 : 0;
-    return a.enlarged == enlarged ? nullptr : "decoder-answer-wrong";
-}
-
 // The decoder's pixels, copied out of the shared buffer into one of the
 // game's own.
 uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
@@ -651,8 +619,9 @@ void run_job(SpriteDecodeJob* job) {
     }
     sem_post(&g_slots);
     job->spent_ms = run.word != nullptr && strcmp(run.word, "decoder-timeout") == 0 ? run.wall_ms : run.cpu_ms;
-    const char* const fault =
-        run.word != nullptr ? run.word : answer_fault(reply, run.answer_bytes, job->width, job->height, job->svg_name);
+    const char* const fault = run.word != nullptr ? run.word
+                                                  : gfx_decoder_answer_fault(reply, run.answer_bytes, job->width,
+                                                                             job->height, job->svg_name);
     if (fault != nullptr) {
         job_refuse(job, fault, run_detail(run, fault).text);
         return;
@@ -833,4 +802,35 @@ uint8_t* gfx_decode_sprite(const char* path, int32_t width, int32_t height, int3
         start_ready_decoders();
     }
     return gfx_decode_sprite_end(job, source, identity);
+}
+
+const char* gfx_decoder_answer_fault(const DecoderAnswer& a, size_t got, int32_t width, int32_t height,
+                                     int32_t svg_name) {
+    if (got < sizeof a) return "decoder-answer-short";
+    if (got > sizeof a) return "decoder-answer-long";
+    if (a.magic != kDecoderAnswerMagic || a.version != kDecoderProtocolVersion) return "decoder-answer-wrong";
+    if (a.outcome != DECODER_PIXELS && a.outcome != DECODER_REFUSED && a.outcome != DECODER_FAILED) {
+        return "decoder-answer-wrong";
+    }
+    if (!text_sound(a.before) || !text_sound(a.after) || (a.names_path != 0 && a.names_path != 1)) {
+        return "decoder-answer-wrong";
+    }
+    if (a.outcome != DECODER_PIXELS) return nullptr;
+    const uint64_t asked = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
+    if (a.width != width || a.height != height) return "decoder-answer-wrong";
+    if (a.pixel_bytes < asked) return "decoder-answer-short";
+    if (a.pixel_bytes > asked) return "decoder-answer-long";
+    if (a.kind == DECODER_KIND_SVG) {
+        const bool empty = a.source_width == 0 && a.source_height == 0 && a.enlarged == 0 && a.decoded_bytes == 0;
+        return empty ? nullptr : "decoder-answer-wrong";
+    }
+    if (a.kind != DECODER_KIND_PNG || svg_name) return "decoder-answer-wrong";
+    if (a.source_width < 1 || a.source_height < 1 ||
+        a.decoded_bytes != static_cast<uint64_t>(a.source_width) * static_cast<uint64_t>(a.source_height) * 4u) {
+        return "decoder-answer-wrong";
+    }
+    const float sx = static_cast<float>(width) / static_cast<float>(a.source_width);
+    const float sy = static_cast<float>(height) / static_cast<float>(a.source_height);
+    const int32_t enlarged = (sx < sy ? sx : sy) > 1.0f ? 1 : 0;
+    return a.enlarged == enlarged ? nullptr : "decoder-answer-wrong";
 }

@@ -9,7 +9,10 @@
 // the bake's usual failure lines follow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "gfx/decoder/decoder_protocol.h"
 
 #include "gfx/sprite_bake.h"
 
@@ -59,6 +62,12 @@ int32_t gfx_decode_sprite_current(const SpriteDecodeJob* job);
 uint8_t* gfx_decode_sprite_end(SpriteDecodeJob* job, SpriteSource* source, SpriteFileIdentity* identity);
 // Waits for the job and drops it, its lines unwritten.
 void gfx_decode_sprite_discard(SpriteDecodeJob* job);
+
+// The check of a decoder's answer, `got` bytes of it read, to a raster of
+// width x height: null when it is sound, else the word it is refused with
+// (decoder-answer-short, -long or -wrong).
+const char* gfx_decoder_answer_fault(const DecoderAnswer& answer, size_t got, int32_t width, int32_t height,
+                                     int32_t svg_name);
 
 // The decoder's limits, per file, and the budget of the whole folder at one
 // raster.
