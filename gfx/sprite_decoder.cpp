@@ -66,6 +66,7 @@ constexpr uint64_t kAddressBytes = kSanitized ? 0 : 4ull << 30;
 // The folder at one density: several times what every packaged sprite
 // takes at the largest window, so that files that are each refused only
 // near their limit cannot together hold the game for long.
+// KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS sets another.
 constexpr int64_t kBudgetMs = kSanitized ? 600000 : 60000;
 // How often a running decoder's resident size is looked at.
 constexpr int kWatchIntervalMs = 4;
@@ -74,6 +75,7 @@ constexpr const char* kDecoderName = "woldrun_sprite_decoder";
 constexpr const char* kRefusedLine = "Kavrin resource preparation: kind=sprite event=refused status=decoder-refused ";
 
 struct DecoderState {
+    int64_t budget_ms;    // 0 until read
     int32_t path_read;
     char path[4096];
     int32_t unavailable;  // 1: it could not be started; said once
@@ -473,6 +475,13 @@ uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
     return pixels;
 }
 
+int64_t budget_ms() {
+    if (g_decoder.budget_ms == 0) {
+        g_decoder.budget_ms = gfx_sprite_env_integer("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS", kBudgetMs, 1, INT32_MAX);
+    }
+    return g_decoder.budget_ms;
+}
+
 // The budget of the current sprite density.
 int64_t* budget_spent() {
     const GfxRatio r = gfx_state()->sprite_raster_ratio;
@@ -487,7 +496,7 @@ int64_t* budget_spent() {
 }  // namespace
 
 SpriteDecoderLimits gfx_sprite_decoder_limits() {
-    return SpriteDecoderLimits{kCpuSeconds, kWallMs, kResidentBytes, kAddressBytes, kBudgetMs};
+    return SpriteDecoderLimits{kCpuSeconds, kWallMs, kResidentBytes, kAddressBytes, budget_ms()};
 }
 
 int64_t gfx_sprite_decoder_spent_ms() { return *budget_spent(); }
@@ -680,10 +689,10 @@ bool prepare_job(SpriteDecodeJob* job) {
         return false;
     }
     const int64_t spent = *budget_spent();
-    if (spent >= kBudgetMs) {
+    if (spent >= budget_ms()) {
         char detail[64];
         snprintf(detail, sizeof detail, " spent_ms=%lld budget_ms=%lld", static_cast<long long>(spent),
-                 static_cast<long long>(kBudgetMs));
+                 static_cast<long long>(budget_ms()));
         job_refuse(job, "decoder-budget", detail);
         return false;
     }

@@ -77,6 +77,7 @@ struct SpriteDecoderLimits {
     uint64_t resident_bytes;  // resident size, watched while it runs
     uint64_t address_bytes;   // address space (0: not limited, as under the sanitizers)
     int64_t budget_ms;        // CPU time of every decode at one sprite density
+                              // (KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS, read once)
 };
 SpriteDecoderLimits gfx_sprite_decoder_limits();
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include "tests/gfx/sprite_test_support.h"
 
 namespace {
 
@@ -108,6 +111,32 @@ TEST(SpriteDecoderAnswerTest, EveryFieldIsHeldToWhatWasAsked) {
             EXPECT_STREQ(word != nullptr ? word : "(taken)", c.word) << c.what;
         }
     }
+}
+
+// Every decode at one sprite density spends the folder's budget; once it
+// is spent, further sprites are refused with their word unread, and a new
+// density starts a fresh budget.
+TEST_F(SpriteRendererTest, TheBudgetOfADensityRefusesSpritesOnceSpent) {
+    setenv("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS", "1", 1);
+    gfx_sprite_limits_forget();
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        write_solid_png(asset_file(std::string("budget/") + name), 4, 4, Rgba{0, 0, 255, 255});
+    }
+    LogCapture log;
+    // A decoder's start alone takes more than a millisecond of CPU time.
+    EXPECT_GT(gfx_load_sprite("/assets/budget/a.png", 8, 8), 0);
+    EXPECT_GE(gfx_sprite_decoder_spent_ms(), 1);
+    EXPECT_EQ(gfx_load_sprite("/assets/budget/b.png", 8, 8), 0);
+    EXPECT_EQ(log.count_starting("Kavrin resource preparation: kind=sprite event=refused status=decoder-refused path=" +
+                                 asset_file("budget/b.png") + " reason=decoder-budget spent_ms="),
+              1);
+    EXPECT_EQ(log.count_starting("gfx_load_sprite: failed to bake " + asset_file("budget/b.png")), 1);
+    gfx_state()->sprite_raster_ratio = GfxRatio{2, 1};
+    EXPECT_EQ(gfx_sprite_decoder_spent_ms(), 0);
+    EXPECT_GT(gfx_load_sprite("/assets/budget/c.png", 8, 8), 0);
+    EXPECT_EQ(gfx_load_sprite("/assets/budget/d.png", 8, 8), 0);
+    unsetenv("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS");
+    gfx_sprite_limits_forget();
 }
 
 }  // namespace
