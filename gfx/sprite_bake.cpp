@@ -116,10 +116,20 @@ int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height)
 }
 
 void gfx_start_sprite_decode(SpriteRecord* record) {
-    if (record == nullptr || record->path == nullptr || record->decode != nullptr) return;
+    if (record == nullptr || record->path == nullptr) return;
     const double m = usable_multiplier(record->sampling_multiplier);
     const int32_t width = gfx_sprite_raster_size(record->logical_width, m);
     const int32_t height = gfx_sprite_raster_size(record->logical_height, m);
+    const int32_t svg = is_svg_path(record->path) ? 1 : 0;
+    if (record->decode != nullptr) {
+        // The same decode is under way; one for a raster asked before (the
+        // window changed again meanwhile) is ended.
+        if (gfx_decode_sprite_asks(record->decode, record->path, width, height, svg) &&
+            gfx_decode_sprite_current(record->decode)) {
+            return;
+        }
+        gfx_drop_sprite_decode(record);
+    }
     // Only what the bake's own check would pass, so that its lines are
     // written by the bake, once.
     const SpriteLimits& l = limits();
@@ -130,8 +140,7 @@ void gfx_start_sprite_decode(SpriteRecord* record) {
         file_size > static_cast<uint64_t>(l.file_bytes)) {
         return;
     }
-    record->decode =
-        gfx_decode_sprite_begin(record->path, width, height, is_svg_path(record->path) ? 1 : 0, decode_limits());
+    record->decode = gfx_decode_sprite_begin(record->path, width, height, svg, decode_limits());
 }
 
 void gfx_drop_sprite_decode(SpriteRecord* record) {

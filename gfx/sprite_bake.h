@@ -23,10 +23,11 @@ int64_t gfx_sprite_env_integer(const char* name, int64_t fallback, int64_t min, 
 // KAVRIN_GFX_MAX_SPRITE_* limits (read once); 0 with a log line when not.
 int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height);
 // Starts the decode a bake of the record at its current raster would make,
-// side by side with others, for its next bake to take; nothing when one is
-// pending or the bake's limits would refuse it.
+// side by side with others, for its next bake to take; nothing when the
+// same one is pending or the bake's limits would refuse it. A pending one
+// for another raster or an older file is ended.
 void gfx_start_sprite_decode(SpriteRecord* record);
-// Waits for a pending decode of the record and drops it.
+// Ends a pending decode of the record and drops it.
 void gfx_drop_sprite_decode(SpriteRecord* record);
 // Forgets the limits so that a later start-up reads them again.
 void gfx_sprite_limits_forget();

@@ -375,7 +375,31 @@ bool read_answer(int fd, AnswerBuffer* got, size_t* count, bool to_end) {
 // past a limit. The answer is read into `answer`, at most one byte more
 // than the record (so that a longer one shows); what comes after is read
 // and dropped, so that the decoder never waits on a full pipe.
-DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer) {
+// Where a decode thread shows the game which process its decoder is, so
+// that a decode no longer wanted can be ended at once: a pidfd names the
+// one process, even once it has been reaped.
+struct DecoderHandle {
+    pthread_mutex_t lock;
+    int pidfd;      // -1 when there is none to signal
+    int32_t ended;  // 1: asked to end
+};
+
+void handle_publish(DecoderHandle* h, int pidfd) {
+    pthread_mutex_lock(&h->lock);
+    h->pidfd = pidfd;
+    const bool end = h->ended != 0;
+    pthread_mutex_unlock(&h->lock);
+    if (end && pidfd >= 0) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+}
+
+void handle_end(DecoderHandle* h) {
+    pthread_mutex_lock(&h->lock);
+    h->ended = 1;
+    if (h->pidfd >= 0) syscall(SYS_pidfd_send_signal, h->pidfd, SIGKILL, nullptr, 0);
+    pthread_mutex_unlock(&h->lock);
+}
+
+DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer, DecoderHandle* handle) {
     DecoderRun run{};
     const int64_t began = now_ms();
     AnswerBuffer got{};
@@ -386,6 +410,7 @@ DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer) {
     // Its end wakes the watch at once where the kernel gives a descriptor
     // for it; otherwise the next look finds it.
     const int ended_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    handle_publish(handle, ended_fd);
     for (;;) {
         pollfd p[2] = {{ended_fd, POLLIN, 0}, {open ? answer_fd : -1, POLLIN, 0}};
         poll(p, 2, kWatchIntervalMs);
@@ -403,6 +428,7 @@ DecoderRun watch_decoder(pid_t pid, int answer_fd, DecoderAnswer* answer) {
             break;
         }
     }
+    handle_publish(handle, -1);
     if (ended_fd >= 0) close(ended_fd);
     // What it wrote before it ended.
     if (open) read_answer(answer_fd, &got, &run.answer_bytes, true);
@@ -540,6 +566,7 @@ struct SpriteDecodeJob {
     int32_t line_count;
     JobLine lines[kJobLines];
     int32_t finished;  // set (atomically) once everything above is written
+    DecoderHandle handle;
 };
 
 namespace {
@@ -622,7 +649,7 @@ void run_job(SpriteDecodeJob* job) {
         // could, is the watch's to end or to name.
         send_request(decoder.request_fd, ask, file_fd, job->pixels_fd);
         close(file_fd);
-        run = watch_decoder(pid, decoder.answer_fd, &reply);
+        run = watch_decoder(pid, decoder.answer_fd, &reply, &job->handle);
         close(decoder.request_fd);
         close(decoder.answer_fd);
     }
@@ -661,6 +688,7 @@ void* job_thread(void* data) {
 }
 
 void free_job(SpriteDecodeJob* job) {
+    pthread_mutex_destroy(&job->handle.lock);
     if (job->file_fd >= 0) close(job->file_fd);
     if (job->pixels_fd >= 0) close(job->pixels_fd);
     free(job->pixels);
@@ -725,6 +753,8 @@ SpriteDecodeJob* new_job(const char* path, int32_t width, int32_t height, int32_
     job->limits = limits;
     job->file_fd = -1;
     job->pixels_fd = -1;
+    pthread_mutex_init(&job->handle.lock, nullptr);
+    job->handle.pidfd = -1;
     return job;
 }
 
@@ -795,6 +825,8 @@ uint8_t* gfx_decode_sprite_end(SpriteDecodeJob* job, SpriteSource* source, Sprit
 
 void gfx_decode_sprite_discard(SpriteDecodeJob* job) {
     if (job == nullptr) return;
+    // Its decoder is ended rather than waited for.
+    handle_end(&job->handle);
     join_job(job);
     *budget_spent() += job->spent_ms;
     free_job(job);

@@ -60,7 +60,8 @@ int32_t gfx_decode_sprite_current(const SpriteDecodeJob* job);
 // Waits for the job and takes its result as gfx_decode_sprite gives it;
 // frees the job.
 uint8_t* gfx_decode_sprite_end(SpriteDecodeJob* job, SpriteSource* source, SpriteFileIdentity* identity);
-// Waits for the job and drops it, its lines unwritten.
+// Ends the job's decoder, waits for the job and drops it, its lines
+// unwritten.
 void gfx_decode_sprite_discard(SpriteDecodeJob* job);
 
 // The check of a decoder's answer, `got` bytes of it read, to a raster of

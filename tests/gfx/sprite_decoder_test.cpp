@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -136,6 +137,31 @@ TEST_F(SpriteRendererTest, TheBudgetOfADensityRefusesSpritesOnceSpent) {
     EXPECT_GT(gfx_load_sprite("/assets/budget/c.png", 8, 8), 0);
     EXPECT_EQ(gfx_load_sprite("/assets/budget/d.png", 8, 8), 0);
     unsetenv("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS");
+    gfx_sprite_limits_forget();
+}
+
+// A window that changes again while its sprites decode ends the decodes
+// asked for the size it left rather than waiting for them: here decoders
+// that would spin for seconds, until their CPU limit, are ended at once.
+TEST_F(SpriteRendererTest, DecodesForARasterNoLongerAskedAreEnded) {
+    setenv("KAVRIN_GFX_SPRITE_DECODER", WOLDRUN_BINARY_DIR "/woldrun_misbehaving_decoder", 1);
+    gfx_sprite_limits_forget();
+    const std::string file = asset_file("ended/a.png");
+    write_solid_png(file, 4, 4, Rgba{0, 0, 255, 255});
+    const int32_t h = gfx_load_sprite("/assets/ended/a.png", 8, 8);
+    ASSERT_GT(h, 0);
+    write_text_file(file, "misbehave:spin\n");
+    const auto began = std::chrono::steady_clock::now();
+    gfx_state()->sprite_raster_ratio = GfxRatio{2, 1};
+    gfx_sprites_mark_dirty();
+    ASSERT_NE(gfx_sprite_from_handle(h)->decode, nullptr);
+    gfx_state()->sprite_raster_ratio = GfxRatio{3, 1};
+    gfx_sprites_mark_dirty();
+    gfx_sprites_release_all();
+    const auto took = std::chrono::steady_clock::now() - began;
+    // A spinning decoder runs for its whole CPU limit, 3 s or more.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    unsetenv("KAVRIN_GFX_SPRITE_DECODER");
     gfx_sprite_limits_forget();
 }
 
