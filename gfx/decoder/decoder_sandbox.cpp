@@ -11,6 +11,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Calls that make, remove or rename a file, or change one by its name.
 constexpr int kFileChanges[] = {
     SCMP_SYS(creat),      SCMP_SYS(mkdir),      SCMP_SYS(mkdirat),   SCMP_SYS(mknod),     SCMP_SYS(mknodat),
@@ -23,7 +35,8 @@ constexpr int kFileChanges[] = {
 };
 
 // Calls that reach out of the process: the network, other programs, other
-// processes' memory and the kernel's facilities for mounting and tracing.
+// processes' memory and the kernel's facilities for mounting and
+// observing.
 constexpr int kReachingOut[] = {
     SCMP_SYS(socket),    SCMP_SYS(socketpair), SCMP_SYS(execve),     SCMP_SYS(execveat),
     SCMP_SYS(fork),      SCMP_SYS(vfork),      SCMP_SYS(tkill),      SCMP_SYS(pidfd_send_signal),
@@ -79,6 +92,9 @@ int32_t decoder_enter_sandbox() {
                                 SCMP_A0(SCMP_CMP_NE, self)) == 0;
     ok = ok && seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(rt_tgsigqueueinfo), 1,
                                 SCMP_A0(SCMP_CMP_NE, self)) == 0;
+    // The leak checker stops the decoder's own threads with ptrace at its
+    // exit; without the sanitizers nothing in the decoder traces anything.
+    if (!kSanitized) ok = ok && add(ctx, SCMP_SYS(ptrace));
     ok = ok && seccomp_load(ctx) == 0;
     seccomp_release(ctx);
     return ok ? 1 : 0;
