@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/png_peak.h"
-#include "gfx/png_rows.h"
+#include "gfx/decoder/png_peak.h"
+#include "gfx/decoder/png_rows.h"
 #include "tests/gfx/png_test_support.h"
 
 namespace {

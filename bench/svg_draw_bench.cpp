@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/dearest_svgs.h"
-#include "gfx/svg_raster.h"
+#include "gfx/decoder/svg_raster.h"
 
 namespace {
 

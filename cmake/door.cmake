@@ -13,6 +13,10 @@
 # UTF-8 rules and the FNV-1a name hash (the cached text) and the temporary
 # files that a replacing write goes through (the image writers); the frame
 # pump reaches graphics as a hook the host installs.
+#
+# The sprite decoder (gfx/decoder/ with the SVG check in gfx/svg/) is a
+# program of its own that the host starts: its files include only each
+# other; the host may include its headers (the protocol it speaks).
 
 function(woldrun_check_door side)
     set(sources ${ARGN})
@@ -21,7 +25,13 @@ function(woldrun_check_door side)
         foreach(line IN LISTS lines)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
             set(ok FALSE)
-            if(side STREQUAL "game")
+            if(side STREQUAL "decoder")
+                # The decoder is a program of its own: it includes only its
+                # own files and the SVG check, never the host's or the game's.
+                if(inc MATCHES "^gfx/(decoder|svg)/")
+                    set(ok TRUE)
+                endif()
+            elseif(side STREQUAL "game")
                 if(inc MATCHES "^(game/|guest_runtime/|gfx/writer/|host/guest_api/)" OR
                    inc STREQUAL "gfx/render_contract.h")
                     set(ok TRUE)

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "gfx/png_peak.h"
-#include "gfx/png_rows.h"
+#include "gfx/decoder/png_peak.h"
+#include "gfx/decoder/png_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PngRowsCount count{};

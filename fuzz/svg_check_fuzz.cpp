@@ -18,7 +18,7 @@
 
 #include "gfx/svg/svg_check.h"
 
-#include "gfx/svg_raster.h"
+#include "gfx/decoder/svg_raster.h"
 
 namespace {
 

@@ -158,6 +158,21 @@ int SDLCALL watch_thread(void* data) {
     return 0;
 }
 
+// The file's bytes are no longer the ones the record's bake read: another
+// modification time (to the nanosecond), size or inode, as long as the
+// file is not older than the bake (a copy of an older version put back is
+// left alone). A rewrite within the second of the bake, or while it baked,
+// is a change.
+bool file_changed_since_bake(const SpriteRecord* r) {
+    struct stat st;
+    if (stat(r->path, &st) != 0 || st.st_mtim.tv_sec == 0) return false;
+    const int64_t seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    const int64_t nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    if (seconds < r->source_time || (seconds == r->source_time && nanoseconds < r->source_nanoseconds)) return false;
+    return seconds != r->source_time || nanoseconds != r->source_nanoseconds ||
+           static_cast<uint64_t>(st.st_size) != r->source_bytes || static_cast<uint64_t>(st.st_ino) != r->source_inode;
+}
+
 }  // namespace
 
 int32_t gfx_asset_watch_start() {
@@ -207,19 +222,41 @@ void gfx_asset_watch_stop() {
 int32_t gfx_asset_watch_running() { return g_thread != nullptr ? 1 : 0; }
 int32_t gfx_asset_watch_joined() { return g_joined; }
 
+namespace {
+
+// Re-bakes started by earlier polls, taken once their decodes are over;
+// the old image is drawn until then.
+int32_t g_pending = 0;
+
+void finish_ready_rebakes() {
+    int32_t pending = 0;
+    for (int32_t i = 0; i < gfx_sprite_capacity(); ++i) {
+        SpriteRecord* const r = gfx_sprite_record(i);
+        if (!r->in_use || !r->watch_pending) continue;
+        if (!gfx_rebake_changed_ready(r)) {
+            pending += 1;
+            continue;
+        }
+        if (gfx_rebake_finish_changed(r) == GFX_REBAKE_FAILED) log_info("gfx_watch: reload failed for %s", r->path);
+    }
+    g_pending = pending;
+}
+
+}  // namespace
+
 void gfx_watch() {
+    if (g_pending > 0) finish_ready_rebakes();
     if (SDL_SetAtomicInt(&g_changed, 0) == 0) return;
     for (int32_t i = 0; i < gfx_sprite_capacity(); ++i) {
         SpriteRecord* const r = gfx_sprite_record(i);
         // A dirty record is baked again when next drawn, where a failure
         // is remembered with the file it failed on; baking it here as well
         // would refuse a changed file twice.
-        if (!r->in_use || r->path == nullptr || r->dirty) continue;
-        const int64_t t = gfx_asset_mtime(r->path);
-        if (t == 0 || t <= r->source_time) continue;
+        if (!r->in_use || r->path == nullptr || r->dirty || r->watch_pending) continue;
+        if (!file_changed_since_bake(r)) continue;
         // A refused file stays newer than the last good bake until it is
         // fixed; it is read again only once it changes, not at every
         // change elsewhere under the root.
-        if (gfx_rebake_changed_sprite(r) == GFX_REBAKE_FAILED) log_info("gfx_watch: reload failed for %s", r->path);
+        if (gfx_rebake_start_changed(r) == GFX_REBAKE_STARTED) g_pending += 1;
     }
 }

@@ -1,15 +1,13 @@
 // Baking a sprite: the pixel size at the current density, the limits on
-// what may be decoded, decoding (SDL_image's PNG decoder for PNG files, the
-// SVG rasteriser for .svg and for SVG text under a raster name, a PNG only
-// once its rows are known to end within its header's size) and the
-// commit into an atlas page. Pixels are premultiplied as decoded and turned
-// back to straight alpha, the form the page textures blend in, just before
-// the upload; the two roundings are the written ones, so a baked pixel is
-// reproducible bit for bit.
+// what may be decoded, decoding (in the sprite decoder process,
+// gfx/sprite_decoder.h) and the commit into an atlas page. Pixels are
+// premultiplied as decoded and turned back to straight alpha, the form the
+// page textures blend in, before the upload (the decoder does both for the
+// pixels it sends); the two roundings are the written ones, so a baked
+// pixel is reproducible bit for bit.
 #include "gfx/sprite_bake.h"
 
 #include <SDL3/SDL_log.h>
-#include <SDL3_image/SDL_image.h>
 
 #include <cerrno>
 #include <climits>
@@ -23,11 +21,7 @@
 #include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
 #include "gfx/gfx_state.h"
-#include "gfx/png_peak.h"
-#include "gfx/png_rows.h"
-#include "gfx/sprite_content.h"
-#include "gfx/svg/svg_check.h"
-#include "gfx/svg_raster.h"
+#include "gfx/sprite_decoder.h"
 #include "host/log.h"
 
 namespace {
@@ -64,91 +58,9 @@ uint64_t current_file_size(const char* path) {
     return gfx_asset_file_size(path, &size) == ASSET_FILE_OK ? size : 0;
 }
 
-// A source is decoded whole before it is scaled to its raster, so what a
-// file's header declares is bounded before any decoding: by the sprite
-// limits, but never below their defaults, since a source larger than its
-// raster is scaled down and lowered raster limits must not refuse the
-// sources that always loaded.
-constexpr int64_t kDecodeDimensionFloor = 16384;
-constexpr int64_t kDecodePixelsFloor = 16777216;
-
-bool declared_size_fits(uint32_t width, uint32_t height) {
+SpriteDecodeLimits decode_limits() {
     const SpriteLimits& l = limits();
-    const int64_t dimension = l.dimension > kDecodeDimensionFloor ? l.dimension : kDecodeDimensionFloor;
-    const int64_t pixels = l.pixels > kDecodePixelsFloor ? l.pixels : kDecodePixelsFloor;
-    // Anything past 31 bits is reported at its largest.
-    const int64_t w = width < INT32_MAX ? width : INT32_MAX;
-    const int64_t h = height < INT32_MAX ? height : INT32_MAX;
-    if (w > dimension || h > dimension) {
-        log_info("gfx_load_sprite: sprite_dimensions_exceeded requested=%dx%d limit=%d", static_cast<int>(w),
-                 static_cast<int>(h), static_cast<int>(dimension));
-        return false;
-    }
-    const uint64_t count = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-    if (count > static_cast<uint64_t>(pixels)) {
-        log_info("gfx_load_sprite: sprite_pixels_exceeded requested=%llu limit=%d",
-                 static_cast<unsigned long long>(count), static_cast<int>(pixels));
-        return false;
-    }
-    return true;
-}
-
-// The decoder buffers whatever the image data inflates to, so the rows
-// are inflated first, no further than the header declares; a PNG whose
-// rows go on past it, that no inflate reads, that the decoder would read
-// in another framing than the rows check, or whose image data starts with
-// an empty chunk, is refused with its line.
-bool rows_fit(const char* path, const uint8_t* file, uint64_t size) {
-    uint64_t declared = 0;
-    const PngRowsStatus rows = gfx_png_rows_fit(file, size, &declared);
-    if (rows == PNG_ROWS_FIT) return true;
-    const char* const why = rows == PNG_ROWS_PAST_HEADER ? "png-rows-past-header"
-                            : rows == PNG_ROWS_BAD_HEADER ? "png-bad-header"
-                            : rows == PNG_ROWS_FRAMING    ? "png-data-framing"
-                            : rows == PNG_ROWS_BLOCK_WORK ? "png-block-work"
-                            : rows == PNG_ROWS_EMPTY_IDAT ? "png-empty-idat"
-                                                          : "png-rows-unreadable";
-    log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
-             "content=%s declared_bytes=%llu",
-             path, why, static_cast<unsigned long long>(declared));
-    return false;
-}
-
-// The decoder holds its inflated rows, its picture and a pass at the
-// header's depth at once, and SDL and the sprite their copies after it: a
-// picture whose decode would hold more than the limit is refused, unread,
-// with its line. A header no decoder reads is the rows check's to name.
-bool decode_peak_fits(const char* path, const uint8_t* file, uint64_t size, int32_t width, int32_t height) {
-    const PngDecodePeak peak = gfx_png_decode_peak(file, size, static_cast<uint32_t>(width > 0 ? width : 0),
-                                                   static_cast<uint32_t>(height > 0 ? height : 0));
-    if (!peak.header_read || peak.peak <= kPngDecodePeakLimit) return true;
-    log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
-             "content=png-decode-memory predicted_bytes=%llu limit=%llu",
-             path, static_cast<unsigned long long>(peak.peak), static_cast<unsigned long long>(kPngDecodePeakLimit));
-    return false;
-}
-
-// An SVG picture drawn at exactly the raster size by the one SVG reader
-// that also measures SVG sprites, then premultiplied; null on failure, with
-// the line on standard error. A document that is not a drawing of counted
-// shapes is refused before librsvg sees it, with a line saying why whether
-// or not sprite logging is on: a replaced sprite file is worth knowing of.
-uint8_t* bake_svg_bytes(const char* path, const uint8_t* bytes, uint64_t size, int32_t width, int32_t height) {
-    // No bytes is a file that could not be read, said as such already; it
-    // fails below as it always has.
-    uint8_t* pixels = nullptr;
-    const char* refused = nullptr;
-    if (!svg_rasterize_checked(bytes, size, width, height, &pixels, &refused)) {
-        if (refused != nullptr && bytes != nullptr && size > 0) {
-            log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-svg path=%s reason=%s",
-                     path, refused);
-            return nullptr;
-        }
-        fprintf(stderr, "bake_svg_to_rgba_sized: failed to parse %s\n", path);
-        return nullptr;
-    }
-    premultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
-    return pixels;
+    return SpriteDecodeLimits{l.file_bytes, l.dimension, l.pixels};
 }
 
 double usable_multiplier(double m) { return std::isfinite(m) && m >= 1.0 ? m : 1.0; }
@@ -203,7 +115,44 @@ int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height)
     return 1;
 }
 
-void gfx_sprite_limits_forget() { g_limits = SpriteLimits{}; }
+void gfx_start_sprite_decode(SpriteRecord* record) {
+    if (record == nullptr || record->path == nullptr) return;
+    const double m = usable_multiplier(record->sampling_multiplier);
+    const int32_t width = gfx_sprite_raster_size(record->logical_width, m);
+    const int32_t height = gfx_sprite_raster_size(record->logical_height, m);
+    const int32_t svg = is_svg_path(record->path) ? 1 : 0;
+    if (record->decode != nullptr) {
+        // The same decode is under way; one for a raster asked before (the
+        // window changed again meanwhile) is ended.
+        if (gfx_decode_sprite_asks(record->decode, record->path, width, height, svg) &&
+            gfx_decode_sprite_current(record->decode)) {
+            return;
+        }
+        gfx_drop_sprite_decode(record);
+    }
+    // Only what the bake's own check would pass, so that its lines are
+    // written by the bake, once.
+    const SpriteLimits& l = limits();
+    uint64_t file_size = 0;
+    if (width <= 0 || height <= 0 || width > l.dimension || height > l.dimension ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(l.pixels) ||
+        gfx_asset_file_size(record->path, &file_size) != ASSET_FILE_OK ||
+        file_size > static_cast<uint64_t>(l.file_bytes)) {
+        return;
+    }
+    record->decode = gfx_decode_sprite_begin(record->path, width, height, svg, decode_limits());
+}
+
+void gfx_drop_sprite_decode(SpriteRecord* record) {
+    if (record == nullptr) return;
+    gfx_decode_sprite_discard(record->decode);
+    record->decode = nullptr;
+}
+
+void gfx_sprite_limits_forget() {
+    g_limits = SpriteLimits{};
+    gfx_sprite_decoder_forget();
+}
 
 void premultiply_rgba(uint8_t* pixels, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) {
@@ -227,105 +176,12 @@ void unpremultiply_rgba(uint8_t* pixels, uint64_t count) {
 }
 
 uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t height, SpriteSource* source) {
-    *source = SpriteSource{};
-    uint8_t* file = nullptr;
-    uint64_t size = 0;
-    const AssetFileStatus read = gfx_read_asset_file(path, static_cast<uint64_t>(limits().file_bytes), &file, &size);
-    if (read != ASSET_FILE_OK) {
-        fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path,
-                read == ASSET_FILE_TOO_LARGE ? "the file is larger than the sprite file limit"
-                                             : "not a readable regular file");
-        return nullptr;
-    }
-    // The content, not the name, decides how a raster-named file is read:
-    // SVG text goes to the SVG reader, which measures and draws it at the
-    // raster size; a PNG only to the PNG decoder, once the size its header
-    // declares is known to fit; anything else to nothing.
-    const SpriteContent content = gfx_sprite_content(file, size);
-    if (content.kind == SPRITE_CONTENT_SVG) {
-        uint8_t* const pixels = bake_svg_bytes(path, file, size, width, height);
-        free(file);
-        return pixels;
-    }
-    if (content.kind != SPRITE_CONTENT_PNG) {
-        log_info("Kavrin resource preparation: kind=sprite event=refused status=unsupported-content path=%s "
-                 "content=%s",
-                 path, content.refused);
-        free(file);
-        return nullptr;
-    }
-    if (!declared_size_fits(content.png_width, content.png_height) ||
-        !decode_peak_fits(path, file, size, width, height) || !rows_fit(path, file, size)) {
-        free(file);
-        return nullptr;
-    }
-    SDL_IOStream* const io = SDL_IOFromConstMem(file, static_cast<size_t>(size));
-    SDL_Surface* const loaded = io != nullptr ? IMG_LoadPNG_IO(io) : nullptr;
-    if (io != nullptr) SDL_CloseIO(io);
-    free(file);
-    if (loaded == nullptr) {
-        fprintf(stderr, "bake_raster_to_rgba_sized: IMG_Load failed for %s: %s\n", path, SDL_GetError());
-        return nullptr;
-    }
-    SDL_Surface* const rgba = SDL_ConvertSurface(loaded, SDL_PIXELFORMAT_ABGR8888);
-    SDL_DestroySurface(loaded);
-    if (rgba == nullptr) {
-        fprintf(stderr, "bake_raster_to_rgba_sized: SDL_ConvertSurface failed for %s: %s\n", path, SDL_GetError());
-        return nullptr;
-    }
-    const int32_t n = rgba->w;
-    const int32_t m = rgba->h;
-    if (n < 1 || m < 1) {
-        fprintf(stderr, "bake_raster_to_rgba_sized: invalid raster size %dx%d in %s\n", n, m, path);
-        SDL_DestroySurface(rgba);
-        return nullptr;
-    }
-    source->width = n;
-    source->height = m;
-    source->decoded_bytes = static_cast<uint64_t>(n) * static_cast<uint64_t>(m) * 4u;
-    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
-    uint8_t* const canvas =
-        width > 0 && height > 0 && bytes <= SIZE_MAX ? static_cast<uint8_t*>(calloc(static_cast<size_t>(bytes), 1))
-                                                      : nullptr;
-    if (canvas == nullptr) {
-        fprintf(stderr, "bake_raster_to_rgba_sized: OOM allocating %d x %d buffer for %s\n", width, height, path);
-        SDL_DestroySurface(rgba);
-        *source = SpriteSource{};
-        return nullptr;
-    }
-    const float sx = static_cast<float>(width) / static_cast<float>(n);
-    const float sy = static_cast<float>(height) / static_cast<float>(m);
-    const float s = sx < sy ? sx : sy;
-    source->enlarged = s > 1.0f ? 1 : 0;
-    auto drawn = [](float extent, int32_t limit) {
-        int32_t d = static_cast<int32_t>(ceilf(extent));
-        d = d > 1 ? d : 1;
-        return d < limit ? d : limit;
-    };
-    const int32_t dw = drawn(static_cast<float>(n) * s, width);
-    const int32_t dh = drawn(static_cast<float>(m) * s, height);
-    const int32_t ox = (width - dw) / 2;
-    const int32_t oy = (height - dh) / 2;
-    const uint8_t* const src = static_cast<const uint8_t*>(rgba->pixels);
-    for (int32_t r = 0; r < dh; ++r) {
-        int32_t sr = static_cast<int32_t>(static_cast<float>(r) / s);
-        sr = sr < 0 ? 0 : (sr > m - 1 ? m - 1 : sr);
-        const uint8_t* const row = src + static_cast<size_t>(sr) * static_cast<size_t>(rgba->pitch);
-        uint8_t* const out = canvas + (static_cast<size_t>(oy + r) * static_cast<size_t>(width) + ox) * 4u;
-        if (s == 1.0f) {
-            // Column c is source column c: the row as it is.
-            memcpy(out, row, static_cast<size_t>(dw) * 4u);
-            continue;
-        }
-        for (int32_t c = 0; c < dw; ++c) {
-            int32_t sc = static_cast<int32_t>(static_cast<float>(c) / s);
-            sc = sc < 0 ? 0 : (sc > n - 1 ? n - 1 : sc);
-            memcpy(out + static_cast<size_t>(c) * 4u, row + static_cast<size_t>(sc) * 4u, 4);
-        }
-    }
-    SDL_DestroySurface(rgba);
-    premultiply_rgba(canvas, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
-    return canvas;
+    SpriteFileIdentity identity{};
+    uint8_t* const pixels = gfx_decode_sprite(path, width, height, 0, decode_limits(), source, &identity);
+    // Premultiplying what the decoder rounded gives the premultiplied
+    // pixels back exactly.
+    if (pixels != nullptr) premultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    return pixels;
 }
 
 namespace {
@@ -345,14 +201,15 @@ int32_t every_pixel_opaque(const uint8_t* pixels, uint64_t count) {
 
 int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logical_width,
                           int32_t logical_height, uint8_t* pixels, int32_t width, int32_t height,
-                          int32_t required_width, int32_t required_height, const SpriteSource* source) {
+                          int32_t required_width, int32_t required_height, const SpriteSource* source,
+                          int32_t straight) {
     const int32_t replace = record->raster_width > 0 && record->raster_height > 0;
     const GfxState* const g = gfx_state();
     if (g->renderer == nullptr || pixels == nullptr) {
         free(pixels);
         return 0;
     }
-    unpremultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    if (!straight) unpremultiply_rgba(pixels, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
 
     const AtlasPage* const old_page =
         record->page >= 0 && record->page < gfx_atlas_page_count() ? gfx_atlas_page(record->page) : nullptr;
@@ -491,23 +348,36 @@ int32_t gfx_bake_sprite(SpriteRecord* record, const char* path, int32_t logical_
     const int32_t height = gfx_sprite_raster_size(logical_height, m);
     if (!gfx_check_sprite_limits(path, width, height)) return 0;
     SpriteSource source{};
+    SpriteFileIdentity identity{};
+    const int32_t svg = is_svg_path(path) ? 1 : 0;
+    // A decode started ahead for this very bake of this very file is
+    // taken; one started for another raster (the density changed again
+    // since) or before the file changed is dropped.
+    SpriteDecodeJob* const ahead = record->decode;
+    record->decode = nullptr;
     uint8_t* pixels = nullptr;
-    if (is_svg_path(path)) {
-        uint8_t* bytes = nullptr;
-        uint64_t size = 0;
-        gfx_read_asset_file(path, static_cast<uint64_t>(limits().file_bytes), &bytes, &size);
-        pixels = bake_svg_bytes(path, bytes, size, width, height);
-        free(bytes);
+    if (gfx_decode_sprite_asks(ahead, path, width, height, svg) && gfx_decode_sprite_current(ahead)) {
+        pixels = gfx_decode_sprite_end(ahead, &source, &identity);
     } else {
-        pixels = bake_raster_to_rgba_sized(path, width, height, &source);
+        gfx_decode_sprite_discard(ahead);
+        pixels = gfx_decode_sprite(path, width, height, svg, decode_limits(), &source, &identity);
     }
     if (pixels == nullptr) {
         log_info("gfx_load_sprite: failed to bake %s at logical=%dx%d raster=%dx%d", path, logical_width,
                  logical_height, width, height);
         return 0;
     }
-    return gfx_commit_sprite(record, path, logical_width, logical_height, pixels, width, height, width, height,
-                             &source);
+    if (!gfx_commit_sprite(record, path, logical_width, logical_height, pixels, width, height, width, height,
+                           &source, 1)) {
+        return 0;
+    }
+    // The file as the decoder read it, looked at before it was read: a
+    // change made while it was decoded is a change the watch sees.
+    record->source_time = identity.seconds;
+    record->source_nanoseconds = identity.nanoseconds;
+    record->source_bytes = identity.bytes;
+    record->source_inode = identity.inode;
+    return 1;
 }
 
 int32_t gfx_raise_sampling_multiplier(SpriteRecord* record, double m) {

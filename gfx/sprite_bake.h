@@ -22,6 +22,13 @@ int64_t gfx_sprite_env_integer(const char* name, int64_t fallback, int64_t min, 
 // 1 when a raster of width x height from the file at path is within the
 // KAVRIN_GFX_MAX_SPRITE_* limits (read once); 0 with a log line when not.
 int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height);
+// Starts the decode a bake of the record at its current raster would make,
+// side by side with others, for its next bake to take; nothing when the
+// same one is pending or the bake's limits would refuse it. A pending one
+// for another raster or an older file is ended.
+void gfx_start_sprite_decode(SpriteRecord* record);
+// Ends a pending decode of the record and drops it.
+void gfx_drop_sprite_decode(SpriteRecord* record);
 // Forgets the limits so that a later start-up reads them again.
 void gfx_sprite_limits_forget();
 
@@ -30,12 +37,14 @@ void gfx_sprite_limits_forget();
 // (with a line on standard error).
 uint8_t* bake_raster_to_rgba_sized(const char* path, int32_t width, int32_t height, SpriteSource* source);
 
-// Puts premultiplied pixels into the record's atlas allocation (reused when
+// Puts premultiplied pixels (or, when `straight`, pixels already turned
+// back to straight alpha) into the record's atlas allocation (reused when
 // it fits) or a new one, and fills the record. Takes the pixels in every
 // case. 1, or 0 with the record's previous bake kept.
 int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logical_width,
                           int32_t logical_height, uint8_t* pixels, int32_t width, int32_t height,
-                          int32_t required_width, int32_t required_height, const SpriteSource* source);
+                          int32_t required_width, int32_t required_height, const SpriteSource* source,
+                          int32_t straight = 0);
 
 // KAVRIN_GFX_LOG_SPRITES (read once): 1 when its first character is '1'.
 int32_t gfx_sprite_logging();

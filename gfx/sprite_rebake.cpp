@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "gfx/gfx_state.h"
+#include "gfx/sprite_bake.h"
+#include "gfx/sprite_decoder.h"
 
 namespace {
 
@@ -80,4 +82,38 @@ int32_t gfx_rebake_changed_sprite(SpriteRecord* record) {
     // The record stays clean on a failure, drawn as it was; no drawing
     // frame (they count from 1) has looked at the file for it yet.
     return bake_or_remember(record, now, 0) ? GFX_REBAKE_BAKED : GFX_REBAKE_FAILED;
+}
+
+void gfx_rebake_start_decode(SpriteRecord* record) {
+    if (record == nullptr || !record->in_use || record->path == nullptr) return;
+    SpriteRebakeFailure now = asked_now(record);
+    const SpriteRebakeFailure& last = record->rebake;
+    if (last.failed && same_ask(last, now)) {
+        look_at_file(record->path, &now);
+        if (same_file(last, now)) return;
+    }
+    gfx_start_sprite_decode(record);
+}
+
+int32_t gfx_rebake_start_changed(SpriteRecord* record) {
+    if (record == nullptr || record->path == nullptr) return GFX_REBAKE_NOT_TRIED;
+    SpriteRebakeFailure now = asked_now(record);
+    look_at_file(record->path, &now);
+    const SpriteRebakeFailure& last = record->rebake;
+    if (last.failed && same_ask(last, now) && same_file(last, now)) return GFX_REBAKE_NOT_TRIED;
+    record->watch_ask = now;
+    record->watch_pending = 1;
+    gfx_start_sprite_decode(record);
+    return GFX_REBAKE_STARTED;
+}
+
+int32_t gfx_rebake_changed_ready(const SpriteRecord* record) {
+    return record != nullptr && record->watch_pending && gfx_decode_sprite_done(record->decode) ? 1 : 0;
+}
+
+int32_t gfx_rebake_finish_changed(SpriteRecord* record) {
+    if (record == nullptr || !record->watch_pending) return GFX_REBAKE_NOT_TRIED;
+    record->watch_pending = 0;
+    if (record->dirty || record->path == nullptr) return GFX_REBAKE_NOT_TRIED;
+    return bake_or_remember(record, record->watch_ask, 0) ? GFX_REBAKE_BAKED : GFX_REBAKE_FAILED;
 }

@@ -30,3 +30,19 @@ constexpr int32_t GFX_REBAKE_NOT_TRIED = -1;   // the same bake of the same file
 // before at the same raster and density. A failure keeps the image baked
 // before it and writes its refusal lines once per change of the file.
 int32_t gfx_rebake_changed_sprite(SpriteRecord* record);
+
+// The same in two steps, so that the game goes on drawing the old image
+// while the file is decoded: the start (GFX_REBAKE_STARTED, or
+// GFX_REBAKE_NOT_TRIED for a file that failed before as it is), then, once
+// gfx_rebake_changed_ready, the bake that takes the decode.
+constexpr int32_t GFX_REBAKE_STARTED = 2;
+int32_t gfx_rebake_start_changed(SpriteRecord* record);
+int32_t gfx_rebake_changed_ready(const SpriteRecord* record);
+// GFX_REBAKE_BAKED or GFX_REBAKE_FAILED; GFX_REBAKE_NOT_TRIED when the
+// record became dirty meanwhile (its next drawing bakes it).
+int32_t gfx_rebake_finish_changed(SpriteRecord* record);
+
+// Starts, side by side with others, the decode a re-bake of the record
+// would make now (unless the same re-bake failed before on the same file),
+// for that re-bake to take: a window change re-bakes every sprite at once.
+void gfx_rebake_start_decode(SpriteRecord* record);

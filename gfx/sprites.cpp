@@ -15,6 +15,7 @@
 #include "gfx/atlas.h"
 #include "gfx/gfx_state.h"
 #include "gfx/sprite_bake.h"
+#include "gfx/sprite_rebake.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
 
@@ -196,6 +197,7 @@ void gfx_release_sprite(int32_t handle) {
     if (r->texture != nullptr && page != nullptr && page->texture == r->texture) {
         gfx_atlas_free(r->page, r->padded_x, r->padded_y, r->padded_width, r->padded_height);
     }
+    gfx_drop_sprite_decode(r);
     free(r->path);
     const uint32_t generation = r->generation;
     memset(r, 0, sizeof *r);
@@ -252,6 +254,11 @@ void gfx_sprites_mark_dirty() {
         SpriteRecord* const r = &g_table.records[i];
         if (r->in_use && r->logical_width > 0 && r->logical_height > 0) r->dirty = 1;
     }
+    // Their decodes start now, side by side; each re-bake takes its own.
+    for (int32_t i = 0; i < g_table.capacity; ++i) {
+        SpriteRecord* const r = &g_table.records[i];
+        if (r->in_use && r->dirty) gfx_rebake_start_decode(r);
+    }
 }
 
 void gfx_sprites_invalidate() {
@@ -268,6 +275,10 @@ void gfx_sprites_invalidate() {
 int32_t gfx_sprites_restore(const char* reason_name) {
     const GfxState* const g = gfx_state();
     int32_t ok = 1;
+    for (int32_t i = 0; i < g_table.capacity; ++i) {
+        SpriteRecord* const r = &g_table.records[i];
+        if (r->in_use && r->path != nullptr) gfx_start_sprite_decode(r);
+    }
     for (int32_t i = 0; i < g_table.capacity; ++i) {
         SpriteRecord* const r = &g_table.records[i];
         if (!r->in_use || r->path == nullptr) continue;
@@ -288,7 +299,10 @@ int32_t gfx_sprites_restore(const char* reason_name) {
 }
 
 void gfx_sprites_release_all() {
-    for (int32_t i = 0; i < g_table.capacity; ++i) free(g_table.records[i].path);
+    for (int32_t i = 0; i < g_table.capacity; ++i) {
+        gfx_drop_sprite_decode(&g_table.records[i]);
+        free(g_table.records[i].path);
+    }
     free(g_table.records);
     g_table = SpriteTable{};
     gfx_sprite_limits_forget();

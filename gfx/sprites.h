@@ -59,7 +59,10 @@ struct SpriteRecord {
     float uv_top;
     float uv_right;
     float uv_bottom;
-    int64_t source_time;        // file modification time (s) at the bake
+    int64_t source_time;        // file modification time (s) at the bake, looked at before it was read
+    int64_t source_nanoseconds; // and the rest of the file's identity then: a rewrite within the same
+    uint64_t source_bytes;      // second, or a replacement, changes one of these
+    uint64_t source_inode;
     SDL_Texture* texture;       // the page's texture at bake time (not owned)
     int32_t opaque;             // 1: every pixel of the baked image has alpha 255
     uint32_t bake_serial;       // names the last bake among all bakes of the process: the pixels
@@ -72,6 +75,9 @@ struct SpriteRecord {
     uint32_t renderer_generation;  // renderer_generation at the last bake
     int32_t retired;            // 1: the generation wrapped; never used again
     SpriteRebakeFailure rebake;  // the last failed re-bake; cleared by a good bake
+    struct SpriteDecodeJob* decode;  // a re-bake's decode started ahead of it; null when none
+    int32_t watch_pending;      // 1: the watch started a re-bake of the changed file, taken once decoded
+    SpriteRebakeFailure watch_ask;  // what that re-bake asked, and the file as it stood then
 };
 
 // Loads the sprite file at path (an asset path) at the given logical size,

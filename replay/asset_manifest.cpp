@@ -7,7 +7,7 @@
 
 #include "gfx/asset_file.h"
 #include "gfx/fonts.h"
-#include "gfx/svg_raster.h"
+#include "gfx/decoder/svg_raster.h"
 #include "replay/build_identity.h"
 
 namespace {

@@ -90,6 +90,8 @@ packages=(
     libcjson-dev libstb-dev librsvg2-dev libpng-dev zlib1g-dev
     # OpenSSL's libcrypto: the benchmarks' reference SHA-256, never linked into the game
     libssl-dev
+    # the sprite decoder's system-call filter
+    libseccomp-dev
     # headless display and input for the GUI tests
     xvfb xauth xdotool
     # a free TrueType font for the font tests

@@ -41,6 +41,8 @@ for run in "${runs[@]}"; do
     rm -rf "$work/game" "$work/data"
     mkdir -p "$work/game"
     cp "$exe" "$work/game/woldrun"
+    # A build from before the sprite decoder has none to copy.
+    cp "$(dirname "$exe")/woldrun_sprite_decoder" "$work/game/" 2>/dev/null || true
     cp -R "$(dirname "$exe")/app" "$work/game/app"
     generated="$work/game/app/assets/generated"
     targets=("$generated/$sprite")
@@ -60,7 +62,8 @@ for run in "${runs[@]}"; do
     seconds="$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0;
         for (i = 1; i <= n; ++i) s = s * 60 + t[i]; printf "%.1f", s }' "$work/time")"
     peak_mb="$(awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$work/time")"
-    words="$(sed -n 's/.*event=refused status=unsupported-svg .*reason=\([a-z-]*\)$/\1/p' "$work/stderr" |
+    words="$(sed -n -e 's/.*event=refused status=unsupported-svg .*reason=\([a-z-]*\)$/\1/p' \
+        -e 's/.*event=refused status=decoder-refused .*reason=\([a-z-]*\) .*/\1/p' "$work/stderr" |
         sort | uniq -c | awk '{ printf "%s%s(%d)", sep, $2, $1; sep = "," }')"
     echo "$kind $sprite $window $seconds $peak_mb $status ${words:--}"
 done

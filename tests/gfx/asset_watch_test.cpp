@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "gfx/sprite_bake.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 
@@ -234,6 +235,55 @@ TEST_F(AssetWatchTest, ARefusedFileIsTriedOncePerChange) {
     EXPECT_EQ(r->rebake.failed, 0);
     EXPECT_EQ(drawn(h), blue);
     EXPECT_EQ(log.count_starting(refused), 2);
+}
+
+// A changed file is decoded while the game goes on drawing the old image:
+// polls return at once while its decoder works, here one that spins until
+// its CPU limit ends it; the refusal comes once it has, with the old image
+// kept.
+TEST_F(AssetWatchTest, TheOldImageIsDrawnWhileTheChangedFileDecodes) {
+    setenv("KAVRIN_GFX_SPRITE_DECODER", WOLDRUN_BINARY_DIR "/woldrun_misbehaving_decoder", 1);
+    gfx_sprite_limits_forget();
+    const Rgba red{255, 0, 0, 255};
+    const std::string file = asset_file("watch-slow/a.png");
+    write_solid_png(file, 4, 4, red);
+    const int32_t h = gfx_load_sprite("/assets/watch-slow/a.png", 10, 10);
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(gfx_asset_watch_start(), 1);
+    LogCapture log;
+    const std::string temp = file + ".new";
+    write_text_file(temp, "misbehave:spin\n");
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    const utimbuf times{static_cast<time_t>(now + 100), static_cast<time_t>(now + 100)};
+    ASSERT_EQ(utime(temp.c_str(), &times), 0);
+    std::filesystem::rename(temp, file);
+    const std::string failed = "gfx_watch: reload failed for " + file;
+    int32_t polls = 0;
+    int64_t longest_ms = 0;
+    // For up to 60 s: the CPU limit is a few seconds, and a loaded machine
+    // stretches it on the wall clock.
+    for (int32_t i = 0; i < 6000 && log.count_starting(failed) == 0; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        gfx_watch();
+        const auto took = std::chrono::steady_clock::now() - before;
+        const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        if (log.count_starting(failed) == 0) {
+            longest_ms = ms > longest_ms ? ms : longest_ms;
+            polls += 1;
+            EXPECT_EQ(drawn(h), red);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    unsetenv("KAVRIN_GFX_SPRITE_DECODER");
+    gfx_sprite_limits_forget();
+    EXPECT_EQ(log.count_starting(failed), 1);
+    EXPECT_EQ(log.count_starting("Kavrin resource preparation: kind=sprite event=refused status=decoder-refused path=" +
+                                 file + " reason=decoder-time "),
+              1);
+    // The decoder spent seconds; the polls meanwhile each took a moment.
+    EXPECT_GT(polls, 10);
+    EXPECT_LT(longest_ms, 1000);
+    EXPECT_EQ(drawn(h), red);
 }
 
 }  // namespace

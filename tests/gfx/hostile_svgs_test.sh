@@ -25,8 +25,12 @@
 # attributes, inherited values of 150,000 and 300,000 bytes (a font family
 # given as an attribute and in a style, a reference to no element) and a
 # style sheet's declaration of 15,000. SVG text under a PNG's name whose inner
-# picture declares 20000 x 20000 is still drawn.
-# game runs: 3
+# picture declares 20000 x 20000 is still drawn. Documents within every cap
+# and budget that librsvg still spends many seconds on (506,730 distinct
+# attribute values, each interned in its global table; every budget near
+# its edge at once in 19 MB) are refused by the sprite decoder's CPU limit,
+# within it, in a run of their own.
+# game runs: 4
 set -u
 exe="$1"
 src="$2"
@@ -86,6 +90,13 @@ costly=(
     "sheet-declaration dog-run-2.png long-value"
     "huge-size sheep-walk-1.png huge-size"
 )
+# Refused by the decoder's limits rather than by the check: the HUD chrome's
+# slot, where the game would have spent 29 s on the table, and the title's
+# raster, the largest.
+limited=(
+    "atom-table hud-chrome.svg decoder-time"
+    "budgets-at-once title-aerial-20x9.png decoder-time"
+)
 # Drawn in every run, so that the pictures differ only by the refused files.
 nested="$assets/generated/wear-hoof-track.png"
 python3 "$src/tests/support/make_hostile_sprite.py" nested-svg "$nested"
@@ -122,6 +133,43 @@ if checked_run costly "$work/costly.bmp"; then
         passes=$((passes + 1))
     else
         fail "the menu differs from the one without the costly files"
+    fi
+fi
+
+# limit_refusals CASE...: passes for each case whose file the decoder's
+# limit refused with its word, within the limit (the hard CPU limit is a
+# second past the soft one).
+limit_refusals() {
+    local entry kind file word path line cpu limit
+    for entry in "$@"; do
+        read -r kind file word <<<"$entry"
+        path="$assets/generated/$file"
+        line="$(grep -F "Kavrin resource preparation: kind=sprite event=refused status=decoder-refused path=$path reason=$word " "$err")"
+        cpu="$(sed -n 's/.* cpu_ms=\([0-9]*\).*/\1/p' <<<"$line")"
+        limit="$(sed -n 's/.* limit_ms=\([0-9]*\).*/\1/p' <<<"$line")"
+        if [[ -n "$cpu" && -n "$limit" ]] && ((cpu <= limit + 1500)) &&
+            grep -qF "gfx_load_sprite: failed to bake $path " "$err"; then
+            passes=$((passes + 1))
+        else
+            fail "$kind: no refusal of $file naming $word within its limit"
+        fi
+    done
+}
+
+for entry in "${cases[@]}"; do
+    read -r kind file reason <<<"$entry"
+    rm -f "$assets/generated/$file"
+done
+for entry in "${limited[@]}"; do
+    read -r kind file word <<<"$entry"
+    make "$kind" "$assets/generated/$file"
+done
+if checked_run limited "$work/limited.bmp"; then
+    limit_refusals "${limited[@]}"
+    if cmp -s "$work/missing.bmp" "$work/limited.bmp"; then
+        passes=$((passes + 1))
+    else
+        fail "the menu differs from the one without the files refused by the decoder's limits"
     fi
 fi
 

@@ -1,4 +1,4 @@
-#include "gfx/png_rows.h"
+#include "gfx/decoder/png_rows.h"
 
 #include <SDL3/SDL.h>
 #include <SDL3_image/SDL_image.h>

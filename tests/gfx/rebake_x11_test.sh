@@ -25,6 +25,7 @@ err="$work/stderr"
 
 mkdir -p "$work/game"
 cp "$exe" "$work/game/woldrun"
+cp "$(dirname "$exe")/woldrun_sprite_decoder" "$work/game/"
 cp -R "$(dirname "$exe")/app" "$work/game/app"
 title="$work/game/app/assets/generated/title-aerial-20x9.png"
 python3 "$src/tests/support/make_hostile_svg.py" rebake-layers "$title"

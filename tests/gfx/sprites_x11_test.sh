@@ -20,6 +20,7 @@ pictures="$src/tests/gfx/sprite_pictures.py"
 
 mkdir -p "$work/game/app/assets"
 cp "$exe" "$work/game/woldrun"
+cp "$(dirname "$exe")/woldrun_sprite_decoder" "$work/game/"
 cp "$(dirname "$exe")"/app/assets/*.ttf "$work/game/app/assets/" 2>/dev/null
 python3 "$pictures" make "$work/game/app/assets/generated"
 

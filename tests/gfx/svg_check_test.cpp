@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gfx/svg/svg_css.h"
-#include "gfx/svg_raster.h"
+#include "gfx/decoder/svg_raster.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gfx/svg_raster.h"
+#include "gfx/decoder/svg_raster.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

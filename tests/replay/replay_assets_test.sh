@@ -24,6 +24,7 @@ fi
 package() {
     mkdir -p "$work/$1"
     cp "$exe" "$work/$1/woldrun"
+    cp "$bin/woldrun_sprite_decoder" "$work/$1/"
     cp -r "$bin/app" "$work/$1/app"
 }
 package same

@@ -13,6 +13,8 @@ game="$work/game/woldrun"
 assets="$work/game/app/assets"
 mkdir -p "$work/game"
 cp "$exe" "$game"
+# The game decodes its sprites in the decoder beside it.
+cp "$(dirname "$exe")/woldrun_sprite_decoder" "$work/game/"
 cp -R "$(dirname "$exe")/app" "$work/game/app"
 passes=0
 failures=0

@@ -65,6 +65,13 @@ Kinds:
                  4,000 rectangles
   huge-size      a root 1e37 inches wide, 9.6e38 pixels: past the largest
                  float the picture is fitted in
+  atom-table     3,990 groups of 127 attributes, each a distinct value of 8
+                 bytes (506,730, 8 MB): within every cap, and each interned
+                 by librsvg in a global table of 4,096 lists walked on every
+                 insert and every removal
+  budgets-at-once 3,900 groups, each with a style attribute at its cap of
+                 unknown declarations and 126 distinct values of 16 bytes
+                 (19 MB): near every budget's edge at once
 Each is SVG text starting with <svg (gzip aside), so that under a PNG's
 name it is read as SVG by its content."""
 import base64
@@ -236,6 +243,43 @@ def sheet_declaration(length=15000, rects=4000):
                whole(1600, 720))
 
 
+def distinct_value(i, width):
+    """The i-th of many distinct values of `width` lowercase letters, spread
+    over their range as random values would be: i times a constant prime to
+    26, modulo 26 ** width, is a different number for every i."""
+    h = (i * 0x9E3779B97F4A7C15) % (26 ** width)
+    out = bytearray()
+    for _ in range(width):
+        out.append(ord("a") + h % 26)
+        h //= 26
+    return bytes(out)
+
+
+def atom_table(groups=3990, values=127):
+    n = 0
+    body = []
+    for _ in range(groups):
+        attrs = []
+        for a in range(values):
+            attrs.append(b'a%d="%s"' % (a, distinct_value(n, 8)))
+            n += 1
+        body.append(b"<g " + b" ".join(attrs) + b"/>")
+    return svg(b"".join(body))
+
+
+def budgets_at_once(groups=3900, values=126):
+    style = (b"x:y;" * 512)[:2047]
+    n = 0
+    body = []
+    for _ in range(groups):
+        attrs = [b'style="' + style + b'"']
+        for a in range(values):
+            attrs.append(b'a%d="%s"' % (a, distinct_value(n, 16)))
+            n += 1
+        body.append(b"<g " + b" ".join(attrs) + b"/>")
+    return svg(b"".join(body))
+
+
 def use_fanout():
     body = b'<defs><rect id="l0" width="1" height="1"/>'
     for level in range(1, 11):
@@ -341,6 +385,8 @@ KINDS = {
     "inherited-style": lambda: inherited(b'style="font-family:' + b"a" * 150000 + b'"'),
     "missing-reference": lambda: inherited(b'fill="url(#' + b"a" * 300000 + b') #555"', 2000),
     "sheet-declaration": sheet_declaration,
+    "atom-table": atom_table,
+    "budgets-at-once": budgets_at_once,
     "huge-size": lambda: (b'<svg xmlns="http://www.w3.org/2000/svg" width="1e37in" height="10">'
                           b'<rect width="10" height="10" fill="green"/></svg>'),
 }

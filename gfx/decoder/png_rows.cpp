@@ -1,4 +1,4 @@
-#include "gfx/png_rows.h"
+#include "gfx/decoder/png_rows.h"
 
 #include <zlib.h>
 

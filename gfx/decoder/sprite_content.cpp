@@ -1,4 +1,4 @@
-#include "gfx/sprite_content.h"
+#include "gfx/decoder/sprite_content.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "gfx/png_peak.h"
+#include "gfx/decoder/png_peak.h"
 
 #include <cstring>
 
-#include "gfx/png_rows.h"
+#include "gfx/decoder/png_rows.h"
 
 namespace {
 

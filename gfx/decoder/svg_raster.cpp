@@ -8,7 +8,7 @@
 // loads no file the picture names (an <image> or a <use> of another file;
 // data: URLs still work), so a picture can neither reach outside the asset
 // root nor wait on a FIFO it names.
-#include "gfx/svg_raster.h"
+#include "gfx/decoder/svg_raster.h"
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/asset_file.h"
+#include "gfx/decoder/decoder_input.h"
 #include "gfx/svg/svg_check.h"
 
 namespace {
@@ -282,7 +282,7 @@ int32_t svg_rasterize_sized(const char* path, int32_t width, int32_t height, uin
                             int32_t* out_width, int32_t* out_height) {
     uint8_t* bytes = nullptr;
     uint64_t size = 0;
-    if (path != nullptr) gfx_read_asset_file(path, kSvgFileMaxBytes, &bytes, &size);
+    if (path != nullptr) decoder_read_path(path, kSvgFileMaxBytes, &bytes, &size);
     const int32_t ok = svg_rasterize_data(bytes, size, width, height, pixels, out_width, out_height);
     free(bytes);
     return ok;
