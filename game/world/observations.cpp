@@ -188,6 +188,21 @@ float min_spacing(int32_t flock) {
     return s;
 }
 
+// The same minimum the plain way: every pair's own root, in slot order.
+float min_spacing_every_root(int32_t flock) {
+    float s = kFar;
+    for (int32_t l = 0; l < flock; ++l) {
+        if (!observed(l)) continue;
+        for (int32_t q = l + 1; q < flock; ++q) {
+            if (!observed(q)) continue;
+            const float d = sqrt_newton(
+                distance_squared(app_world_sheep_x[l], app_world_sheep_y[l], app_world_sheep_x[q], app_world_sheep_y[q]));
+            if (s > d) s = d;
+        }
+    }
+    return s;
+}
+
 // Sums over the free sheep, in slot order.
 struct FreeSheepSums {
     int32_t count = 0;       // free sheep
@@ -360,9 +375,10 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
     return s;
 }
 
-void write_spread(int32_t flock, int32_t free_count, const FlockSpread& s, const MotionAxis& axis) {
+void write_spread(int32_t flock, int32_t free_count, const FlockSpread& s, const MotionAxis& axis,
+                  bool every_pair) {
     app_world_observations_cohesion_radius = s.radius_sum / static_cast<float>(free_count);
-    const float spacing = min_spacing(flock);
+    const float spacing = every_pair ? min_spacing_every_root(flock) : min_spacing(flock);
     if (spacing < kFar) app_world_observations_min_spacing = spacing;
     app_world_observations_mean_neighbor_distance = s.neighbor_sum;
     if (s.neighbor_count > 0) {
@@ -398,9 +414,7 @@ void write_dog_geometry(const FlockCentre& c, const MotionAxis& axis, const Floc
     }
 }
 
-}  // namespace
-
-void record_observation() {
+void record(bool every_pair) {
     clear_sample();
     const int32_t flock = world_sheep_limit();
     const FreeSheepSums sums = sum_free_sheep(flock);
@@ -409,8 +423,18 @@ void record_observation() {
         const FlockCentre centre = write_means(sums);
         const MotionAxis axis = write_motion_axis(centre);
         const FlockSpread spread = measure_spread(flock, centre, axis);
-        write_spread(flock, sums.count, spread, axis);
+        write_spread(flock, sums.count, spread, axis, every_pair);
         write_dog_geometry(centre, axis, spread);
     }
     push_sample();
+}
+
+}  // namespace
+
+void record_observation() {
+    record(false);
+}
+
+void record_observation_every_pair() {
+    record(true);
 }

@@ -6,3 +6,7 @@
 // Computes this tick's sample into app.world.observations and pushes it into
 // the ring.
 void record_observation();
+
+// The same sample with the nearest pair found as the plain scan finds it:
+// the root of every pair's distance, the least kept.
+void record_observation_every_pair();

@@ -323,6 +323,20 @@ void separate_intents(const ConstraintMap& constraints) {
     }
 }
 
+void separate_intents_every_pair(const ConstraintMap& constraints) {
+    const int32_t flock = world_sheep_limit();
+    PairSearch search;
+    for (int32_t s = 0; s < flock; ++s) {
+        search.touched[s] = 0;
+        search.at_rest[s] = 0;
+    }
+    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
+        bool moved = pairs_every_pair_from(flock, 0, 1, search.touched);
+        if (constrain_all(flock, search, constraints)) moved = true;
+        if (!moved) break;
+    }
+}
+
 void separate_intents() {
     ConstraintMap constraints;
     constraint_map_build(constraints);
