@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
@@ -143,6 +144,44 @@ TEST_F(WorldStepTest, ScriptedRunsAreBitReproducible) {
     EXPECT_EQ(digests[0], digests[1]);
     std::printf("world digest %016" PRIx64 "\n", digests[0]);
     EXPECT_EQ(digests[0], 0x4c5ff9224b43ffd2ull);
+}
+
+// The every-pair tick is the plain form of the step: the same scripted play
+// under both leaves the same world after every tick, on courses with fences,
+// carts, gates and barks, the largest course, small flocks and the full 500.
+TEST_F(WorldStepTest, EveryPairTickGivesTheSameWorldAfterEveryTick) {
+    struct Case {
+        int32_t course, sheep, ticks, bark_every;  // sheep > 0: the open field
+    };
+    const Case cases[] = {{0, 0, 900, 0},    {10, 0, 900, 0}, {16, 0, 900, 350}, {23, 0, 700, 0},
+                          {29, 0, 900, 300}, {29, 12, 400, 0}, {29, 20, 400, 0},  {29, 500, 250, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint64_t> digests[2];
+        for (int32_t model = 0; model < 2; ++model) {
+            SetUp();
+            if (c.sheep > 0) {
+                start_open_field(c.sheep);
+            } else {
+                start_level(c.course);
+            }
+            HerdingScript script;
+            script.bark_every = c.bark_every;
+            for (int32_t t = 0; t < c.ticks && app_ui_screen == UiScreen::playing; ++t) {
+                herding_input(script);
+                if (model == 0) {
+                    world_step();
+                } else {
+                    world_step_every_pair();
+                }
+                digests[model].push_back(world_digest());
+            }
+        }
+        ASSERT_EQ(digests[0].size(), digests[1].size()) << c.course << " " << c.sheep;
+        EXPECT_GT(digests[0].size(), 100u);
+        for (size_t t = 0; t < digests[0].size(); ++t) {
+            ASSERT_EQ(digests[0][t], digests[1][t]) << "course " << c.course << " sheep " << c.sheep << " tick " << t + 1;
+        }
+    }
 }
 
 }  // namespace
