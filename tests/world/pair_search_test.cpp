@@ -53,6 +53,12 @@ struct ListCopy {
         std::memcpy(head, app_world_grid_head, sizeof(head));
         std::memcpy(next, app_world_grid_next, sizeof(next));
     }
+    void put() const {
+        std::memcpy(app_world_neighbor_count, count, sizeof(count));
+        std::memcpy(app_world_neighbor_ids, ids, sizeof(ids));
+        std::memcpy(app_world_grid_head, head, sizeof(head));
+        std::memcpy(app_world_grid_next, next, sizeof(next));
+    }
     bool same(const ListCopy& o) const {
         return std::memcmp(count, o.count, sizeof(count)) == 0 && std::memcmp(ids, o.ids, sizeof(ids)) == 0 &&
                std::memcmp(head, o.head, sizeof(head)) == 0 && std::memcmp(next, o.next, sizeof(next)) == 0;
@@ -74,12 +80,20 @@ protected:
     // Neighbour lists both ways, the bucketed search first so that it
     // starts from whatever lists the world holds (last tick's, or broken
     // ones). Both leave the same lists behind when they agree.
+    // The bucketed search is also run on its own, as build_neighbor_lists
+    // leaves small flocks to the every-pair one.
     bool lists_agree() {
+        ListCopy before;
+        before.take();
+        build_neighbor_lists_bucketed();
+        ListCopy bucketed;
+        bucketed.take();
+        before.put();
         build_neighbor_lists();
         fast_lists_.take();
         build_neighbor_lists_every_pair();
         slow_lists_.take();
-        return fast_lists_.same(slow_lists_);
+        return fast_lists_.same(slow_lists_) && bucketed.same(slow_lists_);
     }
 
     // Separation both ways from the same intents; the bucketed result stays.
