@@ -48,18 +48,34 @@ inline bool pair_out_of_reach(const PairOffset& o) {
     return !(o.e < kNearBandSq);
 }
 
-// One pair (i before j in slot order) at offset o = pair_offset(i, j).
-PairEffect relax_pair(int32_t i, int32_t j, const PairOffset& o) {
-    const float dx = o.dx;
-    const float dy = o.dy;
-    const float e = o.e;
+// The root of a pair's square and the unit offset along which relax_pair
+// moves it: what it computes first, taken apart so that many pairs' roots
+// can be taken side by side. nx and ny are read only when the two do not
+// coincide.
+struct PairGeometry {
+    float dx;
+    float dy;
+    float e;
+    float d;
+    float nx;
+    float ny;
+};
+
+inline PairGeometry pair_geometry(const PairOffset& o) {
+    const float d = sqrt_newton(o.e);
+    return PairGeometry{o.dx, o.dy, o.e, d, o.dx / d, o.dy / d};
+}
+
+// One pair (i before j in slot order) at geometry g of pair_offset(i, j).
+PairEffect relax_pair(int32_t i, int32_t j, const PairGeometry& g) {
+    const float e = g.e;
     if (e < kOverlapSq) {
-        const float d = sqrt_newton(e);
+        const float d = g.d;
         float nx;
         float ny;
         if (e > kCoincidentSq) {
-            nx = dx / d;
-            ny = dy / d;
+            nx = g.nx;
+            ny = g.ny;
         } else {
             nx = app_world_sheep_identity[i] < app_world_sheep_identity[j] ? 1.0f : -1.0f;
             ny = 0.0f;
@@ -84,9 +100,8 @@ PairEffect relax_pair(int32_t i, int32_t j, const PairOffset& o) {
         return PairEffect::overlap;
     }
     if (kOverlapSq < e && e < kNearBandSq) {
-        const float d = sqrt_newton(e);
-        const float nx = dx / d;
-        const float ny = dy / d;
+        const float nx = g.nx;
+        const float ny = g.ny;
         const float rel = (app_world_intents_vx[j] - app_world_intents_vx[i]) * nx +
                           (app_world_intents_vy[j] - app_world_intents_vy[i]) * ny;
         if (rel < 0.0f) {
@@ -102,7 +117,6 @@ PairEffect relax_pair(int32_t i, int32_t j, const PairOffset& o) {
     return PairEffect::none;
 }
 
-
 // Every pair from (i0, j0) on, in slot order: j0 for i0, then every later
 // i with all its later j. Marks the sheep a pair changed in `touched`.
 bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touched) {
@@ -113,7 +127,7 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
             if (!takes_part(j)) continue;
             const PairOffset offset = pair_offset(i, j);
             if (pair_out_of_reach(offset)) continue;
-            const PairEffect effect = relax_pair(i, j, offset);
+            const PairEffect effect = relax_pair(i, j, pair_geometry(offset));
             if (effect == PairEffect::none) continue;
             touched[i] = 1;
             touched[j] = 1;
@@ -142,6 +156,24 @@ constexpr int32_t kMarkWords = (kSheepCapacity + 63) / 64;
 // Room for the candidate lists kept from pass to pass; a crowd that needs
 // more gathers the rest afresh in every pass.
 constexpr int32_t kCandidatePool = 12288;
+// Room for the pairs in reach at the start of a pass; the sheep beyond it
+// take their roots one pair at a time.
+constexpr int32_t kNearPairCapacity = 2048;
+
+// The pairs in reach when a pass starts, in the order the pass meets them,
+// with each pair's geometry: their roots and divisions are independent of
+// each other, so they are taken side by side before the pass. A pair whose
+// two sheep have not moved since still has that geometry, bit for bit.
+struct NearPairs {
+    int32_t count = 0;
+    int32_t complete_below = 0;  // every in-reach pair of a sheep below this slot is listed
+    int32_t i[kNearPairCapacity];
+    int32_t j[kNearPairCapacity];
+    float dx[kNearPairCapacity];
+    float dy[kNearPairCapacity];
+    float e[kNearPairCapacity];
+    float d[kNearPairCapacity];
+};
 
 struct PairSearch {
     FlockGrid grid;
@@ -161,6 +193,8 @@ struct PairSearch {
     int32_t pool[kCandidatePool];
     uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
     uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
+    uint8_t shifted[kSheepCapacity];  // pushed by a pair since the pass's near pairs were listed
+    NearPairs near;
 };
 
 bool bucket_pairs(PairSearch& search, int32_t flock) {
@@ -229,30 +263,84 @@ float axis_drift(float x0, float y0, float x1, float y1) {
     return max_f32(abs_f32(x1 - x0), abs_f32(y1 - y0));
 }
 
+// Lists the pairs in reach among the intents as they stand, with their
+// roots and unit offsets.
+void list_near_pairs(PairSearch& search, int32_t flock) {
+    NearPairs& near = search.near;
+    near.count = 0;
+    near.complete_below = flock;
+    for (int32_t i = 0; i < flock; ++i) {
+        search.shifted[i] = 0;
+        if (!takes_part(i)) continue;
+        int32_t count = 0;
+        const int32_t* list = candidates_of(search, i, count);
+        if (near.count + count > kNearPairCapacity) {
+            near.complete_below = i;
+            for (int32_t s = i + 1; s < flock; ++s) search.shifted[s] = 0;
+            break;
+        }
+        for (int32_t c = 0; c < count; ++c) {
+            const int32_t j = list[c];
+            const PairOffset offset = pair_offset(i, j);
+            if (pair_out_of_reach(offset)) continue;
+            const int32_t n = near.count;
+            near.i[n] = i;
+            near.j[n] = j;
+            near.dx[n] = offset.dx;
+            near.dy[n] = offset.dy;
+            near.e[n] = offset.e;
+            near.d[n] = offset.e;
+            near.count = n + 1;
+        }
+    }
+    sqrt_newton_n(near.d, near.count);
+}
+
 bool pairs_bucketed(PairSearch& search, int32_t flock) {
     if ((!search.bucketed || search.stale) && !bucket_pairs(search, flock)) {
         return pairs_every_pair_from(flock, 0, 1, search.touched);
     }
+    list_near_pairs(search, flock);
+    const NearPairs& near = search.near;
+    int32_t cursor = 0;
     bool moved = false;
     int32_t rebuilds = 0;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
         int32_t count = 0;
         const int32_t* list = candidates_of(search, i, count);
+        bool listed = i < near.complete_below && !search.shifted[i];
         for (int32_t c = 0; c < count; ++c) {
             const int32_t j = list[c];
-            const PairOffset offset = pair_offset(i, j);
-            if (pair_out_of_reach(offset)) continue;
+            PairGeometry geometry;
+            if (listed && !search.shifted[j]) {
+                // Both stand where the list saw them: the pair is in reach
+                // exactly when it is listed.
+                while (cursor < near.count && (near.i[cursor] < i || (near.i[cursor] == i && near.j[cursor] < j))) {
+                    cursor = cursor + 1;
+                }
+                if (cursor == near.count || near.i[cursor] != i || near.j[cursor] != j) continue;
+                const float d = near.d[cursor];
+                geometry = PairGeometry{near.dx[cursor], near.dy[cursor], near.e[cursor], d, near.dx[cursor] / d,
+                                        near.dy[cursor] / d};
+            } else {
+                const PairOffset offset = pair_offset(i, j);
+                if (pair_out_of_reach(offset)) continue;
+                geometry = pair_geometry(offset);
+            }
             const float xi = app_world_intents_x[i];
             const float yi = app_world_intents_y[i];
             const float xj = app_world_intents_x[j];
             const float yj = app_world_intents_y[j];
-            const PairEffect effect = relax_pair(i, j, offset);
+            const PairEffect effect = relax_pair(i, j, geometry);
             if (effect == PairEffect::none) continue;
             search.touched[i] = 1;
             search.touched[j] = 1;
             if (effect != PairEffect::overlap) continue;
             moved = true;
+            search.shifted[i] = 1;
+            search.shifted[j] = 1;
+            listed = false;
             search.drift[i] = search.drift[i] + axis_drift(xi, yi, app_world_intents_x[i], app_world_intents_y[i]);
             search.drift[j] = search.drift[j] + axis_drift(xj, yj, app_world_intents_x[j], app_world_intents_y[j]);
             if (search.drift[i] <= kDriftBudget && search.drift[j] <= kDriftBudget) continue;
