@@ -159,6 +159,9 @@ constexpr int32_t kCandidatePool = 12288;
 // Room for the pairs in reach at the start of a pass; the sheep beyond it
 // take their roots one pair at a time.
 constexpr int32_t kNearPairCapacity = 2048;
+// While at most this many sheep have been pushed in a pass, a sheep's pairs
+// are read from the near pairs and the pushed sheep alone.
+constexpr int32_t kShiftedListCapacity = 16;
 
 // The pairs in reach when a pass starts, in the order the pass meets them,
 // with each pair's geometry: their roots and divisions are independent of
@@ -167,7 +170,8 @@ constexpr int32_t kNearPairCapacity = 2048;
 struct NearPairs {
     int32_t count = 0;
     int32_t complete_below = 0;  // every in-reach pair of a sheep below this slot is listed
-    int32_t i[kNearPairCapacity];
+    int32_t first[kSheepCapacity];  // sheep i's pairs, ascending j: first[i] .. end[i]
+    int32_t end[kSheepCapacity];
     int32_t j[kNearPairCapacity];
     float dx[kNearPairCapacity];
     float dy[kNearPairCapacity];
@@ -194,6 +198,9 @@ struct PairSearch {
     uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
     uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
     uint8_t shifted[kSheepCapacity];  // pushed by a pair since the pass's near pairs were listed
+    // The shifted sheep in ascending order while there are few of them.
+    int32_t shifted_count = 0;
+    int32_t shifted_list[kShiftedListCapacity];
     NearPairs near;
 };
 
@@ -259,41 +266,209 @@ const int32_t* candidates_of(PairSearch& search, int32_t i, int32_t& n) {
     return &search.pool[search.first[i]];
 }
 
+int32_t abs_i32(int32_t v) {
+    return v < 0 ? -v : v;
+}
+
 float axis_drift(float x0, float y0, float x1, float y1) {
     return max_f32(abs_f32(x1 - x0), abs_f32(y1 - y0));
 }
 
+void take_near_roots(NearPairs& near) {
+    for (int32_t t = 0; t < near.count; ++t) near.d[t] = near.e[t];
+    sqrt_newton_n(near.d, near.count);
+}
+
 // Lists the pairs in reach among the intents as they stand, with their
-// roots and unit offsets.
+// roots. Each sheep's candidates are read from the buckets' spans, with the
+// positions copied afresh beside them; the few in reach are put in slot
+// order.
 void list_near_pairs(PairSearch& search, int32_t flock) {
     NearPairs& near = search.near;
+    FlockGrid& grid = search.grid;
     near.count = 0;
     near.complete_below = flock;
+    search.shifted_count = 0;
     for (int32_t i = 0; i < flock; ++i) {
         search.shifted[i] = 0;
+        near.first[i] = 0;
+        near.end[i] = 0;
+    }
+    for (int32_t p = 0; p < grid.total; ++p) {
+        grid.x[p] = app_world_intents_x[grid.slot[p]];
+        grid.y[p] = app_world_intents_y[grid.slot[p]];
+    }
+    for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        int32_t count = 0;
-        const int32_t* list = candidates_of(search, i, count);
-        if (near.count + count > kNearPairCapacity) {
-            near.complete_below = i;
-            for (int32_t s = i + 1; s < flock; ++s) search.shifted[s] = 0;
-            break;
+        const float xi = app_world_intents_x[i];
+        const float yi = app_world_intents_y[i];
+        const int32_t x0 = max_i32(search.column[i] - 1, 0);
+        const int32_t x1 = min_i32(search.column[i] + 1, grid.columns - 1);
+        const int32_t y0 = max_i32(search.row[i] - 1, 0);
+        const int32_t y1 = min_i32(search.row[i] + 1, grid.rows - 1);
+        const int32_t first = near.count;
+        for (int32_t by = y0; by <= y1; ++by) {
+            const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
+            for (int32_t q = span.first; q < span.end; ++q) {
+                const int32_t j = grid.slot[q];
+                if (j <= i) continue;
+                const float dx = grid.x[q] - xi;
+                const float dy = grid.y[q] - yi;
+                const float e = dx * dx + dy * dy;
+                if (!(e < kNearBandSq)) continue;
+                if (near.count == kNearPairCapacity) {
+                    near.complete_below = i;
+                    near.count = first;
+                    take_near_roots(near);
+                    return;
+                }
+                // Into place among this sheep's pairs, ascending j.
+                int32_t n = near.count;
+                while (n > first && near.j[n - 1] > j) {
+                    near.j[n] = near.j[n - 1];
+                    near.dx[n] = near.dx[n - 1];
+                    near.dy[n] = near.dy[n - 1];
+                    near.e[n] = near.e[n - 1];
+                    n = n - 1;
+                }
+                near.j[n] = j;
+                near.dx[n] = dx;
+                near.dy[n] = dy;
+                near.e[n] = e;
+                near.count = near.count + 1;
+            }
         }
-        for (int32_t c = 0; c < count; ++c) {
-            const int32_t j = list[c];
+        near.first[i] = first;
+        near.end[i] = near.count;
+    }
+    take_near_roots(near);
+}
+
+PairGeometry near_geometry(const NearPairs& near, int32_t t) {
+    const float d = near.d[t];
+    return PairGeometry{near.dx[t], near.dy[t], near.e[t], d, near.dx[t] / d, near.dy[t] / d};
+}
+
+void note_shifted(PairSearch& search, int32_t s) {
+    if (search.shifted[s]) return;
+    search.shifted[s] = 1;
+    const int32_t n = search.shifted_count;
+    if (n >= kShiftedListCapacity) {
+        search.shifted_count = kShiftedListCapacity + 1;  // too many to list
+        return;
+    }
+    int32_t p = n;
+    while (p > 0 && search.shifted_list[p - 1] > s) {
+        search.shifted_list[p] = search.shifted_list[p - 1];
+        p = p - 1;
+    }
+    search.shifted_list[p] = s;
+    search.shifted_count = n + 1;
+}
+
+// j is among i's candidates: a later sheep bucketed in i's block.
+bool pair_candidate(const PairSearch& search, int32_t i, int32_t j) {
+    return j > i && takes_part(j) && abs_i32(search.column[j] - search.column[i]) <= 1 &&
+           abs_i32(search.row[j] - search.row[i]) <= 1;
+}
+
+enum class RowEnd { done, handed_over };
+
+// Sheep i's pairs with the candidates from slot from_j on, in order, each
+// with its listed geometry while neither sheep has been pushed since the
+// pass's near pairs were listed, else afresh. After a push beyond the drift
+// budget everyone is bucketed again; past too many of those the rest of the
+// pass goes to the every-pair loop (handed_over).
+RowEnd relax_row(PairSearch& search, int32_t flock, int32_t i, int32_t from_j, int32_t& rebuilds, bool& moved) {
+    const NearPairs& near = search.near;
+    int32_t count = 0;
+    const int32_t* list = candidates_of(search, i, count);
+    bool listed = i < near.complete_below && !search.shifted[i];
+    int32_t t = near.first[i];
+    for (int32_t c = 0; c < count; ++c) {
+        const int32_t j = list[c];
+        if (j < from_j) continue;
+        PairGeometry geometry;
+        if (listed && !search.shifted[j]) {
+            // Both stand where the list saw them: the pair is in reach
+            // exactly when it is listed.
+            while (t < near.end[i] && near.j[t] < j) t = t + 1;
+            if (t == near.end[i] || near.j[t] != j) continue;
+            geometry = near_geometry(near, t);
+        } else {
             const PairOffset offset = pair_offset(i, j);
             if (pair_out_of_reach(offset)) continue;
-            const int32_t n = near.count;
-            near.i[n] = i;
-            near.j[n] = j;
-            near.dx[n] = offset.dx;
-            near.dy[n] = offset.dy;
-            near.e[n] = offset.e;
-            near.d[n] = offset.e;
-            near.count = n + 1;
+            geometry = pair_geometry(offset);
         }
+        const float xi = app_world_intents_x[i];
+        const float yi = app_world_intents_y[i];
+        const float xj = app_world_intents_x[j];
+        const float yj = app_world_intents_y[j];
+        const PairEffect effect = relax_pair(i, j, geometry);
+        if (effect == PairEffect::none) continue;
+        search.touched[i] = 1;
+        search.touched[j] = 1;
+        if (effect != PairEffect::overlap) continue;
+        moved = true;
+        note_shifted(search, i);
+        note_shifted(search, j);
+        listed = false;
+        search.drift[i] = search.drift[i] + axis_drift(xi, yi, app_world_intents_x[i], app_world_intents_y[i]);
+        search.drift[j] = search.drift[j] + axis_drift(xj, yj, app_world_intents_x[j], app_world_intents_y[j]);
+        if (search.drift[i] <= kDriftBudget && search.drift[j] <= kDriftBudget) continue;
+        rebuilds = rebuilds + 1;
+        if (rebuilds > kMaxRebuilds || !bucket_pairs(search, flock)) {
+            search.bucketed = false;
+            if (pairs_every_pair_from(flock, i, j + 1, search.touched)) moved = true;
+            return RowEnd::handed_over;
+        }
+        // The rest of i's pairs in the new buckets; not kept, being only
+        // the rest.
+        count = gather_candidates(search, i, j + 1);
+        list = search.order;
+        c = -1;
     }
-    sqrt_newton_n(near.d, near.count);
+    return RowEnd::done;
+}
+
+// Sheep i's pairs while it has not been pushed and few others have: its
+// listed pairs merged in slot order with its candidates among the pushed
+// sheep, whose listed geometry no longer holds. Pairs that only damp
+// velocities move nobody; at the first that overlaps, which pushes, the
+// rest of the row goes to relax_row. Returns the slot relax_row starts
+// from, or -1 when the row is done.
+int32_t relax_row_listed(PairSearch& search, int32_t i) {
+    const NearPairs& near = search.near;
+    int32_t t = near.first[i];
+    const int32_t t_end = near.end[i];
+    int32_t s = 0;
+    while (true) {
+        while (s < search.shifted_count && !pair_candidate(search, i, search.shifted_list[s])) s = s + 1;
+        const int32_t listed_j = t < t_end ? near.j[t] : kSheepCapacity;
+        const int32_t shifted_j = s < search.shifted_count ? search.shifted_list[s] : kSheepCapacity;
+        if (listed_j == kSheepCapacity && shifted_j == kSheepCapacity) return -1;
+        int32_t j;
+        PairGeometry geometry;
+        if (listed_j < shifted_j && !search.shifted[listed_j]) {
+            j = listed_j;
+            geometry = near_geometry(near, t);
+            t = t + 1;
+        } else if (listed_j < shifted_j) {
+            t = t + 1;  // a pushed sheep: taken up in its place among the shifted
+            continue;
+        } else {
+            j = shifted_j;
+            if (listed_j == shifted_j) t = t + 1;
+            s = s + 1;
+            const PairOffset offset = pair_offset(i, j);
+            if (pair_out_of_reach(offset)) continue;
+            geometry = pair_geometry(offset);
+        }
+        if (geometry.e < kOverlapSq) return j;
+        if (relax_pair(i, j, geometry) == PairEffect::none) continue;
+        search.touched[i] = 1;
+        search.touched[j] = 1;
+    }
 }
 
 bool pairs_bucketed(PairSearch& search, int32_t flock) {
@@ -301,61 +476,16 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
         return pairs_every_pair_from(flock, 0, 1, search.touched);
     }
     list_near_pairs(search, flock);
-    const NearPairs& near = search.near;
-    int32_t cursor = 0;
     bool moved = false;
     int32_t rebuilds = 0;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        int32_t count = 0;
-        const int32_t* list = candidates_of(search, i, count);
-        bool listed = i < near.complete_below && !search.shifted[i];
-        for (int32_t c = 0; c < count; ++c) {
-            const int32_t j = list[c];
-            PairGeometry geometry;
-            if (listed && !search.shifted[j]) {
-                // Both stand where the list saw them: the pair is in reach
-                // exactly when it is listed.
-                while (cursor < near.count && (near.i[cursor] < i || (near.i[cursor] == i && near.j[cursor] < j))) {
-                    cursor = cursor + 1;
-                }
-                if (cursor == near.count || near.i[cursor] != i || near.j[cursor] != j) continue;
-                const float d = near.d[cursor];
-                geometry = PairGeometry{near.dx[cursor], near.dy[cursor], near.e[cursor], d, near.dx[cursor] / d,
-                                        near.dy[cursor] / d};
-            } else {
-                const PairOffset offset = pair_offset(i, j);
-                if (pair_out_of_reach(offset)) continue;
-                geometry = pair_geometry(offset);
-            }
-            const float xi = app_world_intents_x[i];
-            const float yi = app_world_intents_y[i];
-            const float xj = app_world_intents_x[j];
-            const float yj = app_world_intents_y[j];
-            const PairEffect effect = relax_pair(i, j, geometry);
-            if (effect == PairEffect::none) continue;
-            search.touched[i] = 1;
-            search.touched[j] = 1;
-            if (effect != PairEffect::overlap) continue;
-            moved = true;
-            search.shifted[i] = 1;
-            search.shifted[j] = 1;
-            listed = false;
-            search.drift[i] = search.drift[i] + axis_drift(xi, yi, app_world_intents_x[i], app_world_intents_y[i]);
-            search.drift[j] = search.drift[j] + axis_drift(xj, yj, app_world_intents_x[j], app_world_intents_y[j]);
-            if (search.drift[i] <= kDriftBudget && search.drift[j] <= kDriftBudget) continue;
-            rebuilds = rebuilds + 1;
-            if (rebuilds > kMaxRebuilds || !bucket_pairs(search, flock)) {
-                search.bucketed = false;
-                if (pairs_every_pair_from(flock, i, j + 1, search.touched)) moved = true;
-                return moved;
-            }
-            // The rest of i's pairs in the new buckets; not kept, being only
-            // the rest.
-            count = gather_candidates(search, i, j + 1);
-            list = search.order;
-            c = -1;
+        int32_t from_j = i + 1;
+        if (i < search.near.complete_below && !search.shifted[i] && search.shifted_count <= kShiftedListCapacity) {
+            from_j = relax_row_listed(search, i);
+            if (from_j < 0) continue;
         }
+        if (relax_row(search, flock, i, from_j, rebuilds, moved) == RowEnd::handed_over) return moved;
     }
     return moved;
 }
