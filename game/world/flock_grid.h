@@ -47,8 +47,11 @@ struct FlockGrid {
     // the total.
     int32_t start[kMaxColumns * kMaxRows + 1];
     int32_t slot[kSheepCapacity];               // packed entries: the sheep's slot
-    float x[kSheepCapacity];                    // and its position, copied bit for bit
-    float y[kSheepCapacity];
+    // Lane-parallel scans may read a whole group of lanes past a span's
+    // end: the positions have that many more entries, zero beyond the last.
+    static constexpr int32_t kLanePad = 8;
+    float x[kSheepCapacity + kLanePad];         // and its position, copied bit for bit
+    float y[kSheepCapacity + kLanePad];
 };
 
 // The packed entries of one row's buckets from column x0 to x1: first .. end.
@@ -165,6 +168,10 @@ bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* 
         cursor[b] = grid.start[b];
     }
     grid.total = grid.start[buckets];
+    for (int32_t p = grid.total; p < grid.total + FlockGrid::kLanePad; ++p) {
+        grid.x[p] = 0.0f;
+        grid.y[p] = 0.0f;
+    }
     // Ascending slots, each at its bucket's end: every bucket lists ascending.
     for (int32_t s = 0; s < count; ++s) {
         if (bucket[s] < 0) continue;

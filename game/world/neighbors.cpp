@@ -91,28 +91,6 @@ float squared_distance(float xj, float yj, int32_t k) {
     return xx + yy;
 }
 
-// k is an unsettled sheep other than j, at (xk, yk).
-inline void consider_free(NeighborList& list, float xj, float yj, int32_t k, float xk, float yk) {
-    const float dx = xj - xk;
-    const float dy = yj - yk;
-    const float xx = dx * dx;
-    const float yy = dy * dy;
-    const float d = xx + yy;
-    if (!(d < kNeighborRadiusSq) || d > list.bound) return;
-    // Most candidates of a crowded flock fail at the end of a full list.
-    if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) return;
-    insert_neighbor(list, k, d);
-}
-
-// The packed entries of one span of the grid.
-inline void consider_span(const FlockGrid& grid, NeighborList& list, int32_t j, float xj, float yj,
-                          FlockGridSpan span) {
-    for (int32_t p = span.first; p < span.end; ++p) {
-        const int32_t k = grid.slot[p];
-        if (k != j) consider_free(list, xj, yj, k, grid.x[p], grid.y[p]);
-    }
-}
-
 void consider(NeighborList& list, int32_t j, float xj, float yj, int32_t k) {
     if (k == j || app_world_sheep_settled[k]) return;
     const float d = squared_distance(xj, yj, k);
@@ -130,7 +108,8 @@ void store_list(int32_t j, const NeighborList& list) {
 // The buckets x0 .. x1 of a row, whose place in the box is `base` when
 // InBox.
 template <bool InBox>
-FlockGridSpan row_span(const FlockGrid& grid, int32_t row, int32_t base, int32_t x0, int32_t x1) {
+[[gnu::always_inline]] inline FlockGridSpan row_span(const FlockGrid& grid, int32_t row, int32_t base, int32_t x0,
+                                                     int32_t x1) {
     if constexpr (InBox) {
         return flock_grid_span_at(grid, base, x0, x1);
     } else {
@@ -152,14 +131,89 @@ int32_t search_reach(float bound) {
     return reach;
 }
 
+// The entries of a span that may enter a list, W lanes at a time: their
+// squared distances (the two differences, two products and sum of
+// distance_squared, lane by lane) within the radius and at most the bound.
+// Their packed indices and distances go to `hits` in span order; returns
+// how many. Lanes past the span's end read the grid's padding and are left
+// out.
+template <int W>
+struct SpanLanes {
+    typedef float Lanes __attribute__((vector_size(4 * W)));
+    typedef int32_t Mask __attribute__((vector_size(4 * W)));
+};
+
+// The lanes of a mask as bits, lane 0 lowest.
+[[gnu::always_inline]] inline uint32_t lane_bits(const SpanLanes<4>::Mask& m) {
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<uint32_t>(__builtin_ia32_movmskps(__builtin_bit_cast(SpanLanes<4>::Lanes, m)));
+#else
+    uint32_t bits = 0;
+    for (int l = 0; l < 4; ++l) bits |= (m[l] != 0 ? 1u : 0u) << l;
+    return bits;
+#endif
+}
+
+[[gnu::always_inline]] inline uint32_t lane_bits(const SpanLanes<8>::Mask& m) {
+    SpanLanes<4>::Mask low;
+    SpanLanes<4>::Mask high;
+    __builtin_memcpy(&low, &m, sizeof low);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
+    return lane_bits(low) | (lane_bits(high) << 4);
+}
+
+template <int W>
+[[gnu::always_inline]] inline int32_t span_hits(const FlockGrid& grid, FlockGridSpan span, float xj, float yj,
+                                                float bound, int32_t* hit_entry, float* hit_d) {
+    typedef typename SpanLanes<W>::Lanes Lanes;
+    typedef typename SpanLanes<W>::Mask Mask;
+    const Lanes x = Lanes{} + xj;
+    const Lanes y = Lanes{} + yj;
+    const Lanes radius = Lanes{} + kNeighborRadiusSq;
+    const Lanes limit = Lanes{} + bound;
+    Mask lane;
+    for (int l = 0; l < W; ++l) lane[l] = l;
+    int32_t n = 0;
+    for (int32_t p = span.first; p < span.end; p += W) {
+        Lanes xk;
+        Lanes yk;
+        __builtin_memcpy(&xk, grid.x + p, sizeof xk);
+        __builtin_memcpy(&yk, grid.y + p, sizeof yk);
+        const Lanes dx = x - xk;
+        const Lanes dy = y - yk;
+        const Lanes xx = dx * dx;
+        const Lanes yy = dy * dy;
+        const Lanes d = xx + yy;
+        const Mask in_span = (lane + p) < span.end;
+        const Mask takes = (d < radius) & (d <= limit) & in_span;
+        uint32_t bits = lane_bits(takes);
+        while (bits != 0) {
+            const int l = __builtin_ctz(bits);
+            hit_entry[n] = p + l;
+            hit_d[n] = d[l];
+            n = n + 1;
+            bits &= bits - 1;
+        }
+    }
+    return n;
+}
+
+// Scratch for one span's hits: a span holds at most the whole flock.
+struct SpanHits {
+    int32_t entry[kSheepCapacity];
+    float d[kSheepCapacity];
+};
+
 // Every bucket within `reach` of (cx, cy), one span per row: the packed
 // entries of a row's buckets lie side by side. The order the candidates come
-// in does not change the list (see precedes).
+// in does not change the list (see precedes). A sheep beyond the list's
+// bound, which stays fixed for the search, could not enter it.
 //
 // InBox: the whole block lies in the grid's box (always so around a member),
 // and its spans are read without the tests for buckets outside the box.
-template <bool InBox>
-void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy, int32_t reach) {
+template <int W, bool InBox>
+[[gnu::always_inline]] inline void search_block(const FlockGrid& grid, NeighborList& list, SpanHits& hits, int32_t j,
+                                                int32_t cx, int32_t cy, int32_t reach) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
     const int32_t x0 = max_i32(cx - reach, 0);
@@ -168,7 +222,16 @@ void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t 
     const int32_t y1 = min_i32(cy + reach, grid.rows - 1);
     for (int32_t by = y0; by <= y1; ++by) {
         const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
-        consider_span(grid, list, j, xj, yj, row_span<InBox>(grid, by, base, x0, x1));
+        const FlockGridSpan span = row_span<InBox>(grid, by, base, x0, x1);
+        const int32_t n = span_hits<W>(grid, span, xj, yj, list.bound, hits.entry, hits.d);
+        for (int32_t h = 0; h < n; ++h) {
+            const int32_t k = grid.slot[hits.entry[h]];
+            if (k == j) continue;
+            const float d = hits.d[h];
+            // Most candidates of a crowded flock fail at the end of a full list.
+            if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) continue;
+            insert_neighbor(list, k, d);
+        }
     }
 }
 
@@ -221,6 +284,44 @@ void build_neighbor_lists() {
     }
 }
 
+namespace {
+
+// Every sheep's list from the buckets, on lanes of W.
+template <int W>
+[[gnu::always_inline]] inline void search_lists(const FlockGrid& search, const float* bounds, int32_t flock) {
+    SpanHits hits;
+    for (int32_t j = 0; j < flock; ++j) {
+        NeighborList list;
+        list.bound = bounds[j];
+        const int32_t cx = flock_grid_column(search, app_world_sheep_x[j]);
+        const int32_t cy = flock_grid_row(search, app_world_sheep_y[j]);
+        const int32_t reach = search_reach(list.bound);
+        // A settled sheep may stand beyond the free flock's box.
+        if (flock_grid_box_holds(search, cx - reach, cy - reach, cx + reach, cy + reach)) {
+            search_block<W, true>(search, list, hits, j, cx, cy, reach);
+        } else {
+            search_block<W, false>(search, list, hits, j, cx, cy, reach);
+        }
+        store_list(j, list);
+    }
+}
+
+void search_lists_portable(const FlockGrid& search, const float* bounds, int32_t flock) {
+    search_lists<4>(search, bounds, flock);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void search_lists_wide(const FlockGrid& search, const float* bounds, int32_t flock) {
+    search_lists<8>(search, bounds, flock);
+}
+#else
+void search_lists_wide(const FlockGrid& search, const float* bounds, int32_t flock) {
+    search_lists<4>(search, bounds, flock);
+}
+#endif
+
+}  // namespace
+
 void build_neighbor_lists_bucketed() {
     const int32_t flock = world_sheep_limit();
     FlockGrid search;
@@ -235,18 +336,9 @@ void build_neighbor_lists_bucketed() {
     float bounds[kSheepCapacity];
     for (int32_t j = 0; j < flock; ++j) bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j]);
     build_grid(flock);
-    for (int32_t j = 0; j < flock; ++j) {
-        NeighborList list;
-        list.bound = bounds[j];
-        const int32_t cx = flock_grid_column(search, app_world_sheep_x[j]);
-        const int32_t cy = flock_grid_row(search, app_world_sheep_y[j]);
-        const int32_t reach = search_reach(list.bound);
-        // A settled sheep may stand beyond the free flock's box.
-        if (flock_grid_box_holds(search, cx - reach, cy - reach, cx + reach, cy + reach)) {
-            search_block<true>(search, list, j, cx, cy, reach);
-        } else {
-            search_block<false>(search, list, j, cx, cy, reach);
-        }
-        store_list(j, list);
+    if (maths_lanes() == MathsLanes::wide) {
+        search_lists_wide(search, bounds, flock);
+    } else {
+        search_lists_portable(search, bounds, flock);
     }
 }
