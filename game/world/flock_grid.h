@@ -116,6 +116,79 @@ inline FlockGridSpan flock_grid_span_at(const FlockGrid& grid, int32_t row_base,
     return FlockGridSpan{grid.start[row_base + x0], grid.start[row_base + x1 + 1]};
 }
 
+// --- Lane-parallel span scans ------------------------------------------------
+// W lanes of f32 (4 on every target, 8 inside functions built for AVX2),
+// each lane doing exactly the scalar operations.
+
+template <int W>
+struct FlockLanes {
+    typedef float Lanes __attribute__((vector_size(4 * W)));
+    typedef int32_t Mask __attribute__((vector_size(4 * W)));
+};
+
+// The lanes of a mask as bits, lane 0 lowest.
+[[gnu::always_inline]] inline uint32_t flock_lane_bits(const FlockLanes<4>::Mask& m) {
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<uint32_t>(__builtin_ia32_movmskps(__builtin_bit_cast(FlockLanes<4>::Lanes, m)));
+#else
+    uint32_t bits = 0;
+    for (int l = 0; l < 4; ++l) bits |= (m[l] != 0 ? 1u : 0u) << l;
+    return bits;
+#endif
+}
+
+[[gnu::always_inline]] inline uint32_t flock_lane_bits(const FlockLanes<8>::Mask& m) {
+    FlockLanes<4>::Mask low;
+    FlockLanes<4>::Mask high;
+    __builtin_memcpy(&low, &m, sizeof low);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
+    return flock_lane_bits(low) | (flock_lane_bits(high) << 4);
+}
+
+// The entries of a span whose squared distance from (x, y) is below `below`
+// and at most `at_most`, in span order: their packed indices and squared
+// distances into hit_entry and hit_d (room for the span's length); returns
+// how many. The square is the one distance_squared gives, (px - x)^2 +
+// (py - y)^2 with each product rounded before the sum (the differences'
+// signs do not matter to it), and a NaN one is never a hit. Lanes past the
+// span's end read the padding and are left out.
+template <int W>
+[[gnu::always_inline]] inline int32_t flock_grid_span_hits(const FlockGrid& grid, FlockGridSpan span, float x, float y,
+                                                           float below, float at_most, int32_t* hit_entry,
+                                                           float* hit_d) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    const Lanes vx = Lanes{} + x;
+    const Lanes vy = Lanes{} + y;
+    const Lanes vbelow = Lanes{} + below;
+    const Lanes vat_most = Lanes{} + at_most;
+    Mask lane;
+    for (int l = 0; l < W; ++l) lane[l] = l;
+    int32_t n = 0;
+    for (int32_t p = span.first; p < span.end; p += W) {
+        Lanes px;
+        Lanes py;
+        __builtin_memcpy(&px, grid.x + p, sizeof px);
+        __builtin_memcpy(&py, grid.y + p, sizeof py);
+        const Lanes dx = px - vx;
+        const Lanes dy = py - vy;
+        const Lanes xx = dx * dx;
+        const Lanes yy = dy * dy;
+        const Lanes d = xx + yy;
+        const Mask in_span = (lane + p) < span.end;
+        const Mask takes = (d < vbelow) & (d <= vat_most) & in_span;
+        uint32_t bits = flock_lane_bits(takes);
+        while (bits != 0) {
+            const int l = __builtin_ctz(bits);
+            hit_entry[n] = p + l;
+            hit_d[n] = d[l];
+            n = n + 1;
+            bits &= bits - 1;
+        }
+    }
+    return n;
+}
+
 template <typename Member>
 bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* xs, const float* ys, int32_t count,
                       Member member) {

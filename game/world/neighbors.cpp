@@ -131,73 +131,6 @@ int32_t search_reach(float bound) {
     return reach;
 }
 
-// The entries of a span that may enter a list, W lanes at a time: their
-// squared distances (the two differences, two products and sum of
-// distance_squared, lane by lane) within the radius and at most the bound.
-// Their packed indices and distances go to `hits` in span order; returns
-// how many. Lanes past the span's end read the grid's padding and are left
-// out.
-template <int W>
-struct SpanLanes {
-    typedef float Lanes __attribute__((vector_size(4 * W)));
-    typedef int32_t Mask __attribute__((vector_size(4 * W)));
-};
-
-// The lanes of a mask as bits, lane 0 lowest.
-[[gnu::always_inline]] inline uint32_t lane_bits(const SpanLanes<4>::Mask& m) {
-#if defined(__x86_64__) || defined(__i386__)
-    return static_cast<uint32_t>(__builtin_ia32_movmskps(__builtin_bit_cast(SpanLanes<4>::Lanes, m)));
-#else
-    uint32_t bits = 0;
-    for (int l = 0; l < 4; ++l) bits |= (m[l] != 0 ? 1u : 0u) << l;
-    return bits;
-#endif
-}
-
-[[gnu::always_inline]] inline uint32_t lane_bits(const SpanLanes<8>::Mask& m) {
-    SpanLanes<4>::Mask low;
-    SpanLanes<4>::Mask high;
-    __builtin_memcpy(&low, &m, sizeof low);
-    __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
-    return lane_bits(low) | (lane_bits(high) << 4);
-}
-
-template <int W>
-[[gnu::always_inline]] inline int32_t span_hits(const FlockGrid& grid, FlockGridSpan span, float xj, float yj,
-                                                float bound, int32_t* hit_entry, float* hit_d) {
-    typedef typename SpanLanes<W>::Lanes Lanes;
-    typedef typename SpanLanes<W>::Mask Mask;
-    const Lanes x = Lanes{} + xj;
-    const Lanes y = Lanes{} + yj;
-    const Lanes radius = Lanes{} + kNeighborRadiusSq;
-    const Lanes limit = Lanes{} + bound;
-    Mask lane;
-    for (int l = 0; l < W; ++l) lane[l] = l;
-    int32_t n = 0;
-    for (int32_t p = span.first; p < span.end; p += W) {
-        Lanes xk;
-        Lanes yk;
-        __builtin_memcpy(&xk, grid.x + p, sizeof xk);
-        __builtin_memcpy(&yk, grid.y + p, sizeof yk);
-        const Lanes dx = x - xk;
-        const Lanes dy = y - yk;
-        const Lanes xx = dx * dx;
-        const Lanes yy = dy * dy;
-        const Lanes d = xx + yy;
-        const Mask in_span = (lane + p) < span.end;
-        const Mask takes = (d < radius) & (d <= limit) & in_span;
-        uint32_t bits = lane_bits(takes);
-        while (bits != 0) {
-            const int l = __builtin_ctz(bits);
-            hit_entry[n] = p + l;
-            hit_d[n] = d[l];
-            n = n + 1;
-            bits &= bits - 1;
-        }
-    }
-    return n;
-}
-
 // Scratch for one span's hits: a span holds at most the whole flock.
 struct SpanHits {
     int32_t entry[kSheepCapacity];
@@ -223,7 +156,8 @@ template <int W, bool InBox>
     for (int32_t by = y0; by <= y1; ++by) {
         const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
         const FlockGridSpan span = row_span<InBox>(grid, by, base, x0, x1);
-        const int32_t n = span_hits<W>(grid, span, xj, yj, list.bound, hits.entry, hits.d);
+        const int32_t n =
+            flock_grid_span_hits<W>(grid, span, xj, yj, kNeighborRadiusSq, list.bound, hits.entry, hits.d);
         for (int32_t h = 0; h < n; ++h) {
             const int32_t k = grid.slot[hits.entry[h]];
             if (k == j) continue;

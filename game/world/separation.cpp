@@ -22,6 +22,7 @@ constexpr float kOverlapDamping = 0.5f;
 constexpr float kNearDamping = 0.25f;
 // A constraint that moves an intent by more than this keeps the passes going.
 constexpr float kSettleEpsilon = 0.0001f;
+constexpr float kInfinity = __builtin_inff();
 
 bool takes_part(int32_t i) {
     return app_world_sheep_active[i] && !app_world_sheep_settled[i];
@@ -279,11 +280,18 @@ void take_near_roots(NearPairs& near) {
     sqrt_newton_n(near.d, near.count);
 }
 
+// Scratch for one span's hits: a span holds at most the whole flock.
+struct SpanHits {
+    int32_t entry[kSheepCapacity];
+    float e[kSheepCapacity];
+};
+
 // Lists the pairs in reach among the intents as they stand, with their
 // roots. Each sheep's candidates are read from the buckets' spans, with the
-// positions copied afresh beside them; the few in reach are put in slot
-// order.
-void list_near_pairs(PairSearch& search, int32_t flock) {
+// positions copied afresh beside them, on lanes of W; the few in reach are
+// put in slot order.
+template <int W>
+[[gnu::always_inline]] inline void list_near_pairs_on(PairSearch& search, int32_t flock) {
     NearPairs& near = search.near;
     FlockGrid& grid = search.grid;
     near.count = 0;
@@ -298,6 +306,7 @@ void list_near_pairs(PairSearch& search, int32_t flock) {
         grid.x[p] = app_world_intents_x[grid.slot[p]];
         grid.y[p] = app_world_intents_y[grid.slot[p]];
     }
+    SpanHits hits;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
         const float xi = app_world_intents_x[i];
@@ -309,13 +318,11 @@ void list_near_pairs(PairSearch& search, int32_t flock) {
         const int32_t first = near.count;
         for (int32_t by = y0; by <= y1; ++by) {
             const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
-            for (int32_t q = span.first; q < span.end; ++q) {
+            const int32_t n = flock_grid_span_hits<W>(grid, span, xi, yi, kNearBandSq, kInfinity, hits.entry, hits.e);
+            for (int32_t h = 0; h < n; ++h) {
+                const int32_t q = hits.entry[h];
                 const int32_t j = grid.slot[q];
                 if (j <= i) continue;
-                const float dx = grid.x[q] - xi;
-                const float dy = grid.y[q] - yi;
-                const float e = dx * dx + dy * dy;
-                if (!(e < kNearBandSq)) continue;
                 if (near.count == kNearPairCapacity) {
                     near.complete_below = i;
                     near.count = first;
@@ -323,18 +330,18 @@ void list_near_pairs(PairSearch& search, int32_t flock) {
                     return;
                 }
                 // Into place among this sheep's pairs, ascending j.
-                int32_t n = near.count;
-                while (n > first && near.j[n - 1] > j) {
-                    near.j[n] = near.j[n - 1];
-                    near.dx[n] = near.dx[n - 1];
-                    near.dy[n] = near.dy[n - 1];
-                    near.e[n] = near.e[n - 1];
-                    n = n - 1;
+                int32_t m = near.count;
+                while (m > first && near.j[m - 1] > j) {
+                    near.j[m] = near.j[m - 1];
+                    near.dx[m] = near.dx[m - 1];
+                    near.dy[m] = near.dy[m - 1];
+                    near.e[m] = near.e[m - 1];
+                    m = m - 1;
                 }
-                near.j[n] = j;
-                near.dx[n] = dx;
-                near.dy[n] = dy;
-                near.e[n] = e;
+                near.j[m] = j;
+                near.dx[m] = grid.x[q] - xi;
+                near.dy[m] = grid.y[q] - yi;
+                near.e[m] = hits.e[h];
                 near.count = near.count + 1;
             }
         }
@@ -342,6 +349,28 @@ void list_near_pairs(PairSearch& search, int32_t flock) {
         near.end[i] = near.count;
     }
     take_near_roots(near);
+}
+
+void list_near_pairs_portable(PairSearch& search, int32_t flock) {
+    list_near_pairs_on<4>(search, flock);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void list_near_pairs_wide(PairSearch& search, int32_t flock) {
+    list_near_pairs_on<8>(search, flock);
+}
+#else
+void list_near_pairs_wide(PairSearch& search, int32_t flock) {
+    list_near_pairs_on<4>(search, flock);
+}
+#endif
+
+void list_near_pairs(PairSearch& search, int32_t flock) {
+    if (maths_lanes() == MathsLanes::wide) {
+        list_near_pairs_wide(search, flock);
+    } else {
+        list_near_pairs_portable(search, flock);
+    }
 }
 
 PairGeometry near_geometry(const NearPairs& near, int32_t t) {
