@@ -136,10 +136,13 @@ float smallest_square_every_pair(int32_t flock, bool& nan_seen) {
 // is the smallest of all.
 constexpr float kSpacingCell = 48.0f;
 constexpr float kSpacingExactBelow = 47.0f * 47.0f;
+// Below this many sheep testing every pair costs less than bucketing them.
+constexpr int32_t kSpacingBucketedFrom = 32;
 
-float smallest_square(int32_t flock, bool& nan_seen) {
+float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = false) {
     FlockGrid grid;
-    if (!flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+    if ((flock < kSpacingBucketedFrom && !bucketed_always) ||
+        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
         return smallest_square_every_pair(flock, nan_seen);
     }
     // The least is the same whatever order the pairs come in: the squares are
@@ -176,9 +179,9 @@ float smallest_square(int32_t flock, bool& nan_seen) {
 // value (checked exhaustively), so the root of the smallest square is the
 // smallest root. A NaN square has the root 0; an infinite one has a NaN root
 // that never lowers the minimum.
-float min_spacing(int32_t flock) {
+float min_spacing(int32_t flock, bool bucketed_always = false) {
     bool nan_seen = false;
-    const float best = smallest_square(flock, nan_seen);
+    const float best = smallest_square(flock, nan_seen, bucketed_always);
     if (nan_seen) return 0.0f;
     float s = kFar;
     if (best < kInfinity) {
@@ -437,4 +440,8 @@ void record_observation() {
 
 void record_observation_every_pair() {
     record(true);
+}
+
+float observation_min_spacing_bucketed() {
+    return min_spacing(world_sheep_limit(), true);
 }

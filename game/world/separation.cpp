@@ -153,6 +153,8 @@ constexpr float kDriftBudget = 9.0f;
 // Re-bucketing more often than this in one pass (sheep piled on one spot)
 // hands the rest of the pass to the every-pair loop.
 constexpr int32_t kMaxRebuilds = 16;
+// Below this many sheep testing every pair costs less than bucketing them.
+constexpr int32_t kBucketedFrom = 32;
 constexpr int32_t kMarkWords = (kSheepCapacity + 63) / 64;
 // Room for the candidate lists kept from pass to pass; a crowd that needs
 // more gathers the rest afresh in every pass.
@@ -557,6 +559,14 @@ bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) 
 }  // namespace
 
 void separate_intents(const ConstraintMap& constraints) {
+    if (world_sheep_limit() < kBucketedFrom) {
+        separate_intents_every_pair(constraints);
+    } else {
+        separate_intents_bucketed(constraints);
+    }
+}
+
+void separate_intents_bucketed(const ConstraintMap& constraints) {
     const int32_t flock = world_sheep_limit();
     PairSearch search;
     for (int32_t s = 0; s < flock; ++s) {

@@ -12,6 +12,10 @@ struct ConstraintMap;
 void separate_intents(const ConstraintMap& constraints);
 void separate_intents();
 
+// The bucketed passes whatever the flock's size (separate_intents tests
+// every pair of a small flock instead); the same result.
+void separate_intents_bucketed(const ConstraintMap& constraints);
+
 // The same passes testing every pair in slot order: the rules the bucketed
 // passes stand in for, bit for bit, and the reference their cost is measured
 // against.

@@ -97,20 +97,29 @@ protected:
     }
 
     // Separation both ways from the same intents; the bucketed result stays.
+    // Also the bucketed passes on their own, as separate_intents leaves
+    // small flocks to the every-pair ones.
     bool separation_agrees() {
         before_.take();
         separate_intents_every_pair();
         slow_.take();
         before_.put();
+        ConstraintMap constraints;
+        constraint_map_build(constraints);
+        separate_intents_bucketed(constraints);
+        IntentCopy bucketed;
+        bucketed.take();
+        before_.put();
         separate_intents();
         fast_.take();
-        return fast_.same(slow_);
+        return fast_.same(slow_) && bucketed.same(slow_);
     }
 
     bool spacing_agrees() {
         const float pairwise = observation_min_spacing_every_pair();
         const float want = pairwise < 1000000.0f ? pairwise : 0.0f;
-        return bits(app_world_observations_min_spacing) == bits(want);
+        return bits(app_world_observations_min_spacing) == bits(want) &&
+               bits(observation_min_spacing_bucketed()) == bits(pairwise);
     }
 
     // One world tick in the step's order, checking every search on the way.
