@@ -43,13 +43,13 @@ struct FlockGrid {
     int32_t box_columns = 0;
     int32_t box_rows = 0;
     int32_t total = 0;                          // packed entries
+    // Lane-parallel scans may read a whole group of lanes past a span's
+    // end: the packed entries have that many more, slot -1 at (0, 0).
+    static constexpr int32_t kLanePad = 8;
     // First packed entry of each bucket of the box, row-major; the last is
     // the total.
     int32_t start[kMaxColumns * kMaxRows + 1];
-    int32_t slot[kSheepCapacity];               // packed entries: the sheep's slot
-    // Lane-parallel scans may read a whole group of lanes past a span's
-    // end: the positions have that many more entries, zero beyond the last.
-    static constexpr int32_t kLanePad = 8;
+    int32_t slot[kSheepCapacity + kLanePad];    // packed entries: the sheep's slot (-1 beyond the last)
     float x[kSheepCapacity + kLanePad];         // and its position, copied bit for bit
     float y[kSheepCapacity + kLanePad];
 };
@@ -189,6 +189,42 @@ template <int W>
     return n;
 }
 
+// The least of `best` and the squared distances from (x, y) of the span's
+// entries whose slot is above `after`, each square as in
+// flock_grid_span_hits; a NaN square never wins, and as no square is -0 the
+// least is the same whatever order they are taken in.
+template <int W>
+[[gnu::always_inline]] inline float flock_grid_span_least(const FlockGrid& grid, FlockGridSpan span, float x, float y,
+                                                          int32_t after, float best) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    const Lanes vx = Lanes{} + x;
+    const Lanes vy = Lanes{} + y;
+    const Mask vafter = Mask{} + after;
+    Lanes least = Lanes{} + __builtin_inff();
+    Mask lane;
+    for (int l = 0; l < W; ++l) lane[l] = l;
+    for (int32_t p = span.first; p < span.end; p += W) {
+        Lanes px;
+        Lanes py;
+        Mask slots;
+        __builtin_memcpy(&px, grid.x + p, sizeof px);
+        __builtin_memcpy(&py, grid.y + p, sizeof py);
+        __builtin_memcpy(&slots, grid.slot + p, sizeof slots);
+        const Lanes dx = px - vx;
+        const Lanes dy = py - vy;
+        const Lanes xx = dx * dx;
+        const Lanes yy = dy * dy;
+        const Lanes d = xx + yy;
+        const Mask takes = ((lane + p) < span.end) & (slots > vafter) & (d < least);
+        least = takes ? d : least;
+    }
+    for (int l = 0; l < W; ++l) {
+        if (least[l] < best) best = least[l];
+    }
+    return best;
+}
+
 template <typename Member>
 bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* xs, const float* ys, int32_t count,
                       Member member) {
@@ -242,6 +278,7 @@ bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* 
     }
     grid.total = grid.start[buckets];
     for (int32_t p = grid.total; p < grid.total + FlockGrid::kLanePad; ++p) {
+        grid.slot[p] = -1;
         grid.x[p] = 0.0f;
         grid.y[p] = 0.0f;
     }

@@ -139,12 +139,9 @@ constexpr float kSpacingExactBelow = 47.0f * 47.0f;
 // Below this many sheep testing every pair costs less than bucketing them.
 constexpr int32_t kSpacingBucketedFrom = 32;
 
-float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = false) {
-    FlockGrid grid;
-    if ((flock < kSpacingBucketedFrom && !bucketed_always) ||
-        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
-        return smallest_square_every_pair(flock, nan_seen);
-    }
+// The least square among the bucketed pairs, on lanes of W.
+template <int W>
+[[gnu::always_inline]] inline float smallest_bucketed_square(const FlockGrid& grid) {
     // The least is the same whatever order the pairs come in: the squares are
     // never -0, and NaN ones never win a comparison.
     float best = kInfinity;
@@ -157,18 +154,34 @@ float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = fals
         const int32_t x0 = max_i32(cx - 1, 0);
         const int32_t x1 = min_i32(cx + 1, grid.columns - 1);
         for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {
-            const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
-            for (int32_t q = span.first; q < span.end; ++q) {
-                if (grid.slot[q] <= l) continue;
-                const float dx = xl - grid.x[q];
-                const float dy = yl - grid.y[q];
-                const float xx = dx * dx;
-                const float yy = dy * dy;
-                const float d = xx + yy;
-                if (d < best) best = d;
-            }
+            best = flock_grid_span_least<W>(grid, flock_grid_span(grid, by, x0, x1), xl, yl, l, best);
         }
     }
+    return best;
+}
+
+float smallest_bucketed_square_portable(const FlockGrid& grid) {
+    return smallest_bucketed_square<4>(grid);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) float smallest_bucketed_square_wide(const FlockGrid& grid) {
+    return smallest_bucketed_square<8>(grid);
+}
+#else
+float smallest_bucketed_square_wide(const FlockGrid& grid) {
+    return smallest_bucketed_square<4>(grid);
+}
+#endif
+
+float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = false) {
+    FlockGrid grid;
+    if ((flock < kSpacingBucketedFrom && !bucketed_always) ||
+        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+        return smallest_square_every_pair(flock, nan_seen);
+    }
+    const float best = maths_lanes() == MathsLanes::wide ? smallest_bucketed_square_wide(grid)
+                                                         : smallest_bucketed_square_portable(grid);
     if (best < kSpacingExactBelow) return best;
     return smallest_square_every_pair(flock, nan_seen);
 }
@@ -351,7 +364,13 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
         for (int32_t p = 0; p < entries; ++p) {
             const int32_t o = list[p];
             if (!sheep_slot_in_flock(o, flock) || !observed(o)) continue;
-            gaps[gap_count] = distance_squared(x, y, app_world_sheep_x[o], app_world_sheep_y[o]);
+            // distance_squared's two differences, two products and sum,
+            // here so that they stay in registers.
+            const float dx = x - app_world_sheep_x[o];
+            const float dy = y - app_world_sheep_y[o];
+            const float xx = dx * dx;
+            const float yy = dy * dy;
+            gaps[gap_count] = xx + yy;
             gap_count = gap_count + 1;
         }
     }
