@@ -145,8 +145,9 @@ struct FlockLanes {
     return flock_lane_bits(low) | (flock_lane_bits(high) << 4);
 }
 
-// The entries of a span whose squared distance from (x, y) is below `below`
-// and at most `at_most`, in span order: their packed indices and squared
+// The entries of a span with a slot above `after` whose squared distance
+// from (x, y) is below `below` and at most `at_most`, in span order (-1 for
+// every entry): their packed indices and squared
 // distances into hit_entry and hit_d (room for the span's length); returns
 // how many. The square is the one distance_squared gives, (px - x)^2 +
 // (py - y)^2 with each product rounded before the sum (the differences'
@@ -154,29 +155,32 @@ struct FlockLanes {
 // span's end read the padding and are left out.
 template <int W>
 [[gnu::always_inline]] inline int32_t flock_grid_span_hits(const FlockGrid& grid, FlockGridSpan span, float x, float y,
-                                                           float below, float at_most, int32_t* hit_entry,
-                                                           float* hit_d) {
+                                                           int32_t after, float below, float at_most,
+                                                           int32_t* hit_entry, float* hit_d) {
     typedef typename FlockLanes<W>::Lanes Lanes;
     typedef typename FlockLanes<W>::Mask Mask;
     const Lanes vx = Lanes{} + x;
     const Lanes vy = Lanes{} + y;
     const Lanes vbelow = Lanes{} + below;
     const Lanes vat_most = Lanes{} + at_most;
+    const Mask vafter = Mask{} + after;
     Mask lane;
     for (int l = 0; l < W; ++l) lane[l] = l;
     int32_t n = 0;
     for (int32_t p = span.first; p < span.end; p += W) {
         Lanes px;
         Lanes py;
+        Mask slots;
         __builtin_memcpy(&px, grid.x + p, sizeof px);
         __builtin_memcpy(&py, grid.y + p, sizeof py);
+        __builtin_memcpy(&slots, grid.slot + p, sizeof slots);
         const Lanes dx = px - vx;
         const Lanes dy = py - vy;
         const Lanes xx = dx * dx;
         const Lanes yy = dy * dy;
         const Lanes d = xx + yy;
         const Mask in_span = (lane + p) < span.end;
-        const Mask takes = (d < vbelow) & (d <= vat_most) & in_span;
+        const Mask takes = (d < vbelow) & (d <= vat_most) & in_span & (slots > vafter);
         uint32_t bits = flock_lane_bits(takes);
         while (bits != 0) {
             const int l = __builtin_ctz(bits);

@@ -157,7 +157,7 @@ template <int W, bool InBox>
         const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
         const FlockGridSpan span = row_span<InBox>(grid, by, base, x0, x1);
         const int32_t n =
-            flock_grid_span_hits<W>(grid, span, xj, yj, kNeighborRadiusSq, list.bound, hits.entry, hits.d);
+            flock_grid_span_hits<W>(grid, span, xj, yj, -1, kNeighborRadiusSq, list.bound, hits.entry, hits.d);
         for (int32_t h = 0; h < n; ++h) {
             const int32_t k = grid.slot[hits.entry[h]];
             if (k == j) continue;

@@ -320,11 +320,10 @@ template <int W>
         const int32_t first = near.count;
         for (int32_t by = y0; by <= y1; ++by) {
             const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
-            const int32_t n = flock_grid_span_hits<W>(grid, span, xi, yi, kNearBandSq, kInfinity, hits.entry, hits.e);
+            const int32_t n = flock_grid_span_hits<W>(grid, span, xi, yi, i, kNearBandSq, kInfinity, hits.entry, hits.e);
             for (int32_t h = 0; h < n; ++h) {
                 const int32_t q = hits.entry[h];
                 const int32_t j = grid.slot[q];
-                if (j <= i) continue;
                 if (near.count == kNearPairCapacity) {
                     near.complete_below = i;
                     near.count = first;
