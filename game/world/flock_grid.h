@@ -72,9 +72,15 @@ template <typename Member>
 bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* xs, const float* ys, int32_t count,
                       Member member);
 
-// Bucket column and row of a position.
-int32_t flock_grid_column(const FlockGrid& grid, float x);
-int32_t flock_grid_row(const FlockGrid& grid, float y);
+// Bucket column and row of a position (inline: every search asks them for
+// every sheep).
+inline int32_t flock_grid_column(const FlockGrid& grid, float x) {
+    return clamp_i32(f32_to_i32_sat(x / grid.cell), 0, grid.columns - 1);
+}
+
+inline int32_t flock_grid_row(const FlockGrid& grid, float y) {
+    return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
+}
 
 // Sets the grid's size for the current field.
 void flock_grid_size(FlockGrid& grid, float cell);
