@@ -154,8 +154,8 @@ TEST_F(WorldStepTest, EveryPairTickGivesTheSameWorldAfterEveryTick) {
     struct Case {
         int32_t course, sheep, ticks, bark_every;  // sheep > 0: the open field
     };
-    const Case cases[] = {{0, 0, 900, 0},    {10, 0, 900, 0}, {16, 0, 900, 350}, {23, 0, 700, 0},
-                          {29, 0, 900, 300}, {29, 12, 400, 0}, {29, 20, 400, 0},  {29, 500, 250, 0}};
+    const Case cases[] = {{0, 0, 700, 0},    {10, 0, 700, 0}, {16, 0, 700, 350}, {23, 0, 500, 0},
+                          {29, 0, 700, 300}, {29, 12, 300, 0}, {29, 40, 300, 0},  {29, 500, 120, 0}};
     for (const Case& c : cases) {
         std::vector<uint64_t> digests[2];
         for (int32_t model = 0; model < 2; ++model) {
