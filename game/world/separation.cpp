@@ -154,7 +154,7 @@ constexpr float kDriftBudget = 9.0f;
 // hands the rest of the pass to the every-pair loop.
 constexpr int32_t kMaxRebuilds = 16;
 // Below this many sheep testing every pair costs less than bucketing them.
-constexpr int32_t kBucketedFrom = 32;
+constexpr int32_t kBucketedFrom = 48;
 constexpr int32_t kMarkWords = (kSheepCapacity + 63) / 64;
 // Room for the candidate lists kept from pass to pass; a crowd that needs
 // more gathers the rest afresh in every pass.
