@@ -7,10 +7,12 @@
 // world_step_every_pair, the tick that tests every pair of sheep wherever
 // world_step narrows them with buckets (it gives the same bits). The twin
 // runs right after its row, so the ratio of the two is measured under the
-// same load: scripts/world_step_ratios.py prints it from the JSON output.
+// same load: scripts/world_step_ratios.py prints it from the JSON output,
+// from the least of the repetitions.
 #include <benchmark/benchmark.h>
 
-#include <string>
+#include <algorithm>
+#include <vector>
 
 #include "game/courses/course_table.h"
 #include "game/courses/course_start.h"
@@ -75,6 +77,12 @@ void step_loop(benchmark::State& state, const Stretch& stretch, Tick tick) {
     state.counters["restarts"] = static_cast<double>(restarts);
 }
 
+// The least of the repetitions beside their median: on a shared machine the
+// least is the steadier figure, and the one the ratios are taken from.
+double least(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 // Course 29 (200 sheep), the 600 ticks after the first 600 of scripted play
 // with barks: a fixed stretch of play, so that runs compare.
 constexpr Stretch kCourse29{29, 0, 400, 600};
@@ -82,12 +90,12 @@ constexpr Stretch kCourse29{29, 0, 400, 600};
 void BM_WorldStepCourse29(benchmark::State& state) {
     step_loop(state, kCourse29, world_step);
 }
-BENCHMARK(BM_WorldStepCourse29)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_WorldStepCourse29)->Unit(benchmark::kMicrosecond)->Iterations(600)->ComputeStatistics("min", least);
 
 void BM_WorldStepCourse29Naive(benchmark::State& state) {
     step_loop(state, kCourse29, world_step_every_pair);
 }
-BENCHMARK(BM_WorldStepCourse29Naive)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_WorldStepCourse29Naive)->Unit(benchmark::kMicrosecond)->Iterations(600)->ComputeStatistics("min", least);
 
 // 500 sheep in one field, the 300 ticks after the first 300 of being driven.
 void BM_WorldStep500Sheep(benchmark::State& state) {
@@ -112,15 +120,15 @@ void flock_row(benchmark::State& state) {
 const bool kRowsRegistered = [] {
     for (int32_t course = 0; course < kCourseCount; ++course) {
         benchmark::RegisterBenchmark("BM_WorldStepCourse", course_row<world_step>)
-            ->Arg(course)->Unit(benchmark::kMicrosecond)->Iterations(kCourse29.lead_in);
+            ->Arg(course)->Unit(benchmark::kMicrosecond)->Iterations(kCourse29.lead_in)->ComputeStatistics("min", least);
         benchmark::RegisterBenchmark("BM_WorldStepCourseNaive", course_row<world_step_every_pair>)
-            ->Arg(course)->Unit(benchmark::kMicrosecond)->Iterations(kCourse29.lead_in);
+            ->Arg(course)->Unit(benchmark::kMicrosecond)->Iterations(kCourse29.lead_in)->ComputeStatistics("min", least);
     }
     for (const int32_t sheep : {12, 16, 20, 25, 50, 100, 200, 300, 500}) {
         benchmark::RegisterBenchmark("BM_WorldStepFlock", flock_row<world_step>)
-            ->Arg(sheep)->Unit(benchmark::kMicrosecond)->Iterations(300);
+            ->Arg(sheep)->Unit(benchmark::kMicrosecond)->Iterations(300)->ComputeStatistics("min", least);
         benchmark::RegisterBenchmark("BM_WorldStepFlockNaive", flock_row<world_step_every_pair>)
-            ->Arg(sheep)->Unit(benchmark::kMicrosecond)->Iterations(300);
+            ->Arg(sheep)->Unit(benchmark::kMicrosecond)->Iterations(300)->ComputeStatistics("min", least);
     }
     return true;
 }();

@@ -6,8 +6,9 @@ twin and the ratio of their times.
         --benchmark_out=steps.json --benchmark_out_format=json
     scripts/world_step_ratios.py steps.json
 
-With repetitions the medians are compared, else the single runs. The ratio
-is the row's CPU time over its twin's: below 1 the row is the faster.
+With repetitions the least of them are compared (the medians when the
+report has no "min" rows), else the single runs. The ratio is the row's CPU
+time over its twin's: below 1 the row is the faster.
 """
 import json
 import re
@@ -15,10 +16,11 @@ import sys
 
 
 def row_times(report):
-    """{(name, arg): cpu time in microseconds} for the medians, or for the
-    plain runs when the report has no aggregates."""
+    """{(name, arg): cpu time in microseconds} for the least repetitions,
+    the medians, or the plain runs when the report has no aggregates."""
     plain = {}
     medians = {}
+    least = {}
     for b in report.get("benchmarks", []):
         if b.get("error_occurred"):
             continue
@@ -32,8 +34,12 @@ def row_times(report):
         if b.get("run_type") == "aggregate" or aggregate:
             if aggregate == "median":
                 medians[key] = value
+            elif aggregate == "min":
+                least[key] = value
         else:
             plain.setdefault(key, []).append(value)
+    if least:
+        return least
     if medians:
         return medians
     return {k: sorted(v)[len(v) // 2] for k, v in plain.items()}
