@@ -167,9 +167,9 @@ constexpr int32_t kNearPairCapacity = 2048;
 constexpr int32_t kShiftedListCapacity = 16;
 
 // The pairs in reach when a pass starts, in the order the pass meets them,
-// with each pair's geometry: their roots and divisions are independent of
-// each other, so they are taken side by side before the pass. A pair whose
-// two sheep have not moved since still has that geometry, bit for bit.
+// with each pair's offset and square: their roots are independent of each
+// other, so they are taken side by side before the pass. A pair whose two
+// sheep have not moved since still has that geometry, bit for bit.
 struct NearPairs {
     int32_t count = 0;
     int32_t complete_below = 0;  // every in-reach pair of a sheep below this slot is listed
