@@ -186,6 +186,9 @@ struct PairSearch {
     FlockGrid grid;
     bool bucketed = false;  // the grid stands for this tick's intents
     bool stale = false;     // a constraint moved a sheep beyond the drift budget
+    // The last pass pushed too many sheep for its near pairs to pay off: a
+    // crowd pressed together, whose pairs are then taken one at a time.
+    bool crowded = false;
     int32_t column[kSheepCapacity];  // bucket of each sheep when bucketed
     int32_t row[kSheepCapacity];
     float drift[kSheepCapacity];     // largest axis movement since then, summed
@@ -505,7 +508,15 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
     if ((!search.bucketed || search.stale) && !bucket_pairs(search, flock)) {
         return pairs_every_pair_from(flock, 0, 1, search.touched);
     }
-    list_near_pairs(search, flock);
+    if (search.crowded) {
+        // No near pairs: every row takes its pairs afresh.
+        search.near.count = 0;
+        search.near.complete_below = 0;
+        search.shifted_count = 0;
+        for (int32_t s = 0; s < flock; ++s) search.shifted[s] = 0;
+    } else {
+        list_near_pairs(search, flock);
+    }
     bool moved = false;
     int32_t rebuilds = 0;
     for (int32_t i = 0; i < flock; ++i) {
@@ -517,6 +528,7 @@ bool pairs_bucketed(PairSearch& search, int32_t flock) {
         }
         if (relax_row(search, flock, i, from_j, rebuilds, moved) == RowEnd::handed_over) return moved;
     }
+    search.crowded = search.shifted_count > kShiftedListCapacity;
     return moved;
 }
 
