@@ -8,10 +8,15 @@
 // world_step narrows them with buckets (it gives the same bits). The twin
 // runs right after its row, so the ratio of the two is measured under the
 // same load: scripts/world_step_ratios.py prints it from the JSON output,
-// from the least of the repetitions.
+// from the least of the repetitions. The BM_WorldStepBeside rows take the
+// two ticks in turn on every tick of the stretch, from the same state, and
+// report their ratio as a counter: the steadiest figure on a busy machine,
+// as a change of load falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "game/courses/course_table.h"
@@ -77,6 +82,75 @@ void step_loop(benchmark::State& state, const Stretch& stretch, Tick tick) {
     state.counters["restarts"] = static_cast<double>(restarts);
 }
 
+// The game state a tick can change (the app record and the progress
+// records, not the command buffers or the host frame), copied out and back
+// so that both ticks start from the same one.
+struct StateRegion {
+    void* at;
+    size_t size;
+};
+
+const std::vector<StateRegion>& tick_state() {
+    static const std::vector<StateRegion> regions = [] {
+        std::vector<StateRegion> r;
+        const auto keep = [](const char* path) {
+            return std::strncmp(path, "app.", 4) == 0 || std::strncmp(path, "progress", 8) == 0;
+        };
+#define KV_SCALAR(type, ident, path, exp, init, snap) \
+    if (keep(path)) r.push_back(StateRegion{&ident, sizeof(ident)});
+#define KV_ARRAY(type, ident, path, field, exp, cap, snap) \
+    if (keep(path)) r.push_back(StateRegion{ident, sizeof(ident)});
+#include "guest_runtime/state_inventory.def"
+        return r;
+    }();
+    return regions;
+}
+
+template <bool Out>
+void copy_state(std::vector<unsigned char>& bytes) {
+    size_t at = 0;
+    for (const StateRegion& region : tick_state()) {
+        if (bytes.size() < at + region.size) bytes.resize(at + region.size);
+        if constexpr (Out) {
+            std::memcpy(bytes.data() + at, region.at, region.size);
+        } else {
+            std::memcpy(region.at, bytes.data() + at, region.size);
+        }
+        at += region.size;
+    }
+}
+
+// Each tick of the stretch twice from the same state: world_step, timed as
+// the row's time, then world_step_every_pair, whose world goes on.
+void beside_loop(benchmark::State& state, const Stretch& stretch) {
+    using Clock = std::chrono::steady_clock;
+    HerdingScript script;
+    start_stretch(stretch, script, world_step);
+    std::vector<unsigned char> before;
+    double fast = 0.0;
+    double naive = 0.0;
+    for (auto _ : state) {
+        if (app_ui_screen != UiScreen::playing) start_stretch(stretch, script, world_step);
+        herding_input(script);
+        copy_state<true>(before);
+        const auto t0 = Clock::now();
+        world_step();
+        const auto t1 = Clock::now();
+        copy_state<false>(before);
+        const auto t2 = Clock::now();
+        world_step_every_pair();
+        const auto t3 = Clock::now();
+        const double f = std::chrono::duration<double>(t1 - t0).count();
+        fast += f;
+        naive += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(f);
+    }
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["naive_us"] = ticks > 0 ? 1e6 * naive / ticks : 0.0;
+    state.counters["ratio"] = naive > 0 ? fast / naive : 0.0;
+    state.counters["sheep"] = static_cast<double>(app_world_active_count);
+}
+
 // The least of the repetitions beside their median: on a shared machine the
 // least is the steadier figure, and the one the ratios are taken from.
 double least(const std::vector<double>& v) {
@@ -115,6 +189,14 @@ void flock_row(benchmark::State& state) {
     step_loop(state, Stretch{29, static_cast<int32_t>(state.range(0)), 0, 300}, T);
 }
 
+void course_beside(benchmark::State& state) {
+    beside_loop(state, Stretch{static_cast<int32_t>(state.range(0)), 0, kCourse29.bark_every, kCourse29.lead_in});
+}
+
+void flock_beside(benchmark::State& state) {
+    beside_loop(state, Stretch{29, static_cast<int32_t>(state.range(0)), 0, 300});
+}
+
 // Each course over course 29's stretch, and each flock size, with its naive
 // twin beside it.
 const bool kRowsRegistered = [] {
@@ -129,6 +211,16 @@ const bool kRowsRegistered = [] {
             ->Arg(sheep)->Unit(benchmark::kMicrosecond)->Iterations(300)->ComputeStatistics("min", least);
         benchmark::RegisterBenchmark("BM_WorldStepFlockNaive", flock_row<world_step_every_pair>)
             ->Arg(sheep)->Unit(benchmark::kMicrosecond)->Iterations(300)->ComputeStatistics("min", least);
+    }
+    for (int32_t course = 0; course < kCourseCount; ++course) {
+        benchmark::RegisterBenchmark("BM_WorldStepBesideCourse", course_beside)
+            ->Arg(course)->Unit(benchmark::kMicrosecond)->Iterations(kCourse29.lead_in)->UseManualTime()
+            ->ComputeStatistics("min", least);
+    }
+    for (const int32_t sheep : {12, 16, 20, 25, 50, 100, 200, 300, 500}) {
+        benchmark::RegisterBenchmark("BM_WorldStepBesideFlock", flock_beside)
+            ->Arg(sheep)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseManualTime()
+            ->ComputeStatistics("min", least);
     }
     return true;
 }();
