@@ -35,15 +35,24 @@ float distance_squared(float x1, float y1, float x2, float y2) {
 
 namespace {
 
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int32_t LaneMask __attribute__((vector_size(16)));
+// Lane vectors of W floats and their masks; the same code serves 4 lanes
+// (SSE2, NEON or plain code) and 8 (AVX2).
+template <int W>
+struct LaneTypes {
+    typedef float Lanes __attribute__((vector_size(4 * W)));
+    typedef int32_t Mask __attribute__((vector_size(4 * W)));
+};
 
-// Four sqrt_newton chains in one set of registers.
-inline Lanes sqrt_newton_lanes(Lanes x) {
-    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const Lanes half = {0.5f, 0.5f, 0.5f, 0.5f};
-    const LaneMask positive = x > zero;  // false for NaN, as in the scalar test
+// W sqrt_newton chains in one set of registers, in place (by reference, as
+// wide vectors passed by value would change the calling convention).
+template <int W>
+[[gnu::always_inline]] inline void sqrt_newton_lanes(typename LaneTypes<W>::Lanes& x) {
+    typedef typename LaneTypes<W>::Lanes Lanes;
+    typedef typename LaneTypes<W>::Mask Mask;
+    const Lanes zero = Lanes{} + 0.0f;
+    const Lanes one = Lanes{} + 1.0f;
+    const Lanes half = Lanes{} + 0.5f;
+    const Mask positive = x > zero;  // false for NaN, as in the scalar test
     Lanes s = x < one ? one : x;
     // Lanes that answer 0 divide 1 by 1 meanwhile, so they raise nothing.
     const Lanes num = positive ? x : one;
@@ -53,30 +62,83 @@ inline Lanes sqrt_newton_lanes(Lanes x) {
         const Lanes sum = s + q;
         s = sum * half;
     }
-    return positive ? s : zero;
+    x = positive ? s : zero;
 }
+
+// Two chains of W lanes side by side keep the divider busy; then one, then
+// the scalar root for the tail.
+template <int W>
+[[gnu::always_inline]] inline void sqrt_newton_run(float* values, int32_t n) {
+    typedef typename LaneTypes<W>::Lanes Lanes;
+    int32_t k = 0;
+    for (; k + 2 * W <= n; k += 2 * W) {
+        Lanes a;
+        Lanes b;
+        __builtin_memcpy(&a, values + k, sizeof a);
+        __builtin_memcpy(&b, values + k + W, sizeof b);
+        sqrt_newton_lanes<W>(a);
+        sqrt_newton_lanes<W>(b);
+        __builtin_memcpy(values + k, &a, sizeof a);
+        __builtin_memcpy(values + k + W, &b, sizeof b);
+    }
+    for (; k + W <= n; k += W) {
+        Lanes a;
+        __builtin_memcpy(&a, values + k, sizeof a);
+        sqrt_newton_lanes<W>(a);
+        __builtin_memcpy(values + k, &a, sizeof a);
+    }
+    for (; k < n; ++k) values[k] = sqrt_newton(values[k]);
+}
+
+void sqrt_newton_portable(float* values, int32_t n) {
+    sqrt_newton_run<4>(values, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// No fma here: -ffp-contract=off keeps every operation rounded on its own
+// anyway, and AVX2 alone adds no instruction that rounds differently.
+__attribute__((target("avx2"))) void sqrt_newton_wide(float* values, int32_t n) {
+    sqrt_newton_run<8>(values, n);
+}
+
+bool processor_has_wide_lanes() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+void sqrt_newton_wide(float* values, int32_t n) {
+    sqrt_newton_portable(values, n);
+}
+
+bool processor_has_wide_lanes() {
+    return false;
+}
+#endif
+
+const bool kWideLanes = processor_has_wide_lanes();
+MathsLanes lanes_in_use = kWideLanes ? MathsLanes::wide : MathsLanes::portable;
 
 }  // namespace
 
 void sqrt_newton_n(float* values, int32_t n) {
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        Lanes a;
-        Lanes b;
-        __builtin_memcpy(&a, values + k, sizeof a);
-        __builtin_memcpy(&b, values + k + 4, sizeof b);
-        a = sqrt_newton_lanes(a);
-        b = sqrt_newton_lanes(b);
-        __builtin_memcpy(values + k, &a, sizeof a);
-        __builtin_memcpy(values + k + 4, &b, sizeof b);
+    if (lanes_in_use == MathsLanes::wide) {
+        sqrt_newton_wide(values, n);
+    } else {
+        sqrt_newton_portable(values, n);
     }
-    for (; k + 4 <= n; k += 4) {
-        Lanes a;
-        __builtin_memcpy(&a, values + k, sizeof a);
-        a = sqrt_newton_lanes(a);
-        __builtin_memcpy(values + k, &a, sizeof a);
-    }
-    for (; k < n; ++k) values[k] = sqrt_newton(values[k]);
+}
+
+bool maths_lanes_available(MathsLanes lanes) {
+    return lanes == MathsLanes::portable || kWideLanes;
+}
+
+MathsLanes maths_lanes() {
+    return lanes_in_use;
+}
+
+MathsLanes maths_select_lanes(MathsLanes lanes) {
+    if (maths_lanes_available(lanes)) lanes_in_use = lanes;
+    return lanes_in_use;
 }
 
 // For a > 1 the fit is used on the reciprocal: atan(a) = 90 - atan(1/a).

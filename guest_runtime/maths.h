@@ -126,6 +126,24 @@ constexpr float kHeadingMinSpeedSquared = 0.0025f;
 // correctly rounded lane by lane).
 void sqrt_newton_n(float* values, int32_t n);
 
+// The lanes that sqrt_newton_n and the world's lane-parallel searches run
+// on: `portable`, the 4-lane vectors every target has (plain code where it
+// has none), or `wide`, 8 lanes where the processor has AVX2. Each lane does
+// exactly the operations of the scalar code, so both give the same bits; the
+// choice is a matter of speed only, made once at start-up for the widest the
+// processor has. Not game state: nothing the game stores depends on it.
+enum class MathsLanes { portable, wide };
+
+// True when this processor can run `lanes` (portable always).
+bool maths_lanes_available(MathsLanes lanes);
+
+// The lanes in use.
+MathsLanes maths_lanes();
+
+// Uses `lanes` from now on when the processor can run them (tests compare the
+// two; the benchmarks time them); returns the lanes in use afterwards.
+MathsLanes maths_select_lanes(MathsLanes lanes);
+
 // Compass heading in degrees of the velocity (vx, vy): 0 up (-y), 90 right
 // (+x), 180 down, 270 left, in [0, 360). Velocities too slow to have a
 // direction keep the previous heading.

@@ -11,11 +11,3 @@ void flock_grid_size(FlockGrid& grid, float cell) {
     grid.columns = clamp_i32(f32_to_i32_sat(world_width_or_default() / cell), 0, FlockGrid::kMaxColumns - 1) + 1;
     grid.rows = clamp_i32(f32_to_i32_sat(world_height_or_default() / cell), 0, FlockGrid::kMaxRows - 1) + 1;
 }
-
-int32_t flock_grid_column(const FlockGrid& grid, float x) {
-    return clamp_i32(f32_to_i32_sat(x / grid.cell), 0, grid.columns - 1);
-}
-
-int32_t flock_grid_row(const FlockGrid& grid, float y) {
-    return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
-}

@@ -43,12 +43,15 @@ struct FlockGrid {
     int32_t box_columns = 0;
     int32_t box_rows = 0;
     int32_t total = 0;                          // packed entries
+    // Lane-parallel scans may read a whole group of lanes past a span's
+    // end: the packed entries have that many more, slot -1 at (0, 0).
+    static constexpr int32_t kLanePad = 8;
     // First packed entry of each bucket of the box, row-major; the last is
     // the total.
     int32_t start[kMaxColumns * kMaxRows + 1];
-    int32_t slot[kSheepCapacity];               // packed entries: the sheep's slot
-    float x[kSheepCapacity];                    // and its position, copied bit for bit
-    float y[kSheepCapacity];
+    int32_t slot[kSheepCapacity + kLanePad];    // packed entries: the sheep's slot (-1 beyond the last)
+    float x[kSheepCapacity + kLanePad];         // and its position, copied bit for bit
+    float y[kSheepCapacity + kLanePad];
 };
 
 // The packed entries of one row's buckets from column x0 to x1: first .. end.
@@ -69,9 +72,15 @@ template <typename Member>
 bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* xs, const float* ys, int32_t count,
                       Member member);
 
-// Bucket column and row of a position.
-int32_t flock_grid_column(const FlockGrid& grid, float x);
-int32_t flock_grid_row(const FlockGrid& grid, float y);
+// Bucket column and row of a position (inline: every search asks them for
+// every sheep).
+inline int32_t flock_grid_column(const FlockGrid& grid, float x) {
+    return clamp_i32(f32_to_i32_sat(x / grid.cell), 0, grid.columns - 1);
+}
+
+inline int32_t flock_grid_row(const FlockGrid& grid, float y) {
+    return clamp_i32(f32_to_i32_sat(y / grid.cell), 0, grid.rows - 1);
+}
 
 // Sets the grid's size for the current field.
 void flock_grid_size(FlockGrid& grid, float cell);
@@ -111,6 +120,119 @@ inline int32_t flock_grid_row_base(const FlockGrid& grid, int32_t row) {
 
 inline FlockGridSpan flock_grid_span_at(const FlockGrid& grid, int32_t row_base, int32_t x0, int32_t x1) {
     return FlockGridSpan{grid.start[row_base + x0], grid.start[row_base + x1 + 1]};
+}
+
+// --- Lane-parallel span scans ------------------------------------------------
+// W lanes of f32 (4 on every target, 8 inside functions built for AVX2),
+// each lane doing exactly the scalar operations.
+
+template <int W>
+struct FlockLanes {
+    typedef float Lanes __attribute__((vector_size(4 * W)));
+    typedef int32_t Mask __attribute__((vector_size(4 * W)));
+};
+
+// The lanes of a mask as bits, lane 0 lowest.
+[[gnu::always_inline]] inline uint32_t flock_lane_bits(const FlockLanes<4>::Mask& m) {
+#if defined(__x86_64__) || defined(__i386__)
+    return static_cast<uint32_t>(__builtin_ia32_movmskps(__builtin_bit_cast(FlockLanes<4>::Lanes, m)));
+#else
+    uint32_t bits = 0;
+    for (int l = 0; l < 4; ++l) bits |= (m[l] != 0 ? 1u : 0u) << l;
+    return bits;
+#endif
+}
+
+[[gnu::always_inline]] inline uint32_t flock_lane_bits(const FlockLanes<8>::Mask& m) {
+    FlockLanes<4>::Mask low;
+    FlockLanes<4>::Mask high;
+    __builtin_memcpy(&low, &m, sizeof low);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
+    return flock_lane_bits(low) | (flock_lane_bits(high) << 4);
+}
+
+// The entries of a span with a slot above `after` whose squared distance
+// from (x, y) is below `below` and at most `at_most`, in span order (-1 for
+// every entry): their packed indices and squared
+// distances into hit_entry and hit_d (room for the span's length); returns
+// how many. The square is the one distance_squared gives, (px - x)^2 +
+// (py - y)^2 with each product rounded before the sum (the differences'
+// signs do not matter to it), and a NaN one is never a hit. Lanes past the
+// span's end read the padding and are left out.
+template <int W>
+[[gnu::always_inline]] inline int32_t flock_grid_span_hits(const FlockGrid& grid, FlockGridSpan span, float x, float y,
+                                                           int32_t after, float below, float at_most,
+                                                           int32_t* hit_entry, float* hit_d) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    const Lanes vx = Lanes{} + x;
+    const Lanes vy = Lanes{} + y;
+    const Lanes vbelow = Lanes{} + below;
+    const Lanes vat_most = Lanes{} + at_most;
+    const Mask vafter = Mask{} + after;
+    Mask lane;
+    for (int l = 0; l < W; ++l) lane[l] = l;
+    int32_t n = 0;
+    for (int32_t p = span.first; p < span.end; p += W) {
+        Lanes px;
+        Lanes py;
+        Mask slots;
+        __builtin_memcpy(&px, grid.x + p, sizeof px);
+        __builtin_memcpy(&py, grid.y + p, sizeof py);
+        __builtin_memcpy(&slots, grid.slot + p, sizeof slots);
+        const Lanes dx = px - vx;
+        const Lanes dy = py - vy;
+        const Lanes xx = dx * dx;
+        const Lanes yy = dy * dy;
+        const Lanes d = xx + yy;
+        const Mask in_span = (lane + p) < span.end;
+        const Mask takes = (d < vbelow) & (d <= vat_most) & in_span & (slots > vafter);
+        uint32_t bits = flock_lane_bits(takes);
+        while (bits != 0) {
+            const int l = __builtin_ctz(bits);
+            hit_entry[n] = p + l;
+            hit_d[n] = d[l];
+            n = n + 1;
+            bits &= bits - 1;
+        }
+    }
+    return n;
+}
+
+// The least of `best` and the squared distances from (x, y) of the span's
+// entries whose slot is above `after`, each square as in
+// flock_grid_span_hits; a NaN square never wins, and as no square is -0 the
+// least is the same whatever order they are taken in.
+template <int W>
+[[gnu::always_inline]] inline float flock_grid_span_least(const FlockGrid& grid, FlockGridSpan span, float x, float y,
+                                                          int32_t after, float best) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    const Lanes vx = Lanes{} + x;
+    const Lanes vy = Lanes{} + y;
+    const Mask vafter = Mask{} + after;
+    Lanes least = Lanes{} + __builtin_inff();
+    Mask lane;
+    for (int l = 0; l < W; ++l) lane[l] = l;
+    for (int32_t p = span.first; p < span.end; p += W) {
+        Lanes px;
+        Lanes py;
+        Mask slots;
+        __builtin_memcpy(&px, grid.x + p, sizeof px);
+        __builtin_memcpy(&py, grid.y + p, sizeof py);
+        __builtin_memcpy(&slots, grid.slot + p, sizeof slots);
+        const Lanes dx = px - vx;
+        const Lanes dy = py - vy;
+        const Lanes xx = dx * dx;
+        const Lanes yy = dy * dy;
+        const Lanes d = xx + yy;
+        const Mask takes = ((lane + p) < span.end) & (slots > vafter) & (d < least);
+        least = takes ? d : least;
+    }
+    for (int l = 0; l < W; ++l) {
+        if (least[l] < best) best = least[l];
+    }
+    return best;
 }
 
 template <typename Member>
@@ -165,6 +287,11 @@ bool flock_grid_build(FlockGrid& grid, float cell, int32_t margin, const float* 
         cursor[b] = grid.start[b];
     }
     grid.total = grid.start[buckets];
+    for (int32_t p = grid.total; p < grid.total + FlockGrid::kLanePad; ++p) {
+        grid.slot[p] = -1;
+        grid.x[p] = 0.0f;
+        grid.y[p] = 0.0f;
+    }
     // Ascending slots, each at its bucket's end: every bucket lists ascending.
     for (int32_t s = 0; s < count; ++s) {
         if (bucket[s] < 0) continue;

@@ -142,7 +142,9 @@ int32_t course_stars(int32_t ticks, int32_t par_ticks, int32_t accumulated_stres
     return stars;
 }
 
-void commit_flock_step() {
+namespace {
+
+void commit_flock(bool every_pair) {
     const int32_t flock = world_sheep_limit();
     const int32_t goals = world_goal_limit();
     app_world_delivered = 0;
@@ -169,7 +171,21 @@ void commit_flock_step() {
     app_world_settled_ticks =
         app_world_delivered == app_world_active_count ? wrap_add_i32(app_world_settled_ticks, 1) : 0;
     if (app_world_settled_ticks >= kCompletionTicks) complete_level();
-    record_observation();
+    if (every_pair) {
+        record_observation_every_pair();
+    } else {
+        record_observation();
+    }
+}
+
+}  // namespace
+
+void commit_flock_step() {
+    commit_flock(false);
+}
+
+void commit_flock_step_every_pair() {
+    commit_flock(true);
 }
 
 void complete_level() {

@@ -9,6 +9,8 @@
 // split tracking and stress, completes the course after 120 settled ticks and
 // records the tick's observation sample.
 void commit_flock_step();
+// The same with the observation's nearest pair found by testing every pair.
+void commit_flock_step_every_pair();
 
 // Awards the stars, records the result in the player's progress (saved when
 // the generation can still advance) and opens the results screen. Only once:

@@ -16,9 +16,12 @@ constexpr float kGridTop = 96.0f;
 // Buckets of 24 px searched six around: every sheep whose coordinates both
 // lie within 143 px of another's is in that block, and a sheep farther than
 // 141 px on either axis is beyond the radius however the sums round. Small
-// buckets let a crowded flock's search stop after a few rings.
+// buckets let a crowded flock's search, whose ten lie close, read only the
+// few rings that last tick's list says can hold them.
 constexpr float kSearchCell = 24.0f;
 constexpr int32_t kSearchReach = 6;
+// Below this many sheep testing every pair costs less than bucketing them.
+constexpr int32_t kBucketedFrom = 32;
 
 void build_grid(int32_t flock) {
     for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
@@ -88,28 +91,6 @@ float squared_distance(float xj, float yj, int32_t k) {
     return xx + yy;
 }
 
-// k is an unsettled sheep other than j, at (xk, yk).
-inline void consider_free(NeighborList& list, float xj, float yj, int32_t k, float xk, float yk) {
-    const float dx = xj - xk;
-    const float dy = yj - yk;
-    const float xx = dx * dx;
-    const float yy = dy * dy;
-    const float d = xx + yy;
-    if (!(d < kNeighborRadiusSq) || d > list.bound) return;
-    // Most candidates of a crowded flock fail at the end of a full list.
-    if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) return;
-    insert_neighbor(list, k, d);
-}
-
-// The packed entries of one span of the grid.
-inline void consider_span(const FlockGrid& grid, NeighborList& list, int32_t j, float xj, float yj,
-                          FlockGridSpan span) {
-    for (int32_t p = span.first; p < span.end; ++p) {
-        const int32_t k = grid.slot[p];
-        if (k != j) consider_free(list, xj, yj, k, grid.x[p], grid.y[p]);
-    }
-}
-
 void consider(NeighborList& list, int32_t j, float xj, float yj, int32_t k) {
     if (k == j || app_world_sheep_settled[k]) return;
     const float d = squared_distance(xj, yj, k);
@@ -127,7 +108,8 @@ void store_list(int32_t j, const NeighborList& list) {
 // The buckets x0 .. x1 of a row, whose place in the box is `base` when
 // InBox.
 template <bool InBox>
-FlockGridSpan row_span(const FlockGrid& grid, int32_t row, int32_t base, int32_t x0, int32_t x1) {
+[[gnu::always_inline]] inline FlockGridSpan row_span(const FlockGrid& grid, int32_t row, int32_t base, int32_t x0,
+                                                     int32_t x1) {
     if constexpr (InBox) {
         return flock_grid_span_at(grid, base, x0, x1);
     } else {
@@ -135,42 +117,54 @@ FlockGridSpan row_span(const FlockGrid& grid, int32_t row, int32_t base, int32_t
     }
 }
 
-// The block around (cx, cy) ring by ring, nearest buckets first, so that the
-// list fills with near sheep early and most later ones fail at its end. A
-// sheep in ring r is more than (r - 1) x 24 - 1 px away on one axis; once a
-// full list's last entry, or the list's bound, is nearer than that (with a
-// pixel to spare for rounding), nothing in that ring or beyond can enter the
-// list, not even on a tie.
+// The rings of buckets around a sheep that can hold one of its ten: a sheep
+// in ring r is more than (r - 1) x 24 - 1 px away on one axis, so with a
+// pixel to spare for rounding, ring r >= 2 is needed only while the list's
+// bound reaches (r - 1) x 24 - 2 px.
+int32_t search_reach(float bound) {
+    int32_t reach = 1;
+    while (reach < kSearchReach) {
+        const float edge = static_cast<float>(reach) * kSearchCell - 2.0f;
+        if (bound < edge * edge) break;
+        reach = reach + 1;
+    }
+    return reach;
+}
+
+// Scratch for one span's hits: a span holds at most the whole flock.
+struct SpanHits {
+    int32_t entry[kSheepCapacity];
+    float d[kSheepCapacity];
+};
+
+// Every bucket within `reach` of (cx, cy), one span per row: the packed
+// entries of a row's buckets lie side by side. The order the candidates come
+// in does not change the list (see precedes). A sheep beyond the list's
+// bound, which stays fixed for the search, could not enter it.
 //
 // InBox: the whole block lies in the grid's box (always so around a member),
 // and its spans are read without the tests for buckets outside the box.
-template <bool InBox>
-void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t cx, int32_t cy) {
+template <int W, bool InBox>
+[[gnu::always_inline]] inline void search_block(const FlockGrid& grid, NeighborList& list, SpanHits& hits, int32_t j,
+                                                int32_t cx, int32_t cy, int32_t reach) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
-    for (int32_t ring = 0; ring <= kSearchReach; ++ring) {
-        if (ring >= 2) {
-            const float reach = static_cast<float>(ring - 1) * kSearchCell - 2.0f;
-            const float last = list.count == kNeighborSlots ? list.dist[kNeighborSlots - 1] : kNeighborRadiusSq;
-            if (min_f32(last, list.bound) < reach * reach) return;
-        }
-        const int32_t x0 = max_i32(cx - ring, 0);
-        const int32_t x1 = min_i32(cx + ring, grid.columns - 1);
-        for (int32_t by = cy - ring; by <= cy + ring; ++by) {
-            if (by < 0 || by >= grid.rows) continue;
-            const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
-            if (by == cy - ring || by == cy + ring) {
-                // The ring's whole edge row is one span.
-                consider_span(grid, list, j, xj, yj, row_span<InBox>(grid, by, base, x0, x1));
-                continue;
-            }
-            // Inner rows: the ring's left and right buckets only.
-            const int32_t left = cx - ring;
-            const int32_t right = cx + ring;
-            if (left >= 0) consider_span(grid, list, j, xj, yj, row_span<InBox>(grid, by, base, left, left));
-            if (right < grid.columns) {
-                consider_span(grid, list, j, xj, yj, row_span<InBox>(grid, by, base, right, right));
-            }
+    const int32_t x0 = max_i32(cx - reach, 0);
+    const int32_t x1 = min_i32(cx + reach, grid.columns - 1);
+    const int32_t y0 = max_i32(cy - reach, 0);
+    const int32_t y1 = min_i32(cy + reach, grid.rows - 1);
+    for (int32_t by = y0; by <= y1; ++by) {
+        const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
+        const FlockGridSpan span = row_span<InBox>(grid, by, base, x0, x1);
+        const int32_t n =
+            flock_grid_span_hits<W>(grid, span, xj, yj, -1, kNeighborRadiusSq, list.bound, hits.entry, hits.d);
+        for (int32_t h = 0; h < n; ++h) {
+            const int32_t k = grid.slot[hits.entry[h]];
+            if (k == j) continue;
+            const float d = hits.d[h];
+            // Most candidates of a crowded flock fail at the end of a full list.
+            if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) continue;
+            insert_neighbor(list, k, d);
         }
     }
 }
@@ -178,21 +172,23 @@ void search_block(const FlockGrid& grid, NeighborList& list, int32_t j, int32_t 
 // Ten sheep that may be j's neighbours, all at most `bound` from it, make
 // anything farther than the farthest of them lose to all ten. Last tick's
 // list is such a set as long as its sheep are still eligible, and barely
-// moved: it saves most of the insertions. (Whatever last tick's list holds,
-// a restored one included, the bound is only taken from eligible sheep at
+// moved: it saves most of the search. (Whatever last tick's list holds, a
+// restored one included, the bound is only taken from eligible sheep at
 // their present distances, so the lists come out the same.)
 float ten_bound(int32_t j, int32_t flock, float xj, float yj) {
     if (app_world_neighbor_count[j] != kNeighborSlots) return kNeighborRadiusSq;
+    const int32_t* const ids = &app_world_neighbor_ids[j * kNeighborSlots];
     float bound = 0.0f;
+    uint64_t seen[(kSheepCapacity + 63) / 64] = {};
     for (int32_t p = 0; p < kNeighborSlots; ++p) {
-        const int32_t k = app_world_neighbor_ids[j * kNeighborSlots + p];
+        const int32_t k = ids[p];
         if (k < 0 || k >= flock || k == j || app_world_sheep_settled[k]) return kNeighborRadiusSq;
+        const uint64_t bit = uint64_t{1} << (k & 63);
+        if (seen[k >> 6] & bit) return kNeighborRadiusSq;  // ten different sheep
+        seen[k >> 6] |= bit;
         const float d = squared_distance(xj, yj, k);
         if (!(d < kNeighborRadiusSq)) return kNeighborRadiusSq;
         bound = max_f32(bound, d);
-        for (int32_t q = 0; q < p; ++q) {
-            if (app_world_neighbor_ids[j * kNeighborSlots + q] == k) return kNeighborRadiusSq;  // ten different sheep
-        }
     }
     return bound;
 }
@@ -215,6 +211,52 @@ void build_neighbor_lists_every_pair() {
 }
 
 void build_neighbor_lists() {
+    if (world_sheep_limit() < kBucketedFrom) {
+        build_neighbor_lists_every_pair();
+    } else {
+        build_neighbor_lists_bucketed();
+    }
+}
+
+namespace {
+
+// Every sheep's list from the buckets, on lanes of W.
+template <int W>
+[[gnu::always_inline]] inline void search_lists(const FlockGrid& search, const float* bounds, int32_t flock) {
+    SpanHits hits;
+    for (int32_t j = 0; j < flock; ++j) {
+        NeighborList list;
+        list.bound = bounds[j];
+        const int32_t cx = flock_grid_column(search, app_world_sheep_x[j]);
+        const int32_t cy = flock_grid_row(search, app_world_sheep_y[j]);
+        const int32_t reach = search_reach(list.bound);
+        // A settled sheep may stand beyond the free flock's box.
+        if (flock_grid_box_holds(search, cx - reach, cy - reach, cx + reach, cy + reach)) {
+            search_block<W, true>(search, list, hits, j, cx, cy, reach);
+        } else {
+            search_block<W, false>(search, list, hits, j, cx, cy, reach);
+        }
+        store_list(j, list);
+    }
+}
+
+void search_lists_portable(const FlockGrid& search, const float* bounds, int32_t flock) {
+    search_lists<4>(search, bounds, flock);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void search_lists_wide(const FlockGrid& search, const float* bounds, int32_t flock) {
+    search_lists<8>(search, bounds, flock);
+}
+#else
+void search_lists_wide(const FlockGrid& search, const float* bounds, int32_t flock) {
+    search_lists<4>(search, bounds, flock);
+}
+#endif
+
+}  // namespace
+
+void build_neighbor_lists_bucketed() {
     const int32_t flock = world_sheep_limit();
     FlockGrid search;
     const bool bucketed = flock_grid_build(search, kSearchCell, kSearchReach, app_world_sheep_x, app_world_sheep_y,
@@ -228,17 +270,9 @@ void build_neighbor_lists() {
     float bounds[kSheepCapacity];
     for (int32_t j = 0; j < flock; ++j) bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j]);
     build_grid(flock);
-    for (int32_t j = 0; j < flock; ++j) {
-        NeighborList list;
-        list.bound = bounds[j];
-        const int32_t cx = flock_grid_column(search, app_world_sheep_x[j]);
-        const int32_t cy = flock_grid_row(search, app_world_sheep_y[j]);
-        // A settled sheep may stand beyond the free flock's box.
-        if (flock_grid_box_holds(search, cx - kSearchReach, cy - kSearchReach, cx + kSearchReach, cy + kSearchReach)) {
-            search_block<true>(search, list, j, cx, cy);
-        } else {
-            search_block<false>(search, list, j, cx, cy);
-        }
-        store_list(j, list);
+    if (maths_lanes() == MathsLanes::wide) {
+        search_lists_wide(search, bounds, flock);
+    } else {
+        search_lists_portable(search, bounds, flock);
     }
 }

@@ -8,6 +8,10 @@
 // list from the committed positions.
 void build_neighbor_lists();
 
+// The bucketed search whatever the flock's size (build_neighbor_lists tests
+// every pair of a small flock instead); the same lists.
+void build_neighbor_lists_bucketed();
+
 // The same lists from testing every ordered pair: what build_neighbor_lists
 // falls back to when the flock cannot be bucketed, and what its bucketed
 // search must match.

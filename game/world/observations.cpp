@@ -136,12 +136,12 @@ float smallest_square_every_pair(int32_t flock, bool& nan_seen) {
 // is the smallest of all.
 constexpr float kSpacingCell = 48.0f;
 constexpr float kSpacingExactBelow = 47.0f * 47.0f;
+// Below this many sheep testing every pair costs less than bucketing them.
+constexpr int32_t kSpacingBucketedFrom = 32;
 
-float smallest_square(int32_t flock, bool& nan_seen) {
-    FlockGrid grid;
-    if (!flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
-        return smallest_square_every_pair(flock, nan_seen);
-    }
+// The least square among the bucketed pairs, on lanes of W.
+template <int W>
+[[gnu::always_inline]] inline float smallest_bucketed_square(const FlockGrid& grid) {
     // The least is the same whatever order the pairs come in: the squares are
     // never -0, and NaN ones never win a comparison.
     float best = kInfinity;
@@ -154,18 +154,34 @@ float smallest_square(int32_t flock, bool& nan_seen) {
         const int32_t x0 = max_i32(cx - 1, 0);
         const int32_t x1 = min_i32(cx + 1, grid.columns - 1);
         for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {
-            const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
-            for (int32_t q = span.first; q < span.end; ++q) {
-                if (grid.slot[q] <= l) continue;
-                const float dx = xl - grid.x[q];
-                const float dy = yl - grid.y[q];
-                const float xx = dx * dx;
-                const float yy = dy * dy;
-                const float d = xx + yy;
-                if (d < best) best = d;
-            }
+            best = flock_grid_span_least<W>(grid, flock_grid_span(grid, by, x0, x1), xl, yl, l, best);
         }
     }
+    return best;
+}
+
+float smallest_bucketed_square_portable(const FlockGrid& grid) {
+    return smallest_bucketed_square<4>(grid);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) float smallest_bucketed_square_wide(const FlockGrid& grid) {
+    return smallest_bucketed_square<8>(grid);
+}
+#else
+float smallest_bucketed_square_wide(const FlockGrid& grid) {
+    return smallest_bucketed_square<4>(grid);
+}
+#endif
+
+float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = false) {
+    FlockGrid grid;
+    if ((flock < kSpacingBucketedFrom && !bucketed_always) ||
+        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+        return smallest_square_every_pair(flock, nan_seen);
+    }
+    const float best = maths_lanes() == MathsLanes::wide ? smallest_bucketed_square_wide(grid)
+                                                         : smallest_bucketed_square_portable(grid);
     if (best < kSpacingExactBelow) return best;
     return smallest_square_every_pair(flock, nan_seen);
 }
@@ -176,14 +192,29 @@ float smallest_square(int32_t flock, bool& nan_seen) {
 // value (checked exhaustively), so the root of the smallest square is the
 // smallest root. A NaN square has the root 0; an infinite one has a NaN root
 // that never lowers the minimum.
-float min_spacing(int32_t flock) {
+float min_spacing(int32_t flock, bool bucketed_always = false) {
     bool nan_seen = false;
-    const float best = smallest_square(flock, nan_seen);
+    const float best = smallest_square(flock, nan_seen, bucketed_always);
     if (nan_seen) return 0.0f;
     float s = kFar;
     if (best < kInfinity) {
         const float d = sqrt_newton(best);
         if (s > d) s = d;
+    }
+    return s;
+}
+
+// The same minimum the plain way: every pair's own root, in slot order.
+float min_spacing_every_root(int32_t flock) {
+    float s = kFar;
+    for (int32_t l = 0; l < flock; ++l) {
+        if (!observed(l)) continue;
+        for (int32_t q = l + 1; q < flock; ++q) {
+            if (!observed(q)) continue;
+            const float d = sqrt_newton(
+                distance_squared(app_world_sheep_x[l], app_world_sheep_y[l], app_world_sheep_x[q], app_world_sheep_y[q]));
+            if (s > d) s = d;
+        }
     }
     return s;
 }
@@ -333,7 +364,13 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
         for (int32_t p = 0; p < entries; ++p) {
             const int32_t o = list[p];
             if (!sheep_slot_in_flock(o, flock) || !observed(o)) continue;
-            gaps[gap_count] = distance_squared(x, y, app_world_sheep_x[o], app_world_sheep_y[o]);
+            // distance_squared's two differences, two products and sum,
+            // here so that they stay in registers.
+            const float dx = x - app_world_sheep_x[o];
+            const float dy = y - app_world_sheep_y[o];
+            const float xx = dx * dx;
+            const float yy = dy * dy;
+            gaps[gap_count] = xx + yy;
             gap_count = gap_count + 1;
         }
     }
@@ -360,9 +397,10 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
     return s;
 }
 
-void write_spread(int32_t flock, int32_t free_count, const FlockSpread& s, const MotionAxis& axis) {
+void write_spread(int32_t flock, int32_t free_count, const FlockSpread& s, const MotionAxis& axis,
+                  bool every_pair) {
     app_world_observations_cohesion_radius = s.radius_sum / static_cast<float>(free_count);
-    const float spacing = min_spacing(flock);
+    const float spacing = every_pair ? min_spacing_every_root(flock) : min_spacing(flock);
     if (spacing < kFar) app_world_observations_min_spacing = spacing;
     app_world_observations_mean_neighbor_distance = s.neighbor_sum;
     if (s.neighbor_count > 0) {
@@ -398,9 +436,7 @@ void write_dog_geometry(const FlockCentre& c, const MotionAxis& axis, const Floc
     }
 }
 
-}  // namespace
-
-void record_observation() {
+void record(bool every_pair) {
     clear_sample();
     const int32_t flock = world_sheep_limit();
     const FreeSheepSums sums = sum_free_sheep(flock);
@@ -409,8 +445,22 @@ void record_observation() {
         const FlockCentre centre = write_means(sums);
         const MotionAxis axis = write_motion_axis(centre);
         const FlockSpread spread = measure_spread(flock, centre, axis);
-        write_spread(flock, sums.count, spread, axis);
+        write_spread(flock, sums.count, spread, axis, every_pair);
         write_dog_geometry(centre, axis, spread);
     }
     push_sample();
+}
+
+}  // namespace
+
+void record_observation() {
+    record(false);
+}
+
+void record_observation_every_pair() {
+    record(true);
+}
+
+float observation_min_spacing_bucketed() {
+    return min_spacing(world_sheep_limit(), true);
 }

@@ -6,3 +6,12 @@
 // Computes this tick's sample into app.world.observations and pushes it into
 // the ring.
 void record_observation();
+
+// The same sample with the nearest pair found as the plain scan finds it:
+// the root of every pair's distance, the least kept.
+void record_observation_every_pair();
+
+// The smallest distance between two free sheep as record_observation finds
+// it among the buckets, whatever the flock's size (it tests every pair of a
+// small flock instead): 1000000 when there is no pair.
+float observation_min_spacing_bucketed();

@@ -22,6 +22,7 @@ constexpr float kOverlapDamping = 0.5f;
 constexpr float kNearDamping = 0.25f;
 // A constraint that moves an intent by more than this keeps the passes going.
 constexpr float kSettleEpsilon = 0.0001f;
+constexpr float kInfinity = __builtin_inff();
 
 bool takes_part(int32_t i) {
     return app_world_sheep_active[i] && !app_world_sheep_settled[i];
@@ -48,18 +49,34 @@ inline bool pair_out_of_reach(const PairOffset& o) {
     return !(o.e < kNearBandSq);
 }
 
-// One pair (i before j in slot order) at offset o = pair_offset(i, j).
-PairEffect relax_pair(int32_t i, int32_t j, const PairOffset& o) {
-    const float dx = o.dx;
-    const float dy = o.dy;
-    const float e = o.e;
+// The root of a pair's square and the unit offset along which relax_pair
+// moves it: what it computes first, taken apart so that many pairs' roots
+// can be taken side by side. nx and ny are read only when the two do not
+// coincide.
+struct PairGeometry {
+    float dx;
+    float dy;
+    float e;
+    float d;
+    float nx;
+    float ny;
+};
+
+inline PairGeometry pair_geometry(const PairOffset& o) {
+    const float d = sqrt_newton(o.e);
+    return PairGeometry{o.dx, o.dy, o.e, d, o.dx / d, o.dy / d};
+}
+
+// One pair (i before j in slot order) at geometry g of pair_offset(i, j).
+PairEffect relax_pair(int32_t i, int32_t j, const PairGeometry& g) {
+    const float e = g.e;
     if (e < kOverlapSq) {
-        const float d = sqrt_newton(e);
+        const float d = g.d;
         float nx;
         float ny;
         if (e > kCoincidentSq) {
-            nx = dx / d;
-            ny = dy / d;
+            nx = g.nx;
+            ny = g.ny;
         } else {
             nx = app_world_sheep_identity[i] < app_world_sheep_identity[j] ? 1.0f : -1.0f;
             ny = 0.0f;
@@ -84,9 +101,8 @@ PairEffect relax_pair(int32_t i, int32_t j, const PairOffset& o) {
         return PairEffect::overlap;
     }
     if (kOverlapSq < e && e < kNearBandSq) {
-        const float d = sqrt_newton(e);
-        const float nx = dx / d;
-        const float ny = dy / d;
+        const float nx = g.nx;
+        const float ny = g.ny;
         const float rel = (app_world_intents_vx[j] - app_world_intents_vx[i]) * nx +
                           (app_world_intents_vy[j] - app_world_intents_vy[i]) * ny;
         if (rel < 0.0f) {
@@ -102,7 +118,6 @@ PairEffect relax_pair(int32_t i, int32_t j, const PairOffset& o) {
     return PairEffect::none;
 }
 
-
 // Every pair from (i0, j0) on, in slot order: j0 for i0, then every later
 // i with all its later j. Marks the sheep a pair changed in `touched`.
 bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touched) {
@@ -113,7 +128,7 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
             if (!takes_part(j)) continue;
             const PairOffset offset = pair_offset(i, j);
             if (pair_out_of_reach(offset)) continue;
-            const PairEffect effect = relax_pair(i, j, offset);
+            const PairEffect effect = relax_pair(i, j, pair_geometry(offset));
             if (effect == PairEffect::none) continue;
             touched[i] = 1;
             touched[j] = 1;
@@ -138,15 +153,42 @@ constexpr float kDriftBudget = 9.0f;
 // Re-bucketing more often than this in one pass (sheep piled on one spot)
 // hands the rest of the pass to the every-pair loop.
 constexpr int32_t kMaxRebuilds = 16;
+// Below this many sheep testing every pair costs less than bucketing them.
+constexpr int32_t kBucketedFrom = 48;
 constexpr int32_t kMarkWords = (kSheepCapacity + 63) / 64;
 // Room for the candidate lists kept from pass to pass; a crowd that needs
 // more gathers the rest afresh in every pass.
 constexpr int32_t kCandidatePool = 12288;
+// Room for the pairs in reach at the start of a pass; the sheep beyond it
+// take their roots one pair at a time.
+constexpr int32_t kNearPairCapacity = 2048;
+// While at most this many sheep have been pushed in a pass, a sheep's pairs
+// are read from the near pairs and the pushed sheep alone.
+constexpr int32_t kShiftedListCapacity = 16;
+
+// The pairs in reach when a pass starts, in the order the pass meets them,
+// with each pair's offset and square: their roots are independent of each
+// other, so they are taken side by side before the pass. A pair whose two
+// sheep have not moved since still has that geometry, bit for bit.
+struct NearPairs {
+    int32_t count = 0;
+    int32_t complete_below = 0;  // every in-reach pair of a sheep below this slot is listed
+    int32_t first[kSheepCapacity];  // sheep i's pairs, ascending j: first[i] .. end[i]
+    int32_t end[kSheepCapacity];
+    int32_t j[kNearPairCapacity];
+    float dx[kNearPairCapacity];
+    float dy[kNearPairCapacity];
+    float e[kNearPairCapacity];
+    float d[kNearPairCapacity];
+};
 
 struct PairSearch {
     FlockGrid grid;
     bool bucketed = false;  // the grid stands for this tick's intents
     bool stale = false;     // a constraint moved a sheep beyond the drift budget
+    // The last pass pushed too many sheep for its near pairs to pay off: a
+    // crowd pressed together, whose pairs are then taken one at a time.
+    bool crowded = false;
     int32_t column[kSheepCapacity];  // bucket of each sheep when bucketed
     int32_t row[kSheepCapacity];
     float drift[kSheepCapacity];     // largest axis movement since then, summed
@@ -161,6 +203,11 @@ struct PairSearch {
     int32_t pool[kCandidatePool];
     uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
     uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
+    uint8_t shifted[kSheepCapacity];  // pushed by a pair since the pass's near pairs were listed
+    // The shifted sheep in ascending order while there are few of them.
+    int32_t shifted_count = 0;
+    int32_t shifted_list[kShiftedListCapacity];
+    NearPairs near;
 };
 
 bool bucket_pairs(PairSearch& search, int32_t flock) {
@@ -225,50 +272,263 @@ const int32_t* candidates_of(PairSearch& search, int32_t i, int32_t& n) {
     return &search.pool[search.first[i]];
 }
 
+int32_t abs_i32(int32_t v) {
+    return v < 0 ? -v : v;
+}
+
 float axis_drift(float x0, float y0, float x1, float y1) {
     return max_f32(abs_f32(x1 - x0), abs_f32(y1 - y0));
+}
+
+void take_near_roots(NearPairs& near) {
+    for (int32_t t = 0; t < near.count; ++t) near.d[t] = near.e[t];
+    sqrt_newton_n(near.d, near.count);
+}
+
+// Scratch for one span's hits: a span holds at most the whole flock.
+struct SpanHits {
+    int32_t entry[kSheepCapacity];
+    float e[kSheepCapacity];
+};
+
+// Lists the pairs in reach among the intents as they stand, with their
+// roots. Each sheep's candidates are read from the buckets' spans, with the
+// positions copied afresh beside them, on lanes of W; the few in reach are
+// put in slot order.
+template <int W>
+[[gnu::always_inline]] inline void list_near_pairs_on(PairSearch& search, int32_t flock) {
+    NearPairs& near = search.near;
+    FlockGrid& grid = search.grid;
+    near.count = 0;
+    near.complete_below = flock;
+    search.shifted_count = 0;
+    for (int32_t i = 0; i < flock; ++i) {
+        search.shifted[i] = 0;
+        near.first[i] = 0;
+        near.end[i] = 0;
+    }
+    for (int32_t p = 0; p < grid.total; ++p) {
+        grid.x[p] = app_world_intents_x[grid.slot[p]];
+        grid.y[p] = app_world_intents_y[grid.slot[p]];
+    }
+    SpanHits hits;
+    for (int32_t i = 0; i < flock; ++i) {
+        if (!takes_part(i)) continue;
+        const float xi = app_world_intents_x[i];
+        const float yi = app_world_intents_y[i];
+        const int32_t x0 = max_i32(search.column[i] - 1, 0);
+        const int32_t x1 = min_i32(search.column[i] + 1, grid.columns - 1);
+        const int32_t y0 = max_i32(search.row[i] - 1, 0);
+        const int32_t y1 = min_i32(search.row[i] + 1, grid.rows - 1);
+        const int32_t first = near.count;
+        for (int32_t by = y0; by <= y1; ++by) {
+            const FlockGridSpan span = flock_grid_span(grid, by, x0, x1);
+            const int32_t n = flock_grid_span_hits<W>(grid, span, xi, yi, i, kNearBandSq, kInfinity, hits.entry, hits.e);
+            for (int32_t h = 0; h < n; ++h) {
+                const int32_t q = hits.entry[h];
+                const int32_t j = grid.slot[q];
+                if (near.count == kNearPairCapacity) {
+                    near.complete_below = i;
+                    near.count = first;
+                    take_near_roots(near);
+                    return;
+                }
+                // Into place among this sheep's pairs, ascending j.
+                int32_t m = near.count;
+                while (m > first && near.j[m - 1] > j) {
+                    near.j[m] = near.j[m - 1];
+                    near.dx[m] = near.dx[m - 1];
+                    near.dy[m] = near.dy[m - 1];
+                    near.e[m] = near.e[m - 1];
+                    m = m - 1;
+                }
+                near.j[m] = j;
+                near.dx[m] = grid.x[q] - xi;
+                near.dy[m] = grid.y[q] - yi;
+                near.e[m] = hits.e[h];
+                near.count = near.count + 1;
+            }
+        }
+        near.first[i] = first;
+        near.end[i] = near.count;
+    }
+    take_near_roots(near);
+}
+
+void list_near_pairs_portable(PairSearch& search, int32_t flock) {
+    list_near_pairs_on<4>(search, flock);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void list_near_pairs_wide(PairSearch& search, int32_t flock) {
+    list_near_pairs_on<8>(search, flock);
+}
+#else
+void list_near_pairs_wide(PairSearch& search, int32_t flock) {
+    list_near_pairs_on<4>(search, flock);
+}
+#endif
+
+void list_near_pairs(PairSearch& search, int32_t flock) {
+    if (maths_lanes() == MathsLanes::wide) {
+        list_near_pairs_wide(search, flock);
+    } else {
+        list_near_pairs_portable(search, flock);
+    }
+}
+
+PairGeometry near_geometry(const NearPairs& near, int32_t t) {
+    const float d = near.d[t];
+    return PairGeometry{near.dx[t], near.dy[t], near.e[t], d, near.dx[t] / d, near.dy[t] / d};
+}
+
+void note_shifted(PairSearch& search, int32_t s) {
+    if (search.shifted[s]) return;
+    search.shifted[s] = 1;
+    const int32_t n = search.shifted_count;
+    if (n >= kShiftedListCapacity) {
+        search.shifted_count = kShiftedListCapacity + 1;  // too many to list
+        return;
+    }
+    int32_t p = n;
+    while (p > 0 && search.shifted_list[p - 1] > s) {
+        search.shifted_list[p] = search.shifted_list[p - 1];
+        p = p - 1;
+    }
+    search.shifted_list[p] = s;
+    search.shifted_count = n + 1;
+}
+
+// j is among i's candidates: a later sheep bucketed in i's block.
+bool pair_candidate(const PairSearch& search, int32_t i, int32_t j) {
+    return j > i && takes_part(j) && abs_i32(search.column[j] - search.column[i]) <= 1 &&
+           abs_i32(search.row[j] - search.row[i]) <= 1;
+}
+
+enum class RowEnd { done, handed_over };
+
+// Sheep i's pairs with the candidates from slot from_j on, in order, each
+// with its listed geometry while neither sheep has been pushed since the
+// pass's near pairs were listed, else afresh. After a push beyond the drift
+// budget everyone is bucketed again; past too many of those the rest of the
+// pass goes to the every-pair loop (handed_over).
+RowEnd relax_row(PairSearch& search, int32_t flock, int32_t i, int32_t from_j, int32_t& rebuilds, bool& moved) {
+    const NearPairs& near = search.near;
+    int32_t count = 0;
+    const int32_t* list = candidates_of(search, i, count);
+    bool listed = i < near.complete_below && !search.shifted[i];
+    int32_t t = near.first[i];
+    for (int32_t c = 0; c < count; ++c) {
+        const int32_t j = list[c];
+        if (j < from_j) continue;
+        PairGeometry geometry;
+        if (listed && !search.shifted[j]) {
+            // Both stand where the list saw them: the pair is in reach
+            // exactly when it is listed.
+            while (t < near.end[i] && near.j[t] < j) t = t + 1;
+            if (t == near.end[i] || near.j[t] != j) continue;
+            geometry = near_geometry(near, t);
+        } else {
+            const PairOffset offset = pair_offset(i, j);
+            if (pair_out_of_reach(offset)) continue;
+            geometry = pair_geometry(offset);
+        }
+        const float xi = app_world_intents_x[i];
+        const float yi = app_world_intents_y[i];
+        const float xj = app_world_intents_x[j];
+        const float yj = app_world_intents_y[j];
+        const PairEffect effect = relax_pair(i, j, geometry);
+        if (effect == PairEffect::none) continue;
+        search.touched[i] = 1;
+        search.touched[j] = 1;
+        if (effect != PairEffect::overlap) continue;
+        moved = true;
+        note_shifted(search, i);
+        note_shifted(search, j);
+        listed = false;
+        search.drift[i] = search.drift[i] + axis_drift(xi, yi, app_world_intents_x[i], app_world_intents_y[i]);
+        search.drift[j] = search.drift[j] + axis_drift(xj, yj, app_world_intents_x[j], app_world_intents_y[j]);
+        if (search.drift[i] <= kDriftBudget && search.drift[j] <= kDriftBudget) continue;
+        rebuilds = rebuilds + 1;
+        if (rebuilds > kMaxRebuilds || !bucket_pairs(search, flock)) {
+            search.bucketed = false;
+            if (pairs_every_pair_from(flock, i, j + 1, search.touched)) moved = true;
+            return RowEnd::handed_over;
+        }
+        // The rest of i's pairs in the new buckets; not kept, being only
+        // the rest.
+        count = gather_candidates(search, i, j + 1);
+        list = search.order;
+        c = -1;
+    }
+    return RowEnd::done;
+}
+
+// Sheep i's pairs while it has not been pushed and few others have: its
+// listed pairs merged in slot order with its candidates among the pushed
+// sheep, whose listed geometry no longer holds. Pairs that only damp
+// velocities move nobody; at the first that overlaps, which pushes, the
+// rest of the row goes to relax_row. Returns the slot relax_row starts
+// from, or -1 when the row is done.
+int32_t relax_row_listed(PairSearch& search, int32_t i) {
+    const NearPairs& near = search.near;
+    int32_t t = near.first[i];
+    const int32_t t_end = near.end[i];
+    int32_t s = 0;
+    while (true) {
+        while (s < search.shifted_count && !pair_candidate(search, i, search.shifted_list[s])) s = s + 1;
+        const int32_t listed_j = t < t_end ? near.j[t] : kSheepCapacity;
+        const int32_t shifted_j = s < search.shifted_count ? search.shifted_list[s] : kSheepCapacity;
+        if (listed_j == kSheepCapacity && shifted_j == kSheepCapacity) return -1;
+        int32_t j;
+        PairGeometry geometry;
+        if (listed_j < shifted_j && !search.shifted[listed_j]) {
+            j = listed_j;
+            geometry = near_geometry(near, t);
+            t = t + 1;
+        } else if (listed_j < shifted_j) {
+            t = t + 1;  // a pushed sheep: taken up in its place among the shifted
+            continue;
+        } else {
+            j = shifted_j;
+            if (listed_j == shifted_j) t = t + 1;
+            s = s + 1;
+            const PairOffset offset = pair_offset(i, j);
+            if (pair_out_of_reach(offset)) continue;
+            geometry = pair_geometry(offset);
+        }
+        if (geometry.e < kOverlapSq) return j;
+        if (relax_pair(i, j, geometry) == PairEffect::none) continue;
+        search.touched[i] = 1;
+        search.touched[j] = 1;
+    }
 }
 
 bool pairs_bucketed(PairSearch& search, int32_t flock) {
     if ((!search.bucketed || search.stale) && !bucket_pairs(search, flock)) {
         return pairs_every_pair_from(flock, 0, 1, search.touched);
     }
+    if (search.crowded) {
+        // No near pairs: every row takes its pairs afresh.
+        search.near.count = 0;
+        search.near.complete_below = 0;
+        search.shifted_count = 0;
+        for (int32_t s = 0; s < flock; ++s) search.shifted[s] = 0;
+    } else {
+        list_near_pairs(search, flock);
+    }
     bool moved = false;
     int32_t rebuilds = 0;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        int32_t count = 0;
-        const int32_t* list = candidates_of(search, i, count);
-        for (int32_t c = 0; c < count; ++c) {
-            const int32_t j = list[c];
-            const PairOffset offset = pair_offset(i, j);
-            if (pair_out_of_reach(offset)) continue;
-            const float xi = app_world_intents_x[i];
-            const float yi = app_world_intents_y[i];
-            const float xj = app_world_intents_x[j];
-            const float yj = app_world_intents_y[j];
-            const PairEffect effect = relax_pair(i, j, offset);
-            if (effect == PairEffect::none) continue;
-            search.touched[i] = 1;
-            search.touched[j] = 1;
-            if (effect != PairEffect::overlap) continue;
-            moved = true;
-            search.drift[i] = search.drift[i] + axis_drift(xi, yi, app_world_intents_x[i], app_world_intents_y[i]);
-            search.drift[j] = search.drift[j] + axis_drift(xj, yj, app_world_intents_x[j], app_world_intents_y[j]);
-            if (search.drift[i] <= kDriftBudget && search.drift[j] <= kDriftBudget) continue;
-            rebuilds = rebuilds + 1;
-            if (rebuilds > kMaxRebuilds || !bucket_pairs(search, flock)) {
-                search.bucketed = false;
-                if (pairs_every_pair_from(flock, i, j + 1, search.touched)) moved = true;
-                return moved;
-            }
-            // The rest of i's pairs in the new buckets; not kept, being only
-            // the rest.
-            count = gather_candidates(search, i, j + 1);
-            list = search.order;
-            c = -1;
+        int32_t from_j = i + 1;
+        if (i < search.near.complete_below && !search.shifted[i] && search.shifted_count <= kShiftedListCapacity) {
+            from_j = relax_row_listed(search, i);
+            if (from_j < 0) continue;
         }
+        if (relax_row(search, flock, i, from_j, rebuilds, moved) == RowEnd::handed_over) return moved;
     }
+    search.crowded = search.shifted_count > kShiftedListCapacity;
     return moved;
 }
 
@@ -310,6 +570,14 @@ bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) 
 }  // namespace
 
 void separate_intents(const ConstraintMap& constraints) {
+    if (world_sheep_limit() < kBucketedFrom) {
+        separate_intents_every_pair(constraints);
+    } else {
+        separate_intents_bucketed(constraints);
+    }
+}
+
+void separate_intents_bucketed(const ConstraintMap& constraints) {
     const int32_t flock = world_sheep_limit();
     PairSearch search;
     for (int32_t s = 0; s < flock; ++s) {
@@ -318,6 +586,20 @@ void separate_intents(const ConstraintMap& constraints) {
     }
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         bool moved = pairs_bucketed(search, flock);
+        if (constrain_all(flock, search, constraints)) moved = true;
+        if (!moved) break;
+    }
+}
+
+void separate_intents_every_pair(const ConstraintMap& constraints) {
+    const int32_t flock = world_sheep_limit();
+    PairSearch search;
+    for (int32_t s = 0; s < flock; ++s) {
+        search.touched[s] = 0;
+        search.at_rest[s] = 0;
+    }
+    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
+        bool moved = pairs_every_pair_from(flock, 0, 1, search.touched);
         if (constrain_all(flock, search, constraints)) moved = true;
         if (!moved) break;
     }

@@ -12,5 +12,14 @@ struct ConstraintMap;
 void separate_intents(const ConstraintMap& constraints);
 void separate_intents();
 
+// The bucketed passes whatever the flock's size (separate_intents tests
+// every pair of a small flock instead); the same result.
+void separate_intents_bucketed(const ConstraintMap& constraints);
+
+// The same passes testing every pair in slot order: the rules the bucketed
+// passes stand in for, bit for bit, and the reference their cost is measured
+// against.
+void separate_intents_every_pair(const ConstraintMap& constraints);
+
 // Sheep i takes its intent (settled sheep too: theirs is their rest state).
 void commit_sheep(int32_t sheep);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 
@@ -149,29 +150,44 @@ TEST(SqrtNewton, SevenStepsFromXOrOne) {
 
 // The side-by-side roots must be the single root lane for lane, for every
 // kind of input: a stride through all 2^32 bit patterns (both signs, zeros,
-// subnormals, infinities, NaNs) and batch lengths that leave every tail size.
+// subnormals, infinities, NaNs) and batch lengths that leave every tail size,
+// on the portable lanes and on the wide ones where the processor has them.
 TEST(SqrtNewton, SideBySideRootsMatchTheSingleRootBitForBit) {
-    constexpr int32_t kBatch = 27;  // three lanes of eight and a tail of three
-    float in[kBatch];
-    float out[kBatch];
-    uint32_t pattern = 0;
-    for (int64_t round = 0; round < (int64_t{1} << 32) / (kBatch * 4099); ++round) {
-        for (int32_t k = 0; k < kBatch; ++k) {
-            in[k] = std::bit_cast<float>(pattern);
-            pattern += 4099;  // odd, so the stride reaches every low bit
+    const MathsLanes chosen = maths_lanes();
+    for (const MathsLanes lanes : {MathsLanes::portable, MathsLanes::wide}) {
+        if (!maths_lanes_available(lanes)) {
+            std::printf("no wide lanes on this processor\n");
+            continue;
         }
-        const int32_t n = 1 + static_cast<int32_t>(round % kBatch);
-        for (int32_t k = 0; k < kBatch; ++k) out[k] = in[k];
-        sqrt_newton_n(out, n);
-        for (int32_t k = 0; k < n; ++k) {
-            ASSERT_EQ(bits(out[k]), bits(sqrt_newton(in[k]))) << "input bits 0x" << std::hex << bits(in[k]);
+        ASSERT_EQ(maths_select_lanes(lanes), lanes);
+        constexpr int32_t kBatch = 35;  // two chains of eight twice and a tail of three
+        float in[kBatch];
+        float out[kBatch];
+        uint32_t pattern = 0;
+        for (int64_t round = 0; round < (int64_t{1} << 32) / (kBatch * 4099); ++round) {
+            for (int32_t k = 0; k < kBatch; ++k) {
+                in[k] = std::bit_cast<float>(pattern);
+                pattern += 4099;  // odd, so the stride reaches every low bit
+            }
+            const int32_t n = 1 + static_cast<int32_t>(round % kBatch);
+            for (int32_t k = 0; k < kBatch; ++k) out[k] = in[k];
+            sqrt_newton_n(out, n);
+            for (int32_t k = 0; k < n; ++k) {
+                ASSERT_EQ(bits(out[k]), bits(sqrt_newton(in[k])))
+                    << "input bits 0x" << std::hex << bits(in[k]) << " lanes " << static_cast<int>(lanes);
+            }
+        }
+        const float specials[16] = {0.0f, -0.0f, 1.0f, kNaN, -kNaN, std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(), 19600.0f, 1.0e-45f, -1.0e-45f,
+                                    std::numeric_limits<float>::max(), std::numeric_limits<float>::min(), 0.5f,
+                                    576.0f, 784.0f, 3.0e38f};
+        for (int32_t k = 0; k < 16; ++k) out[k] = specials[k];
+        sqrt_newton_n(out, 16);
+        for (int32_t k = 0; k < 16; ++k) {
+            EXPECT_EQ(bits(out[k]), bits(sqrt_newton(specials[k]))) << k << " lanes " << static_cast<int>(lanes);
         }
     }
-    const float specials[8] = {0.0f, -0.0f, 1.0f, kNaN, -kNaN, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 19600.0f};
-    for (int32_t k = 0; k < 8; ++k) out[k] = specials[k];
-    sqrt_newton_n(out, 8);
-    for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(bits(out[k]), bits(sqrt_newton(specials[k]))) << k;
+    maths_select_lanes(chosen);
 }
 
 TEST(AtanRatioDegrees, RationalFitAndReciprocalAboveOne) {

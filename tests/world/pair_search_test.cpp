@@ -53,6 +53,12 @@ struct ListCopy {
         std::memcpy(head, app_world_grid_head, sizeof(head));
         std::memcpy(next, app_world_grid_next, sizeof(next));
     }
+    void put() const {
+        std::memcpy(app_world_neighbor_count, count, sizeof(count));
+        std::memcpy(app_world_neighbor_ids, ids, sizeof(ids));
+        std::memcpy(app_world_grid_head, head, sizeof(head));
+        std::memcpy(app_world_grid_next, next, sizeof(next));
+    }
     bool same(const ListCopy& o) const {
         return std::memcmp(count, o.count, sizeof(count)) == 0 && std::memcmp(ids, o.ids, sizeof(ids)) == 0 &&
                std::memcmp(head, o.head, sizeof(head)) == 0 && std::memcmp(next, o.next, sizeof(next)) == 0;
@@ -74,29 +80,46 @@ protected:
     // Neighbour lists both ways, the bucketed search first so that it
     // starts from whatever lists the world holds (last tick's, or broken
     // ones). Both leave the same lists behind when they agree.
+    // The bucketed search is also run on its own, as build_neighbor_lists
+    // leaves small flocks to the every-pair one.
     bool lists_agree() {
+        ListCopy before;
+        before.take();
+        build_neighbor_lists_bucketed();
+        ListCopy bucketed;
+        bucketed.take();
+        before.put();
         build_neighbor_lists();
         fast_lists_.take();
         build_neighbor_lists_every_pair();
         slow_lists_.take();
-        return fast_lists_.same(slow_lists_);
+        return fast_lists_.same(slow_lists_) && bucketed.same(slow_lists_);
     }
 
     // Separation both ways from the same intents; the bucketed result stays.
+    // Also the bucketed passes on their own, as separate_intents leaves
+    // small flocks to the every-pair ones.
     bool separation_agrees() {
         before_.take();
         separate_intents_every_pair();
         slow_.take();
         before_.put();
+        ConstraintMap constraints;
+        constraint_map_build(constraints);
+        separate_intents_bucketed(constraints);
+        IntentCopy bucketed;
+        bucketed.take();
+        before_.put();
         separate_intents();
         fast_.take();
-        return fast_.same(slow_);
+        return fast_.same(slow_) && bucketed.same(slow_);
     }
 
     bool spacing_agrees() {
         const float pairwise = observation_min_spacing_every_pair();
         const float want = pairwise < 1000000.0f ? pairwise : 0.0f;
-        return bits(app_world_observations_min_spacing) == bits(want);
+        return bits(app_world_observations_min_spacing) == bits(want) &&
+               bits(observation_min_spacing_bucketed()) == bits(pairwise);
     }
 
     // One world tick in the step's order, checking every search on the way.

@@ -4,10 +4,12 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
 #include "game/world/goals.h"
+#include "guest_runtime/maths.h"
 #include "tests/host/temp_pref_folder.h"
 #include "tests/support/world_fixture.h"
 #include "tests/world/herding_script.h"
@@ -143,6 +145,81 @@ TEST_F(WorldStepTest, ScriptedRunsAreBitReproducible) {
     EXPECT_EQ(digests[0], digests[1]);
     std::printf("world digest %016" PRIx64 "\n", digests[0]);
     EXPECT_EQ(digests[0], 0x4c5ff9224b43ffd2ull);
+}
+
+// The every-pair tick is the plain form of the step: the same scripted play
+// under both leaves the same world after every tick, on courses with fences,
+// carts, gates and barks, the largest course, small flocks and the full 500.
+TEST_F(WorldStepTest, EveryPairTickGivesTheSameWorldAfterEveryTick) {
+    struct Case {
+        int32_t course, sheep, ticks, bark_every;  // sheep > 0: the open field
+    };
+    const Case cases[] = {{0, 0, 700, 0},    {10, 0, 700, 0}, {16, 0, 700, 350}, {23, 0, 500, 0},
+                          {29, 0, 700, 300}, {29, 12, 300, 0}, {29, 40, 300, 0},  {29, 500, 120, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint64_t> digests[2];
+        for (int32_t model = 0; model < 2; ++model) {
+            SetUp();
+            if (c.sheep > 0) {
+                start_open_field(c.sheep);
+            } else {
+                start_level(c.course);
+            }
+            HerdingScript script;
+            script.bark_every = c.bark_every;
+            for (int32_t t = 0; t < c.ticks && app_ui_screen == UiScreen::playing; ++t) {
+                herding_input(script);
+                if (model == 0) {
+                    world_step();
+                } else {
+                    world_step_every_pair();
+                }
+                digests[model].push_back(world_digest());
+            }
+        }
+        ASSERT_EQ(digests[0].size(), digests[1].size()) << c.course << " " << c.sheep;
+        EXPECT_GT(digests[0].size(), 100u);
+        for (size_t t = 0; t < digests[0].size(); ++t) {
+            ASSERT_EQ(digests[0][t], digests[1][t]) << "course " << c.course << " sheep " << c.sheep << " tick " << t + 1;
+        }
+    }
+}
+
+// The lanes the processor chooses are a matter of speed only: the same
+// scripted play on the portable lanes and on the wide ones leaves the same
+// world after every tick.
+TEST_F(WorldStepTest, ProcessorLanesLeaveThePortableWorldAfterEveryTick) {
+    if (!maths_lanes_available(MathsLanes::wide)) GTEST_SKIP() << "no wide lanes on this processor";
+    const MathsLanes chosen = maths_lanes();
+    struct Case {
+        int32_t course, sheep, ticks, bark_every;  // sheep > 0: the open field
+    };
+    const Case cases[] = {{3, 0, 600, 0}, {16, 0, 600, 350}, {29, 0, 900, 300}, {29, 500, 200, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint64_t> digests[2];
+        const MathsLanes runs[2] = {MathsLanes::portable, MathsLanes::wide};
+        for (int32_t run = 0; run < 2; ++run) {
+            ASSERT_EQ(maths_select_lanes(runs[run]), runs[run]);
+            SetUp();
+            if (c.sheep > 0) {
+                start_open_field(c.sheep);
+            } else {
+                start_level(c.course);
+            }
+            HerdingScript script;
+            script.bark_every = c.bark_every;
+            for (int32_t t = 0; t < c.ticks && app_ui_screen == UiScreen::playing; ++t) {
+                herding_input(script);
+                world_step();
+                digests[run].push_back(world_digest());
+            }
+        }
+        maths_select_lanes(chosen);
+        ASSERT_EQ(digests[0].size(), digests[1].size()) << c.course << " " << c.sheep;
+        for (size_t t = 0; t < digests[0].size(); ++t) {
+            ASSERT_EQ(digests[0][t], digests[1][t]) << "course " << c.course << " sheep " << c.sheep << " tick " << t + 1;
+        }
+    }
 }
 
 }  // namespace
