@@ -130,17 +130,22 @@ void gfx_start_sprite_decode(SpriteRecord* record) {
         }
         gfx_drop_sprite_decode(record);
     }
+    record->decode = gfx_begin_checked_sprite_decode(record->path, width, height);
+}
+
+SpriteDecodeJob* gfx_begin_checked_sprite_decode(const char* path, int32_t width, int32_t height) {
+    if (path == nullptr) return nullptr;
     // Only what the bake's own check would pass, so that its lines are
     // written by the bake, once.
     const SpriteLimits& l = limits();
     uint64_t file_size = 0;
     if (width <= 0 || height <= 0 || width > l.dimension || height > l.dimension ||
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(l.pixels) ||
-        gfx_asset_file_size(record->path, &file_size) != ASSET_FILE_OK ||
+        gfx_asset_file_size(path, &file_size) != ASSET_FILE_OK ||
         file_size > static_cast<uint64_t>(l.file_bytes)) {
-        return;
+        return nullptr;
     }
-    record->decode = gfx_decode_sprite_begin(record->path, width, height, svg, decode_limits());
+    return gfx_decode_sprite_begin(path, width, height, is_svg_path(path) ? 1 : 0, decode_limits());
 }
 
 void gfx_drop_sprite_decode(SpriteRecord* record) {

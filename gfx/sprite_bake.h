@@ -27,6 +27,10 @@ int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height)
 // same one is pending or the bake's limits would refuse it. A pending one
 // for another raster or an older file is ended.
 void gfx_start_sprite_decode(SpriteRecord* record);
+// The same for a file at a raster of width x height: a decode started
+// side by side (gfx/sprite_decoder.h), or null when the bake's limits
+// would refuse it or it could not be made.
+struct SpriteDecodeJob* gfx_begin_checked_sprite_decode(const char* path, int32_t width, int32_t height);
 // Ends a pending decode of the record and drops it.
 void gfx_drop_sprite_decode(SpriteRecord* record);
 // Forgets the limits so that a later start-up reads them again.

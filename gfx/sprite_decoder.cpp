@@ -620,6 +620,15 @@ void run_job(SpriteDecodeJob* job) {
     job->file_fd = -1;
     while (sem_wait(&g_slots) != 0 && errno == EINTR) {
     }
+    // A job ended while it waited for its slot starts no decoder.
+    pthread_mutex_lock(&job->handle.lock);
+    const bool ended = job->handle.ended != 0;
+    pthread_mutex_unlock(&job->handle.lock);
+    if (ended) {
+        sem_post(&g_slots);
+        close(file_fd);
+        return;
+    }
     int error = 0;
     ReadyDecoder decoder = take_decoder(&error);
     if (decoder.pid < 0) {
@@ -821,6 +830,10 @@ uint8_t* gfx_decode_sprite_end(SpriteDecodeJob* job, SpriteSource* source, Sprit
     *identity = job->identity;
     free_job(job);
     return pixels;
+}
+
+void gfx_decode_sprite_end_soon(SpriteDecodeJob* job) {
+    if (job != nullptr) handle_end(&job->handle);
 }
 
 void gfx_decode_sprite_discard(SpriteDecodeJob* job) {

@@ -60,6 +60,9 @@ int32_t gfx_decode_sprite_current(const SpriteDecodeJob* job);
 // Waits for the job and takes its result as gfx_decode_sprite gives it;
 // frees the job.
 uint8_t* gfx_decode_sprite_end(SpriteDecodeJob* job, SpriteSource* source, SpriteFileIdentity* identity);
+// Asks the job's decoder to end without waiting for it (a discard then
+// waits less).
+void gfx_decode_sprite_end_soon(SpriteDecodeJob* job);
 // Ends the job's decoder, waits for the job and drops it, its lines
 // unwritten.
 void gfx_decode_sprite_discard(SpriteDecodeJob* job);

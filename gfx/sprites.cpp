@@ -15,6 +15,7 @@
 #include "gfx/atlas.h"
 #include "gfx/gfx_state.h"
 #include "gfx/sprite_bake.h"
+#include "gfx/sprite_prefetch.h"
 #include "gfx/sprite_rebake.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
@@ -107,6 +108,8 @@ int32_t gfx_sprite_index_of(const SpriteRecord* record) {
     return static_cast<int32_t>(record - g_table.records);
 }
 
+int32_t gfx_sprite_table_limit() { return effective_limit(); }
+
 int32_t gfx_reserve_sprites(int32_t n) {
     if (g_table.capacity >= n) return 1;
     const int32_t limit = effective_limit();
@@ -169,8 +172,13 @@ int32_t gfx_load_sprite(const char* path, int32_t width, int32_t height) {
     r->in_use = 1;
     r->sampling_multiplier = 1.0;
     r->ref_count = 1;
+    // A decode started when the game named the file is taken when it is
+    // the one this bake asks; the bake checks it as its own.
+    r->decode = gfx_take_prefetched_sprite(resolved, gfx_sprite_raster_size(width, 1.0),
+                                           gfx_sprite_raster_size(height, 1.0));
     if (!gfx_bake_sprite(r, r->path, width, height)) {
         log_info("gfx_load_sprite: failed path=%s resolved=%s", path, resolved);
+        gfx_drop_sprite_decode(r);
         free(r->path);
         clear_record(r);
         return 0;
@@ -299,6 +307,7 @@ int32_t gfx_sprites_restore(const char* reason_name) {
 }
 
 void gfx_sprites_release_all() {
+    gfx_drop_prefetched_sprites();
     for (int32_t i = 0; i < g_table.capacity; ++i) {
         gfx_drop_sprite_decode(&g_table.records[i]);
         free(g_table.records[i].path);

@@ -99,6 +99,8 @@ int32_t gfx_sprite_capacity();
 // The table index of a record, -1 for one outside the table (the fallback).
 int32_t gfx_sprite_index_of(const SpriteRecord* record);
 int32_t gfx_sprite_live_count();
+// The most records the table may hold (KAVRIN_GFX_MAX_SPRITES, read once).
+int32_t gfx_sprite_table_limit();
 // 1 when the table holds at least n records.
 int32_t gfx_reserve_sprites(int32_t n);
 

@@ -445,3 +445,7 @@ uint8_t* registry_provision_u8(NameKey key, NameKey field, int64_t n) {
 int32_t registry_scalar_count() { return g_registry.scalar_count; }
 int32_t registry_array_count() { return g_registry.array_count; }
 int32_t registry_string_count() { return g_registry.string_count; }
+
+const StringConstant* registry_string_at(int32_t i) {
+    return i >= 0 && i < g_registry.string_count ? &g_registry.strings[i] : nullptr;
+}

@@ -60,3 +60,6 @@ uint8_t* registry_provision_u8(NameKey key, NameKey field, int64_t n);
 int32_t registry_scalar_count();
 int32_t registry_array_count();
 int32_t registry_string_count();
+// The string constant at position i in registration order, null past the
+// end.
+const StringConstant* registry_string_at(int32_t i);

@@ -7,6 +7,7 @@
 #include "gfx/perf_timing.h"
 #include "gfx/presentation.h"
 #include "gfx/render_contract.h"
+#include "gfx/sprite_prefetch.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"
 #include "host/guest_services.h"
@@ -150,6 +151,10 @@ int32_t mobile_runtime_init(const RuntimeConfig* config, const EntryTable* entri
         log_stderr("Kavrin mobile main entry requested stop with code %d", g_state.last_code);
         return HOST_STOP;
     }
+    // The window now has the size the game asked for, so the raster its
+    // loads will ask is known; the files it names decode while its
+    // loading screen runs.
+    for (int32_t i = 0; i < registry_string_count(); ++i) gfx_prefetch_sprite(registry_string_at(i)->text);
 
     if (g_state.replay_active) {
         const int32_t applied = replay_apply_initial_state(&g_state.replay, &g_state.replay.ops);
