@@ -29,24 +29,13 @@
 #include <cstring>
 
 #include "gfx/decoder/decoder_protocol.h"
+#include "gfx/decoder/sanitized_build.h"
 #include "gfx/gfx_state.h"
 #include "host/log.h"
 
 extern char** environ;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // CPU time: twice what the dearest document the SVG check admits costs
 // librsvg at the largest raster the game bakes on one core (1.14 s), with

@@ -1,4 +1,5 @@
 #include "gfx/decoder/decoder_sandbox.h"
+#include "gfx/decoder/sanitized_build.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -10,18 +11,6 @@
 #include <csignal>
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Calls that make, remove or rename a file, or change one by its name.
 constexpr int kFileChanges[] = {
