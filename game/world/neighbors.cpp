@@ -144,8 +144,7 @@ struct SpanHits {
 // one by one. Either way the list is the ten that precede all others.
 constexpr int32_t kRankedUpTo = 32;
 
-// A search's hits other than the sheep itself, padded to whole lanes with
-// squares that precede nothing.
+// A search's hits other than the sheep itself, padded to whole lanes.
 struct RankedHits {
     alignas(32) float d[kRankedUpTo + 8];
     alignas(32) int32_t identity[kRankedUpTo + 8];
@@ -154,39 +153,41 @@ struct RankedHits {
 
 // Each hit's place in the list is the number of hits that precede it (see
 // precedes: no two hits share a slot, so the places are distinct); the ten
-// with places 0 to 9 are the list. Every square is a finite sum of squares
-// (below the radius), so the padding's infinity precedes none.
+// with places 0 to 9 are the list. The places of W hits are counted side by
+// side, one lane each, against each hit in turn.
 template <int W>
 [[gnu::always_inline]] inline void rank_hits(NeighborList& list, RankedHits& r, int32_t m) {
     typedef typename FlockLanes<W>::Lanes Lanes;
     typedef typename FlockLanes<W>::Mask Mask;
     const int32_t padded = (m + W - 1) / W * W;
     for (int32_t p = m; p < padded; ++p) {
-        r.d[p] = __builtin_inff();
+        r.d[p] = 0.0f;
         r.identity[p] = 0;
         r.slot[p] = 0;
     }
-    for (int32_t h = 0; h < m; ++h) {
-        const Lanes dh = Lanes{} + r.d[h];
-        const Mask ih = Mask{} + r.identity[h];
-        const Mask sh = Mask{} + r.slot[h];
-        Mask before = Mask{};
-        for (int32_t o = 0; o < padded; o += W) {
-            Lanes d;
-            Mask id;
-            Mask slot;
-            __builtin_memcpy(&d, r.d + o, sizeof d);
-            __builtin_memcpy(&id, r.identity + o, sizeof id);
-            __builtin_memcpy(&slot, r.slot + o, sizeof slot);
+    for (int32_t h = 0; h < padded; h += W) {
+        Lanes dh;
+        Mask ih;
+        Mask sh;
+        __builtin_memcpy(&dh, r.d + h, sizeof dh);
+        __builtin_memcpy(&ih, r.identity + h, sizeof ih);
+        __builtin_memcpy(&sh, r.slot + h, sizeof sh);
+        Mask place = Mask{};
+        for (int32_t o = 0; o < m; ++o) {
+            const Lanes d = Lanes{} + r.d[o];
+            const Mask id = Mask{} + r.identity[o];
+            const Mask slot = Mask{} + r.slot[o];
             const Mask precede = (d < dh) | ((d == dh) & ((id < ih) | ((id == ih) & (slot < sh))));
-            before = before - precede;
+            place = place - precede;
         }
-        int32_t place = 0;
-        for (int l = 0; l < W; ++l) place = place + before[l];
-        if (place < kNeighborSlots) {
-            list.slot[place] = r.slot[h];
-            list.identity[place] = r.identity[h];
-            list.dist[place] = r.d[h];
+        const int32_t lanes = min_i32(W, m - h);
+        for (int32_t l = 0; l < lanes; ++l) {
+            const int32_t at = place[l];
+            if (at < kNeighborSlots) {
+                list.slot[at] = r.slot[h + l];
+                list.identity[at] = r.identity[h + l];
+                list.dist[at] = r.d[h + l];
+            }
         }
     }
     list.count = min_i32(m, kNeighborSlots);
