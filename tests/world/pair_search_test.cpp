@@ -248,13 +248,14 @@ TEST_F(PairSearchTest, PiledUpFlockMatches) {
 // bound anything from a few hits to most of the flock.
 TEST_F(PairSearchTest, TiesOnALatticeMatch) {
     for (const float spacing : {10.0f, 14.0f, 24.0f}) {
-        for (const int32_t identities : {100, 7, 1}) {
+        // 0 stands for identities far apart, negative ones among them.
+        for (const int32_t identities : {100, 7, 1, 0}) {
             SetUp();
             start_open_field(100);
             for (int32_t s = 0; s < 100; ++s) {
                 app_world_sheep_x[s] = 1200.0f + spacing * static_cast<float>(s % 10);
                 app_world_sheep_y[s] = 600.0f + spacing * static_cast<float>(s / 10);
-                app_world_sheep_identity[s] = s % identities;
+                app_world_sheep_identity[s] = identities > 0 ? s % identities : (s % 3 - 1) * (1 << 23) + s % 5;
             }
             const std::string what = std::to_string(spacing) + " px, " + std::to_string(identities) + " identities";
             EXPECT_TRUE(lists_agree()) << what << ", no bound";
