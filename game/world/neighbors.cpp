@@ -131,11 +131,67 @@ int32_t search_reach(float bound) {
     return reach;
 }
 
-// Scratch for one span's hits: a span holds at most the whole flock.
+// Scratch for one search's hits: the block holds each member once, so at
+// most the whole flock.
 struct SpanHits {
     int32_t entry[kSheepCapacity];
     float d[kSheepCapacity];
 };
+
+// Up to this many hits a list is taken by ranking every hit against all the
+// others side by side, which costs no mispredicted branch; a search with
+// more (a sheep with no usable bound from last tick in a crowd) inserts them
+// one by one. Either way the list is the ten that precede all others.
+constexpr int32_t kRankedUpTo = 32;
+
+// A search's hits other than the sheep itself, padded to whole lanes.
+struct RankedHits {
+    alignas(32) float d[kRankedUpTo + 8];
+    alignas(32) int32_t identity[kRankedUpTo + 8];
+    alignas(32) int32_t slot[kRankedUpTo + 8];
+};
+
+// Each hit's place in the list is the number of hits that precede it (see
+// precedes: no two hits share a slot, so the places are distinct); the ten
+// with places 0 to 9 are the list. The places of W hits are counted side by
+// side, one lane each, against each hit in turn.
+template <int W>
+[[gnu::always_inline]] inline void rank_hits(NeighborList& list, RankedHits& r, int32_t m) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    const int32_t padded = (m + W - 1) / W * W;
+    for (int32_t p = m; p < padded; ++p) {
+        r.d[p] = 0.0f;
+        r.identity[p] = 0;
+        r.slot[p] = 0;
+    }
+    for (int32_t h = 0; h < padded; h += W) {
+        Lanes dh;
+        Mask ih;
+        Mask sh;
+        __builtin_memcpy(&dh, r.d + h, sizeof dh);
+        __builtin_memcpy(&ih, r.identity + h, sizeof ih);
+        __builtin_memcpy(&sh, r.slot + h, sizeof sh);
+        Mask place = Mask{};
+        for (int32_t o = 0; o < m; ++o) {
+            const Lanes d = Lanes{} + r.d[o];
+            const Mask id = Mask{} + r.identity[o];
+            const Mask slot = Mask{} + r.slot[o];
+            const Mask precede = (d < dh) | ((d == dh) & ((id < ih) | ((id == ih) & (slot < sh))));
+            place = place - precede;
+        }
+        const int32_t lanes = min_i32(W, m - h);
+        for (int32_t l = 0; l < lanes; ++l) {
+            const int32_t at = place[l];
+            if (at < kNeighborSlots) {
+                list.slot[at] = r.slot[h + l];
+                list.identity[at] = r.identity[h + l];
+                list.dist[at] = r.d[h + l];
+            }
+        }
+    }
+    list.count = min_i32(m, kNeighborSlots);
+}
 
 // Every bucket within `reach` of (cx, cy), one span per row: the packed
 // entries of a row's buckets lie side by side. The order the candidates come
@@ -145,7 +201,8 @@ struct SpanHits {
 // InBox: the whole block lies in the grid's box (always so around a member),
 // and its spans are read without the tests for buckets outside the box.
 template <int W, bool InBox>
-[[gnu::always_inline]] inline void search_block(const FlockGrid& grid, NeighborList& list, SpanHits& hits, int32_t j,
+[[gnu::always_inline]] inline void search_block(const FlockGrid& grid, NeighborList& list, SpanHits& hits,
+                                                RankedHits& ranked, int32_t j,
                                                 int32_t cx, int32_t cy, int32_t reach) {
     const float xj = app_world_sheep_x[j];
     const float yj = app_world_sheep_y[j];
@@ -153,19 +210,33 @@ template <int W, bool InBox>
     const int32_t x1 = min_i32(cx + reach, grid.columns - 1);
     const int32_t y0 = max_i32(cy - reach, 0);
     const int32_t y1 = min_i32(cy + reach, grid.rows - 1);
+    int32_t n = 0;
     for (int32_t by = y0; by <= y1; ++by) {
         const int32_t base = InBox ? flock_grid_row_base(grid, by) : 0;
         const FlockGridSpan span = row_span<InBox>(grid, by, base, x0, x1);
-        const int32_t n =
-            flock_grid_span_hits<W>(grid, span, xj, yj, -1, kNeighborRadiusSq, list.bound, hits.entry, hits.d);
+        n = n + flock_grid_span_hits<W>(grid, span, xj, yj, -1, kNeighborRadiusSq, list.bound, hits.entry + n,
+                                        hits.d + n);
+    }
+    if (n <= kRankedUpTo) {
+        int32_t m = 0;
         for (int32_t h = 0; h < n; ++h) {
             const int32_t k = grid.slot[hits.entry[h]];
             if (k == j) continue;
-            const float d = hits.d[h];
-            // Most candidates of a crowded flock fail at the end of a full list.
-            if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) continue;
-            insert_neighbor(list, k, d);
+            ranked.d[m] = hits.d[h];
+            ranked.identity[m] = app_world_sheep_identity[k];
+            ranked.slot[m] = k;
+            m = m + 1;
         }
+        rank_hits<W>(list, ranked, m);
+        return;
+    }
+    for (int32_t h = 0; h < n; ++h) {
+        const int32_t k = grid.slot[hits.entry[h]];
+        if (k == j) continue;
+        const float d = hits.d[h];
+        // Most candidates of a crowded flock fail at the end of a full list.
+        if (list.count == kNeighborSlots && d > list.dist[kNeighborSlots - 1]) continue;
+        insert_neighbor(list, k, d);
     }
 }
 
@@ -224,6 +295,7 @@ namespace {
 template <int W>
 [[gnu::always_inline]] inline void search_lists(const FlockGrid& search, const float* bounds, int32_t flock) {
     SpanHits hits;
+    RankedHits ranked;
     for (int32_t j = 0; j < flock; ++j) {
         NeighborList list;
         list.bound = bounds[j];
@@ -232,9 +304,9 @@ template <int W>
         const int32_t reach = search_reach(list.bound);
         // A settled sheep may stand beyond the free flock's box.
         if (flock_grid_box_holds(search, cx - reach, cy - reach, cx + reach, cy + reach)) {
-            search_block<W, true>(search, list, hits, j, cx, cy, reach);
+            search_block<W, true>(search, list, hits, ranked, j, cx, cy, reach);
         } else {
-            search_block<W, false>(search, list, hits, j, cx, cy, reach);
+            search_block<W, false>(search, list, hits, ranked, j, cx, cy, reach);
         }
         store_list(j, list);
     }

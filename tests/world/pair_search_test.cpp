@@ -241,6 +241,40 @@ TEST_F(PairSearchTest, PiledUpFlockMatches) {
     EXPECT_TRUE(lists_agree());
 }
 
+// A lattice ties many distances, and shared identities tie those too: the
+// lists then part by identity and by slot. Built once from no bound, then
+// from the lists just made (a few hits each), and again after the sheep have
+// swapped places, so that last tick's ten lie anywhere in the block and
+// bound anything from a few hits to most of the flock.
+TEST_F(PairSearchTest, TiesOnALatticeMatch) {
+    for (const float spacing : {10.0f, 14.0f, 24.0f}) {
+        // 0 stands for identities far apart, negative ones among them.
+        for (const int32_t identities : {100, 7, 1, 0}) {
+            SetUp();
+            start_open_field(100);
+            for (int32_t s = 0; s < 100; ++s) {
+                app_world_sheep_x[s] = 1200.0f + spacing * static_cast<float>(s % 10);
+                app_world_sheep_y[s] = 600.0f + spacing * static_cast<float>(s / 10);
+                app_world_sheep_identity[s] = identities > 0 ? s % identities : (s % 3 - 1) * (1 << 23) + s % 5;
+            }
+            const std::string what = std::to_string(spacing) + " px, " + std::to_string(identities) + " identities";
+            EXPECT_TRUE(lists_agree()) << what << ", no bound";
+            EXPECT_TRUE(lists_agree()) << what << ", bound by the lists";
+            for (int32_t s = 0; s < 100; ++s) {
+                const int32_t to = (s * 37 + 11) % 100;
+                if (to <= s) continue;
+                const float x = app_world_sheep_x[s];
+                const float y = app_world_sheep_y[s];
+                app_world_sheep_x[s] = app_world_sheep_x[to];
+                app_world_sheep_y[s] = app_world_sheep_y[to];
+                app_world_sheep_x[to] = x;
+                app_world_sheep_y[to] = y;
+            }
+            EXPECT_TRUE(lists_agree()) << what << ", after swapping places";
+        }
+    }
+}
+
 // Restored state may hold anything: NaN, infinite and huge coordinates send
 // each search to its every-pair form, with the same results.
 TEST_F(PairSearchTest, BrokenPositionsMatch) {
