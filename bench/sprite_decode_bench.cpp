@@ -1,7 +1,8 @@
 // What decoding the game's sprites costs where the player waits for it:
-// a re-bake of every packaged sprite after a window change (the sprite
-// raster ratio going from 1 to 2 and back, every sprite baked again before
-// it is drawn), and the start-up of the game executable to its menu.
+// the main thread's stall at a window change (the sprite raster ratio going
+// from 1 to 2 and back, every packaged sprite baked again, drawn meanwhile
+// with its old picture where the build keeps it), and the start-up of the
+// game executable to its menu.
 //
 // Both use only what every build has, so that the same file, built
 // against an older build's libraries, gives the before figures beside
@@ -14,10 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "gfx/asset_paths.h"
 #include "gfx/gfx_state.h"
@@ -90,7 +93,24 @@ struct Packaged {
 
 Packaged g_packaged;
 
-void BM_RebakeEverySpriteAfterWindowChange(benchmark::State& state) {
+// The frame's draws ask every dirty sprite once, as a frame that draws
+// each of them does; the number still drawn with its old picture.
+int32_t draw_every_sprite(uint64_t frame, int32_t* failed) {
+    int32_t old = 0;
+    for (int32_t i = 0; i < gfx_sprite_capacity(); ++i) {
+        SpriteRecord* const r = gfx_sprite_record(i);
+        if (!r->in_use || !r->dirty) continue;
+        if (!gfx_rebake_dirty_sprite(r, frame)) *failed += 1;
+        old += r->dirty && !r->rebake.failed ? 1 : 0;
+    }
+    return old;
+}
+
+// The main thread's stall at a window change: the change and the first
+// frame's draws of every sprite after it (timed), then the frames until
+// every sprite is baked again at its new raster (not timed; their wall
+// time is the until_new_ms counter).
+void BM_WindowChangeStall(benchmark::State& state) {
     if (!g_packaged.set_up()) {
         state.SkipWithError("the packaged sprites did not load (build the asset root first)");
         return;
@@ -98,25 +118,36 @@ void BM_RebakeEverySpriteAfterWindowChange(benchmark::State& state) {
     GfxState* const g = gfx_state();
     uint64_t frame = 1;
     int64_t ratio = 1;
+    int64_t drawn_old = 0;
+    double until_new_ms = 0.0;
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         ratio = ratio == 1 ? 2 : 1;
         g->sprite_raster_ratio = GfxRatio{ratio, 1};
         g->density_generation += 1;
         gfx_sprites_mark_dirty();
-        int32_t baked = 0;
+        int32_t failed = 0;
         frame += 1;
-        for (int32_t i = 0; i < gfx_sprite_capacity(); ++i) {
-            SpriteRecord* const r = gfx_sprite_record(i);
-            if (r->in_use && r->dirty) baked += gfx_rebake_dirty_sprite(r, frame);
+        int32_t old = draw_every_sprite(frame, &failed);
+        state.PauseTiming();
+        drawn_old += old;
+        for (int32_t waits = 0; old > 0 && failed == 0 && waits < 600000; ++waits) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            frame += 1;
+            old = draw_every_sprite(frame, &failed);
         }
-        if (baked != kSpriteCount) {
+        until_new_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        if (failed != 0 || old != 0) {
             state.SkipWithError("a sprite failed to bake again");
             return;
         }
+        state.ResumeTiming();
     }
     state.counters["sprites"] = kSpriteCount;
+    state.counters["drawn_old"] = benchmark::Counter(static_cast<double>(drawn_old), benchmark::Counter::kAvgIterations);
+    state.counters["until_new_ms"] = benchmark::Counter(until_new_ms, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RebakeEverySpriteAfterWindowChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowChangeStall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game from its start to frame 40 of the presented-frame clock, the
 // menu drawn with every sprite loaded, on SDL's dummy driver; then it exits.

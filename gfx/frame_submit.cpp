@@ -14,6 +14,7 @@
 #include "gfx/present.h"
 #include "gfx/render_contract.h"
 #include "gfx/sprite_batch.h"
+#include "gfx/sprites.h"
 #include "host/input_state.h"
 #include "host/log.h"
 
@@ -106,6 +107,7 @@ void gfx_submit_frame(int32_t* cmd_i32, float* cmd_f32, uint8_t* cmd_u8) {
         end_unpresented();
         return;
     }
+    gfx_sprites_take_decoded();
     if (n.instances > 0) gfx_sprite_sampling_pass(cmd_i32, cmd_f32, n.instances);
     if ((flags & GFX_FRAME_CLEAR) != 0) {
         gfx_clear_frame(cmd_f32[GFX_F32_CLEAR_BASE + 0], cmd_f32[GFX_F32_CLEAR_BASE + 1],

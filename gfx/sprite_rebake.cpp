@@ -54,12 +54,34 @@ bool bake_or_remember(SpriteRecord* record, SpriteRebakeFailure now, uint64_t fr
     return false;
 }
 
+// A frame that is captured shows every sprite as a bake that waits for
+// its decode draws it: the picture never depends on a decoder's speed.
+bool capture_due() {
+    const GfxState* const g = gfx_state();
+    const ScreenshotRequest& s = g->screenshot;
+    return s.path[0] != '\0' && !s.taken && g->presented_frames + 1 == static_cast<uint64_t>(s.frame);
+}
+
+// A record whose texture survived (the window's density or raster ratio
+// changed, not the renderer) is drawn as it was, in logical units, while
+// its new decode runs; the frame that finds the decode over bakes it.
+bool keeps_old_picture(const SpriteRecord* record) {
+    const GfxState* const g = gfx_state();
+    if (record->texture == nullptr || record->surface_generation != g->surface_generation ||
+        record->renderer_generation != g->renderer_generation) {
+        return false;
+    }
+    if (record->decode == nullptr || gfx_decode_sprite_done(record->decode)) return false;
+    return !capture_due();
+}
+
 }  // namespace
 
 int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame) {
     if (record == nullptr || !record->dirty || record->path == nullptr) return 1;
     SpriteRebakeFailure now = asked_now(record);
     SpriteRebakeFailure* const last = &record->rebake;
+    if (!last->failed && keeps_old_picture(record)) return 1;
     if (last->failed && same_ask(*last, now)) {
         // Every instance of the record asks within a frame; the file is
         // looked at by the first.
@@ -116,4 +138,12 @@ int32_t gfx_rebake_finish_changed(SpriteRecord* record) {
     record->watch_pending = 0;
     if (record->dirty || record->path == nullptr) return GFX_REBAKE_NOT_TRIED;
     return bake_or_remember(record, record->watch_ask, 0) ? GFX_REBAKE_BAKED : GFX_REBAKE_FAILED;
+}
+
+int32_t gfx_rebake_decoded_sprite(SpriteRecord* record) {
+    if (record == nullptr || !record->dirty || record->path == nullptr || record->rebake.failed) return 0;
+    if (record->texture == nullptr || record->decode == nullptr || !gfx_decode_sprite_done(record->decode)) {
+        return 0;
+    }
+    return gfx_rebake_dirty_sprite(record, 0);
 }

@@ -19,6 +19,10 @@
 // failed, when the caller draws the fallback in its place. A failure
 // writes its refusal lines once.
 int32_t gfx_rebake_dirty_sprite(SpriteRecord* record, uint64_t frame);
+// While a dirty record's new decode runs, the draws above keep its old
+// texture; this bakes it once the decode is over, before a frame draws
+// anything, so no frame shows it half old and half new. 1 when baked.
+int32_t gfx_rebake_decoded_sprite(SpriteRecord* record);
 
 // What gfx_rebake_changed_sprite did.
 constexpr int32_t GFX_REBAKE_BAKED = 1;

@@ -269,6 +269,10 @@ void gfx_sprites_mark_dirty() {
     }
 }
 
+void gfx_sprites_take_decoded() {
+    for (int32_t i = 0; i < g_table.capacity; ++i) gfx_rebake_decoded_sprite(&g_table.records[i]);
+}
+
 void gfx_sprites_invalidate() {
     gfx_atlas_reset();
     for (int32_t i = 0; i < g_table.capacity; ++i) {

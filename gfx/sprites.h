@@ -126,6 +126,9 @@ void gfx_fallback_sprite_reset();
 // record in use with a positive logical size is baked again before it is
 // next drawn. Declared for the metrics in gfx/startup_hooks.h as well.
 void gfx_sprites_mark_dirty();
+// Bakes, before a frame draws, the records whose re-bake decode is over;
+// until then each is drawn with its old texture.
+void gfx_sprites_take_decoded();
 // After a render reset: every atlas page is dropped, every record in use
 // forgets its texture and is marked dirty, and the fallback record and the
 // batch state are cleared.

@@ -2,12 +2,14 @@
 // for a file whose bytes begin "misbehave:" and a word, it enters the
 // sandbox as the real one does and then spins, grows, crashes, opens a
 // socket, writes a file, signals the game, runs a program, never answers,
-// or answers short, long or wrong. Any other file it decodes as the real
+// or answers short, long or wrong; or, for "slow", takes a few seconds
+// before decoding what follows its first line. Any other file it decodes as the real
 // decoder does, so that one run of the game can put every misbehaviour
 // beside sprites that load.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,6 +65,16 @@ void work(const uint8_t* bytes, uint64_t size, const DecoderRequest& request, ui
                 g_sink = g_sink + static_cast<uint64_t>(block[step - 1]);
             }
         }
+    }
+    if (is(bytes, size, "slow")) {
+        // Sleeping spends no CPU time: the decode ends well inside its
+        // limits, only late.
+        timespec wait{3, 0};
+        while (nanosleep(&wait, &wait) != 0) {
+        }
+        const uint64_t skip = sizeof kPrefix - 1 + strlen("slow") + 1;
+        decoder_decode_sprite(bytes + skip, size - skip, request, pixels, answer);
+        return;
     }
     if (is(bytes, size, "crash")) abort();
     if (is(bytes, size, "overflow")) {

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gfx/frame_submit.h"
 #include "gfx/fill_targets.h"
 #include "gfx/frame_draw.h"
+#include "gfx/sprite_decoder.h"
 #include "gfx/sprite_targets.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
@@ -328,6 +331,12 @@ TEST_F(SpriteBatchTest, AChangedFileIsTriedOnceForEachChange) {
     };
     const auto refusals = [&] { return log.count_starting("Kavrin resource preparation: kind=sprite event=refused"); };
     write_text_file(file, "GIF89a not a sprite");
+    // The decode the density change started is drawn past, with the old
+    // picture, until it is over.
+    const SpriteRecord* const r = gfx_sprite_from_handle(h);
+    for (int32_t i = 0; i < 6000 && r->decode != nullptr && !gfx_decode_sprite_done(r->decode); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     frames(4);
     EXPECT_EQ(refusals(), 1);
     // Another size, so that the change shows even where the clock is coarse.
