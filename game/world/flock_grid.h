@@ -151,6 +151,30 @@ struct FlockLanes {
     return flock_lane_bits(low) | (flock_lane_bits(high) << 4);
 }
 
+// The squared distances from (vx, vy) of the W packed entries from p on,
+// (px - x)^2 + (py - y)^2 with each product rounded before the sum, as
+// distance_squared gives them, into *d; their slots into *slots.
+// Out-parameters, not a returned vector: an 8-lane value crossing a call
+// would change its ABI where AVX is not enabled.
+template <int W>
+[[gnu::always_inline]] inline void flock_grid_block_squares(const FlockGrid& grid, int32_t p,
+                                                            const typename FlockLanes<W>::Lanes& vx,
+                                                            const typename FlockLanes<W>::Lanes& vy,
+                                                            typename FlockLanes<W>::Lanes* d,
+                                                            typename FlockLanes<W>::Mask* slots) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    Lanes px;
+    Lanes py;
+    __builtin_memcpy(&px, grid.x + p, sizeof px);
+    __builtin_memcpy(&py, grid.y + p, sizeof py);
+    __builtin_memcpy(slots, grid.slot + p, sizeof *slots);
+    const Lanes dx = px - vx;
+    const Lanes dy = py - vy;
+    const Lanes xx = dx * dx;
+    const Lanes yy = dy * dy;
+    *d = xx + yy;
+}
+
 // The entries of a span with a slot above `after` whose squared distance
 // from (x, y) is below `below` and at most `at_most`, in span order (-1 for
 // every entry): their packed indices and squared
@@ -174,17 +198,9 @@ template <int W>
     for (int l = 0; l < W; ++l) lane[l] = l;
     int32_t n = 0;
     for (int32_t p = span.first; p < span.end; p += W) {
-        Lanes px;
-        Lanes py;
+        Lanes d;
         Mask slots;
-        __builtin_memcpy(&px, grid.x + p, sizeof px);
-        __builtin_memcpy(&py, grid.y + p, sizeof py);
-        __builtin_memcpy(&slots, grid.slot + p, sizeof slots);
-        const Lanes dx = px - vx;
-        const Lanes dy = py - vy;
-        const Lanes xx = dx * dx;
-        const Lanes yy = dy * dy;
-        const Lanes d = xx + yy;
+        flock_grid_block_squares<W>(grid, p, vx, vy, &d, &slots);
         const Mask in_span = (lane + p) < span.end;
         const Mask takes = (d < vbelow) & (d <= vat_most) & in_span & (slots > vafter);
         uint32_t bits = flock_lane_bits(takes);
@@ -215,17 +231,9 @@ template <int W>
     Mask lane;
     for (int l = 0; l < W; ++l) lane[l] = l;
     for (int32_t p = span.first; p < span.end; p += W) {
-        Lanes px;
-        Lanes py;
+        Lanes d;
         Mask slots;
-        __builtin_memcpy(&px, grid.x + p, sizeof px);
-        __builtin_memcpy(&py, grid.y + p, sizeof py);
-        __builtin_memcpy(&slots, grid.slot + p, sizeof slots);
-        const Lanes dx = px - vx;
-        const Lanes dy = py - vy;
-        const Lanes xx = dx * dx;
-        const Lanes yy = dy * dy;
-        const Lanes d = xx + yy;
+        flock_grid_block_squares<W>(grid, p, vx, vy, &d, &slots);
         const Mask takes = ((lane + p) < span.end) & (slots > vafter) & (d < least);
         least = takes ? d : least;
     }

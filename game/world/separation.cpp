@@ -577,7 +577,12 @@ void separate_intents(const ConstraintMap& constraints) {
     }
 }
 
-void separate_intents_bucketed(const ConstraintMap& constraints) {
+namespace {
+
+// Up to kMaxPasses passes of the pair relaxation `pairs` and the
+// constraints, until a pass moves no sheep.
+template <typename Pairs>
+void separation_passes(const ConstraintMap& constraints, Pairs pairs) {
     const int32_t flock = world_sheep_limit();
     PairSearch search;
     for (int32_t s = 0; s < flock; ++s) {
@@ -585,24 +590,22 @@ void separate_intents_bucketed(const ConstraintMap& constraints) {
         search.at_rest[s] = 0;
     }
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
-        bool moved = pairs_bucketed(search, flock);
+        bool moved = pairs(search, flock);
         if (constrain_all(flock, search, constraints)) moved = true;
         if (!moved) break;
     }
 }
 
+}  // namespace
+
+void separate_intents_bucketed(const ConstraintMap& constraints) {
+    separation_passes(constraints, [](PairSearch& search, int32_t flock) { return pairs_bucketed(search, flock); });
+}
+
 void separate_intents_every_pair(const ConstraintMap& constraints) {
-    const int32_t flock = world_sheep_limit();
-    PairSearch search;
-    for (int32_t s = 0; s < flock; ++s) {
-        search.touched[s] = 0;
-        search.at_rest[s] = 0;
-    }
-    for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
-        bool moved = pairs_every_pair_from(flock, 0, 1, search.touched);
-        if (constrain_all(flock, search, constraints)) moved = true;
-        if (!moved) break;
-    }
+    separation_passes(constraints, [](PairSearch& search, int32_t flock) {
+        return pairs_every_pair_from(flock, 0, 1, search.touched);
+    });
 }
 
 void separate_intents() {
