@@ -10,6 +10,7 @@
 #include "bench/alloc_counter.h"
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
+#include "game/screens/app.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/snapshot.h"
 #include "guest_runtime/state_globals.h"
@@ -25,6 +26,7 @@ namespace {
 // play, the same in every run.
 void play_course_29() {
     state_globals_reset();
+    app_install_hooks();
     init_course_table();
     start_level(29);
     HerdingScript script;

@@ -21,6 +21,7 @@
 
 #include "game/courses/course_table.h"
 #include "game/courses/course_start.h"
+#include "game/screens/app.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/state_globals.h"
 #include "tests/world/herding_script.h"
@@ -46,6 +47,7 @@ struct Stretch {
 
 void start_stretch(const Stretch& stretch, HerdingScript& script, Tick tick) {
     state_globals_reset();
+    app_install_hooks();
     init_course_table();
     if (stretch.sheep > 0) {
         start_open_field(stretch.sheep);

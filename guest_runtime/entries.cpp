@@ -7,6 +7,11 @@
 
 namespace {
 
+void guest_bind_entry() {
+    bind_globals();
+    app_install_hooks();
+}
+
 int32_t guest_main_entry() { return app_main(); }
 
 int32_t guest_tick_entry() { return app_tick(); }
@@ -19,5 +24,5 @@ int32_t guest_render_entry() {
 }  // namespace
 
 EntryTable guest_entry_table() {
-    return EntryTable{bind_globals, guest_main_entry, guest_tick_entry, guest_render_entry};
+    return EntryTable{guest_bind_entry, guest_main_entry, guest_tick_entry, guest_render_entry};
 }

@@ -22,6 +22,7 @@
 #include "game/screens/screen_machine.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/text_widths.h"
+#include "game/world/goals.h"
 #include "game/world/world_model.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/frame_decode.h"
@@ -47,6 +48,10 @@ void load_progress_with_fallbacks() {
 }
 
 }  // namespace
+
+void app_install_hooks() {
+    set_course_result_hook(save_course_result);
+}
 
 int32_t app_main() {
     init_course_table();

@@ -10,6 +10,12 @@
 
 #include <cstdint>
 
+// Installs what the lower layers hand news up through: the world's course
+// result hook, which saves a finished course into the player's progress.
+// The bind entry calls it, so every run (live, recorded or verified) has it
+// before main; code that runs the world without the entries calls it itself.
+void app_install_hooks();
+
 // 0.
 int32_t app_main();
 // 1 when the host frame asks to quit (nothing else then runs), else 0.

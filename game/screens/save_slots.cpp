@@ -161,6 +161,12 @@ void commit_progress_work() {
     apply_progress_work();
 }
 
+void save_course_result(int32_t course, int32_t stars, int32_t ticks) {
+    progress_to_work();
+    record_course_result(course, stars, ticks);
+    commit_progress_work();
+}
+
 bool load_progress() {
     const int32_t read_a = read_payload(kAppId, kSlotAKey, kSlotABuffer);
     const int32_t read_b = read_payload(kAppId, kSlotBKey, kSlotBBuffer);

@@ -37,6 +37,11 @@ bool write_payload(NameKey app, NameKey key, NameKey buffer);
 // applied. A failed save keeps the change in memory only.
 void commit_progress_work();
 
+// A finished course recorded in the player's progress and saved:
+// progress_to_work, record_course_result, commit_progress_work. The world's
+// course result hook.
+void save_course_result(int32_t course, int32_t stars, int32_t ticks);
+
 // Stores the (already advanced) work record in the slot of its generation:
 // payload first, then the commit marker. False when nothing or not all of
 // it was stored; the change then lives in memory only.

@@ -1,7 +1,5 @@
 #include "game/world/goals.h"
 
-#include "game/screens/progress.h"
-#include "game/screens/save_slots.h"
 #include "game/world/observations.h"
 #include "game/world/separation.h"
 #include "game/world/world_model.h"
@@ -21,6 +19,7 @@ constexpr int32_t kCompletionTicks = 120;
 // Calm is budgeted per second of stress, the accumulated sum per tick.
 constexpr int32_t kCalmBudgetScale = 60;
 
+CourseResultHook course_result_hook = nullptr;
 
 // Strictly inside: a sheep on the goal's edge is still outside.
 bool inside_goal(int32_t g, float x, float y) {
@@ -198,8 +197,10 @@ void complete_level() {
     const int32_t calm = known ? app_levels_calm_budget[course] : 0;
     app_world_awarded_stars = course_stars(ticks, par, app_world_accumulated_stress, calm, app_world_split_ticks);
 
-    progress_to_work();
-    record_course_result(course, app_world_awarded_stars, ticks);
-    commit_progress_work();
+    if (course_result_hook != nullptr) course_result_hook(course, app_world_awarded_stars, ticks);
     app_ui_screen = UiScreen::results;
+}
+
+void set_course_result_hook(CourseResultHook hook) {
+    course_result_hook = hook;
 }

@@ -12,10 +12,21 @@ void commit_flock_step();
 // The same with the observation's nearest pair found by testing every pair.
 void commit_flock_step_every_pair();
 
-// Awards the stars, records the result in the player's progress (saved when
-// the generation can still advance) and opens the results screen. Only once:
-// a course that is no longer being played is left alone.
+// Awards the stars, hands the result to the course result hook (the
+// application's records it in the player's progress, saved when the
+// generation can still advance) and opens the results screen. Only once: a
+// course that is no longer being played is left alone.
 void complete_level();
+
+// What a finished course is handed to, inside complete_level, after the stars
+// are awarded and before the results screen opens: the course, its stars and
+// the tick it finished on. The world knows nothing of saving; the
+// application installs the hook before the first tick, and without one a
+// finished course only awards its stars and opens the results. The hook is
+// a constant of the running program, not game state: the snapshot neither
+// holds nor restores it.
+using CourseResultHook = void (*)(int32_t course, int32_t stars, int32_t ticks);
+void set_course_result_hook(CourseResultHook hook);
 
 // The stars a finished course earns: 1, plus 1 within par, plus 1 within the
 // calm budget; one less (never below 1) after a long split.

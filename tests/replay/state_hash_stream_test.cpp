@@ -12,6 +12,7 @@
 
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
+#include "game/screens/app.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/snapshot.h"
 #include "guest_runtime/state_globals.h"
@@ -68,7 +69,10 @@ std::string stream_digest(StateHashStream* stream, const uint8_t* snapshot) {
 
 class StateHashStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(state_hash_stream_build(&stream_, replay_state_descriptor()), 1); }
+    void SetUp() override {
+        app_install_hooks();
+        ASSERT_EQ(state_hash_stream_build(&stream_, replay_state_descriptor()), 1);
+    }
     void TearDown() override {
         state_hash_stream_release(&stream_);
         state_globals_reset();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/screens/app.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/state_globals.h"
 
@@ -23,11 +24,13 @@ inline float from_bits(uint32_t b) {
 }
 
 // Every global at its start value and the playing screen up; the field is
-// the default 1600 by 720 with no fences, goals or obstacles.
+// the default 1600 by 720 with no fences, goals or obstacles. A finished
+// course is saved into the progress as in the game.
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         state_globals_reset();
+        app_install_hooks();
         for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
         app_ui_screen = UiScreen::playing;
     }

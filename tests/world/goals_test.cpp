@@ -213,6 +213,53 @@ TEST_F(GoalTest, CourseCompletesOnTheHundredTwentiethSettledTick) {
     EXPECT_EQ(app_ui_screen, UiScreen::results);
 }
 
+// What the course result hook saw of each call, and the world around it.
+struct HookCall {
+    int32_t course, stars, ticks, awarded, screen;
+};
+HookCall g_hook_calls[4];
+int32_t g_hook_count = 0;
+
+void capture_course_result(int32_t course, int32_t stars, int32_t ticks) {
+    if (g_hook_count < 4) g_hook_calls[g_hook_count] = {course, stars, ticks, app_world_awarded_stars, app_ui_screen};
+    g_hook_count = g_hook_count + 1;
+}
+
+// The hook is called once per finished course, after the stars are awarded
+// and before the results screen opens; without one the world still finishes
+// the course and leaves the progress alone.
+TEST_F(GoalTest, AFinishedCourseIsHandedToTheHookOnce) {
+    for (const bool hooked : {true, false}) {
+        SCOPED_TRACE(hooked ? "hooked" : "no hook");
+        state_globals_reset();
+        for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
+        app_ui_screen = UiScreen::playing;
+        g_hook_count = 0;
+        set_course_result_hook(hooked ? capture_course_result : nullptr);
+        app_world_level_index = 2;
+        app_levels_par_ticks[2] = 500;
+        app_progress_unlocked = 3;
+        app_world_tick = 700;
+        put_goal(1000.0f, 300.0f, 150.0f, 150.0f, GoalKind::pen, 0, 44.0f, 1);
+        app_world_goals_delivered[0] = 1;
+        put(0, 1050.0f, 350.0f);
+        app_world_sheep_settled[0] = 1;
+        commit_times(121);
+        EXPECT_EQ(app_ui_screen, UiScreen::results);
+        EXPECT_EQ(app_world_awarded_stars, 2);
+        EXPECT_EQ(app_progress_stars[2], 0);
+        EXPECT_EQ(app_progress_unlocked, 3);
+        ASSERT_EQ(g_hook_count, hooked ? 1 : 0);
+        if (hooked) {
+            EXPECT_EQ(g_hook_calls[0].course, 2);
+            EXPECT_EQ(g_hook_calls[0].stars, 2);
+            EXPECT_EQ(g_hook_calls[0].ticks, 700);
+            EXPECT_EQ(g_hook_calls[0].awarded, 2);
+            EXPECT_EQ(g_hook_calls[0].screen, UiScreen::playing);
+        }
+    }
+}
+
 TEST_F(GoalTest, ANotSettledSheepResetsTheSettledCount) {
     put(0, 1050.0f, 350.0f);
     app_world_sheep_settled[0] = 1;
