@@ -1,5 +1,6 @@
 #include "game/screens/asset_loading.h"
 
+#include "game/screens/hud.h"
 #include "game/screens/text_widths.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/frame_decode.h"

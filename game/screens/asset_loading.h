@@ -49,9 +49,3 @@ struct AssetStage {
     int32_t height;
 };
 AssetStage asset_stage_entry(int32_t stage);
-
-// The HUD digit sheet: 11 columns by 2 rows of 20 by 36 cells.
-constexpr int32_t kHudDigitColumns = 11;
-constexpr int32_t kHudDigitRows = 2;
-constexpr int32_t kHudDigitCellWidth = 20;
-constexpr int32_t kHudDigitCellHeight = 36;

@@ -1,7 +1,6 @@
 #include "game/screens/courses_screen.h"
 
 #include "game/screens/fonts.h"
-#include "game/screens/input.h"
 #include "game/screens/number_label.h"
 #include "game/screens/screen_art.h"
 #include "game/screens/screen_layout.h"

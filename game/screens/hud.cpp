@@ -1,10 +1,9 @@
 #include "game/screens/hud.h"
 
-#include "game/screens/asset_loading.h"
 #include "game/screens/fonts.h"
 #include "game/screens/hud_lines.h"
-#include "game/screens/input.h"
 #include "game/screens/number_label.h"
+#include "game/screens/screen_art.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/maths.h"

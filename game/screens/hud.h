@@ -20,8 +20,13 @@ enum HudField : int32_t {
     HUD_FIELD_STRESS = 4,     // total stress
 };
 
-// The digit sheet (its grid is asset_loading.h's): row 0 holds the digits
-// and a plus (cells 0..10), row 1 the stress field's digits (cells 11..20).
+// The digit sheet, loaded with the other sprites (asset_loading.h): 11
+// columns by 2 rows of 20 by 36 cells. Row 0 holds the digits and a plus
+// (cells 0..10), row 1 the stress field's digits (cells 11..20).
+constexpr int32_t kHudDigitColumns = 11;
+constexpr int32_t kHudDigitRows = 2;
+constexpr int32_t kHudDigitCellWidth = 20;
+constexpr int32_t kHudDigitCellHeight = 36;
 constexpr int32_t kHudPlusCell = 10;
 // The pen advance from one digit to the next.
 constexpr float kHudDigitAdvance = 15.835778f;

@@ -56,10 +56,3 @@ void update_hover_ready(int32_t pointer_count) {
         app_ui_hover_ready = 1;
     }
 }
-
-int32_t button_state(float x, float y, float w, float h) {
-    const bool inside = point_in_rect(app_input_x, app_input_y, x, y, w, h);
-    if (app_input_down != 0 && inside) return 2;
-    if (app_ui_hover_ready != 0 && inside) return 1;
-    return 0;
-}

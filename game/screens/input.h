@@ -4,12 +4,10 @@
 //
 // Everything here reads runtime_frame (decoded at the start of the tick) and
 // writes app.input and app.ui.hover_ready; positions are in the 1600 by 720
-// logical view.
+// logical view. How a button looks under the pointer is screen_art.h's.
 #pragma once
 
 #include <cstdint>
-
-#include "game/screens/screen_layout.h"
 
 // SDL scancodes of the keys the game reads.
 constexpr int32_t kScancodeReturn = 40;
@@ -25,11 +23,3 @@ void update_input();
 // activity; more than one pointer, or any press, release or hold, hides it;
 // otherwise it keeps its value.
 void update_hover_ready(int32_t pointer_count);
-
-// The look of a button over (x, y, w, h): 2 pressed (pointer held inside),
-// 1 hover (hover allowed and the pointer inside), else 0 idle. Buttons act
-// on presses through point_in_rect; this is only their look.
-int32_t button_state(float x, float y, float w, float h);
-inline int32_t button_state(const ScreenRect& r) {
-    return button_state(r.x, r.y, r.w, r.h);
-}

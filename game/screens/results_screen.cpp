@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "game/screens/fonts.h"
-#include "game/screens/input.h"
 #include "game/screens/number_label.h"
 #include "game/screens/screen_art.h"
 #include "game/screens/screen_layout.h"

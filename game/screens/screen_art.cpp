@@ -75,3 +75,10 @@ void draw_frame_border() {
     gfx_draw_line(kBand, kBand, kBand, low, 0.68f, 0.52f, 0.27f, 0.56f);
     gfx_draw_line(right, kBand, right, low, 0.68f, 0.52f, 0.27f, 0.56f);
 }
+
+int32_t button_state(float x, float y, float w, float h) {
+    const bool inside = point_in_rect(app_input_x, app_input_y, x, y, w, h);
+    if (app_input_down != 0 && inside) return 2;
+    if (app_ui_hover_ready != 0 && inside) return 1;
+    return 0;
+}

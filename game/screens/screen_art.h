@@ -1,10 +1,12 @@
 // Pieces of drawing that several screens share: the background, the gold
-// rules and diamonds of the panels, the framed primary button and the view's
-// border.
+// rules and diamonds of the panels, the look of a button under the pointer,
+// the framed primary button and the view's border.
 // Colours are (r, g, b, a); "gold" is (0.92, 0.7, 0.3).
 #pragma once
 
 #include <cstdint>
+
+#include "game/screens/screen_layout.h"
 
 constexpr float kGoldR = 0.92f;
 constexpr float kGoldG = 0.7f;
@@ -24,6 +26,14 @@ void draw_panel_top_edge(float left, float right, float y, float r, float g, flo
 // The title art filling the view, else a flat dark green; with `veil`, the
 // sprite is dimmed by the course screen's veil (the flat colour is not).
 void draw_screen_background(bool veil);
+
+// The look of a button over (x, y, w, h): 2 pressed (pointer held inside),
+// 1 hover (hover allowed and the pointer inside), else 0 idle. Buttons act
+// on presses through point_in_rect; this is only their look.
+int32_t button_state(float x, float y, float w, float h);
+inline int32_t button_state(const ScreenRect& r) {
+    return button_state(r.x, r.y, r.w, r.h);
+}
 
 // The fill and frame of a primary button (PLAY, NEXT COURSE) by its state:
 // idle a dark fill with a gold frame, hover green with a light gold frame,

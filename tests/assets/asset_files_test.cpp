@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game/screens/asset_loading.h"
+#include "game/screens/hud.h"
 
 namespace {
 

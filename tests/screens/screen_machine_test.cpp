@@ -13,6 +13,7 @@
 #include "game/screens/input.h"
 #include "game/screens/progress.h"
 #include "game/screens/save_slots.h"
+#include "game/screens/screen_layout.h"
 #include "game/world/world_model.h"
 #include "screens_test_support.h"
 
