@@ -3,11 +3,11 @@
 // lines and number labels assembled in the scratch texts each frame.
 #include <benchmark/benchmark.h>
 
+#include "game/app/app.h"
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
-#include "game/screens/app.h"
-#include "game/screens/hud_lines.h"
-#include "game/screens/progress.h"
+#include "game/drawing/hud_lines.h"
+#include "game/saving/progress.h"
 #include "game/world/world_model.h"
 #include "gfx/render_contract.h"
 #include "gfx/writer/command_writer.h"

@@ -21,7 +21,7 @@
 
 #include "game/courses/course_table.h"
 #include "game/courses/course_start.h"
-#include "game/screens/app.h"
+#include "game/app/app.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/state_globals.h"
 #include "tests/world/herding_script.h"

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/screens/fonts.h"
+#include "game/ui/fonts.h"
 #include "gfx/cached_text.h"
 #include "gfx/fonts.h"
 #include "gfx/gfx_init.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game/screens/progress.h"
-#include "game/screens/save_slots.h"
+#include "game/saving/progress.h"
+#include "game/saving/save_slots.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/text.h"
 #include "host/guest_api/entry_table.h"

@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/world_view.h"
+#include "game/drawing/world_view.h"
 #include "game/world/camera.h"
 #include "game/world/world_model.h"
+#include "gfx/gfx_init.h"
 #include "guest_runtime/snapshot.h"
 #include "guest_runtime/state_globals.h"
-#include "gfx/gfx_init.h"
 #include "host/guest_api/entry_table.h"
 #include "host/guest_api/host_frame_lanes.h"
 #include "host/guest_services.h"

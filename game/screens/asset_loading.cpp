@@ -1,7 +1,7 @@
 #include "game/screens/asset_loading.h"
 
-#include "game/screens/hud.h"
-#include "game/screens/text_widths.h"
+#include "game/drawing/hud.h"
+#include "game/ui/text_widths.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/frame_decode.h"
 #include "guest_runtime/maths.h"

@@ -1,10 +1,10 @@
 #include "game/screens/loading_screen.h"
 
 #include "game/screens/asset_loading.h"
-#include "game/screens/fonts.h"
-#include "game/screens/number_label.h"
-#include "game/screens/screen_art.h"
-#include "game/screens/screen_layout.h"
+#include "game/ui/fonts.h"
+#include "game/ui/number_label.h"
+#include "game/ui/screen_art.h"
+#include "game/ui/screen_layout.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "game/screens/fonts.h"
-#include "game/screens/screen_art.h"
-#include "game/screens/screen_layout.h"
+#include "game/ui/fonts.h"
+#include "game/ui/screen_art.h"
+#include "game/ui/screen_layout.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 

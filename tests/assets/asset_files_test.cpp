@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "game/drawing/hud.h"
 #include "game/screens/asset_loading.h"
-#include "game/screens/hud.h"
 
 namespace {
 

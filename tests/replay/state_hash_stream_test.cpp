@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/app/app.h"
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
-#include "game/screens/app.h"
 #include "game/world/world_step.h"
 #include "guest_runtime/snapshot.h"
 #include "guest_runtime/state_globals.h"

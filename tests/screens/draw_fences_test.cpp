@@ -1,4 +1,4 @@
-#include "game/screens/draw_fences.h"
+#include "game/drawing/draw_fences.h"
 
 #include <gtest/gtest.h>
 

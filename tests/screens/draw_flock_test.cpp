@@ -1,4 +1,4 @@
-#include "game/screens/draw_flock.h"
+#include "game/drawing/draw_flock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/screens/draw_obstacles.h"
+#include "game/drawing/draw_obstacles.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
-#include "game/screens/draw_flock.h"
-#include "game/screens/draw_world.h"
-#include "game/screens/screen_art.h"
+#include "game/drawing/draw_flock.h"
+#include "game/drawing/draw_world.h"
+#include "game/ui/screen_art.h"
 #include "game/world/dog.h"
 #include "game/world/world_step.h"
 #include "gfx/frame_submit.h"

@@ -1,6 +1,6 @@
-#include "game/screens/draw_world.h"
-#include "game/screens/screen_art.h"
-#include "game/screens/world_view.h"
+#include "game/drawing/draw_world.h"
+#include "game/drawing/world_view.h"
+#include "game/ui/screen_art.h"
 
 #include <gtest/gtest.h>
 

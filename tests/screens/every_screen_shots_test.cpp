@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/app/app.h"
 #include "game/courses/course_start.h"
-#include "game/screens/app.h"
 #include "game/world/world_step.h"
 #include "gfx/frame_submit.h"
 #include "gfx/gfx_state.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "game/courses/course_table.h"
-#include "game/screens/fonts.h"
-#include "game/screens/hud.h"
-#include "game/screens/hud_labels.h"
-#include "game/screens/hud_lines.h"
+#include "game/drawing/hud.h"
+#include "game/drawing/hud_labels.h"
+#include "game/drawing/hud_lines.h"
+#include "game/ui/fonts.h"
 #include "game/world/world_model.h"
 #include "screens_test_support.h"
 

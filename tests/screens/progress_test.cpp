@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/progress.h"
+#include "game/saving/progress.h"
 #include "guest_runtime/state_globals.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "game/screens/progress.h"
-#include "game/screens/save_slots.h"
+#include "game/saving/progress.h"
+#include "game/saving/save_slots.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/text.h"
 #include "host/guest_api/entry_table.h"

@@ -5,18 +5,18 @@
 
 #include <climits>
 
+#include "game/app/app.h"
 #include "game/courses/course_table.h"
-#include "game/screens/app.h"
+#include "game/saving/progress.h"
 #include "game/screens/courses_screen.h"
-#include "game/screens/fonts.h"
 #include "game/screens/loading_screen.h"
 #include "game/screens/menu_screen.h"
-#include "game/screens/number_label.h"
-#include "game/screens/progress.h"
 #include "game/screens/results_screen.h"
-#include "game/screens/screen_layout.h"
 #include "game/screens/screen_machine.h"
 #include "game/screens/settings_screen.h"
+#include "game/ui/fonts.h"
+#include "game/ui/number_label.h"
+#include "game/ui/screen_layout.h"
 #include "game/world/world_model.h"
 #include "screens_test_support.h"
 

@@ -4,8 +4,8 @@
 // what a second start of the game finds in the preference folder.
 #include <gtest/gtest.h>
 
+#include "game/saving/progress.h"
 #include "game/screens/input.h"
-#include "game/screens/progress.h"
 #include "game/world/world_model.h"
 #include "screens_test_support.h"
 

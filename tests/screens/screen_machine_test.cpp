@@ -10,10 +10,10 @@
 
 #include "game/courses/course_start.h"
 #include "game/courses/course_table.h"
+#include "game/saving/progress.h"
+#include "game/saving/save_slots.h"
 #include "game/screens/input.h"
-#include "game/screens/progress.h"
-#include "game/screens/save_slots.h"
-#include "game/screens/screen_layout.h"
+#include "game/ui/screen_layout.h"
 #include "game/world/world_model.h"
 #include "screens_test_support.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/screens/app.h"
+#include "game/app/app.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/state_globals.h"
 

@@ -1,7 +1,7 @@
 // The game module's entry table: the only way the host enters the game.
 #include "host/guest_api/entry_table.h"
 
-#include "game/screens/app.h"
+#include "game/app/app.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/bind.h"
 

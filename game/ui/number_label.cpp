@@ -1,6 +1,6 @@
-#include "game/screens/number_label.h"
+#include "game/ui/number_label.h"
 
-#include "game/screens/fonts.h"
+#include "game/ui/fonts.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/text.h"
 

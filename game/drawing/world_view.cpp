@@ -1,4 +1,4 @@
-#include "game/screens/world_view.h"
+#include "game/drawing/world_view.h"
 
 #include "game/world/camera.h"
 #include "gfx/writer/command_writer.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "game/screens/screen_layout.h"
+#include "game/ui/screen_layout.h"
 
 // The number fields, in the order they are drawn.
 enum HudField : int32_t {

@@ -1,6 +1,6 @@
-#include "game/screens/screen_art.h"
+#include "game/ui/screen_art.h"
 
-#include "game/screens/screen_layout.h"
+#include "game/ui/screen_layout.h"
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
 

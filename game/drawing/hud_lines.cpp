@@ -1,4 +1,4 @@
-#include "game/screens/hud_lines.h"
+#include "game/drawing/hud_lines.h"
 
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/screens/screen_layout.h"
+#include "game/ui/screen_layout.h"
 
 constexpr float kGoldR = 0.92f;
 constexpr float kGoldG = 0.7f;

@@ -1,8 +1,8 @@
-#include "game/screens/draw_flock.h"
+#include "game/drawing/draw_flock.h"
 
-#include "game/screens/fonts.h"
-#include "game/screens/screen_layout.h"
-#include "game/screens/world_view.h"
+#include "game/drawing/world_view.h"
+#include "game/ui/fonts.h"
+#include "game/ui/screen_layout.h"
 #include "game/world/camera.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"

@@ -1,7 +1,7 @@
-#include "game/screens/save_slots.h"
+#include "game/saving/save_slots.h"
 
-#include "game/screens/pref_keys.h"
-#include "game/screens/progress.h"
+#include "game/saving/pref_keys.h"
+#include "game/saving/progress.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/text.h"

@@ -1,4 +1,4 @@
-#include "game/screens/text_widths.h"
+#include "game/ui/text_widths.h"
 
 #include <cstdint>
 

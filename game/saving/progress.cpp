@@ -1,4 +1,4 @@
-#include "game/screens/progress.h"
+#include "game/saving/progress.h"
 
 #include "game/courses/course_table.h"
 #include "guest_runtime/maths.h"

@@ -1,4 +1,4 @@
-#include "game/screens/screen_layout.h"
+#include "game/ui/screen_layout.h"
 
 #include "guest_runtime/state_globals.h"
 

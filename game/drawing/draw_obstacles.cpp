@@ -1,6 +1,6 @@
-#include "game/screens/draw_obstacles.h"
+#include "game/drawing/draw_obstacles.h"
 
-#include "game/screens/world_view.h"
+#include "game/drawing/world_view.h"
 #include "game/world/camera.h"
 #include "game/world/world_model.h"
 #include "gfx/writer/command_writer.h"

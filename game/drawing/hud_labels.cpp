@@ -1,6 +1,6 @@
-#include "game/screens/hud_labels.h"
+#include "game/drawing/hud_labels.h"
 
-#include "game/screens/fonts.h"
+#include "game/ui/fonts.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/services_api.h"
 

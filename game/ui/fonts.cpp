@@ -1,4 +1,4 @@
-#include "game/screens/fonts.h"
+#include "game/ui/fonts.h"
 
 #include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
