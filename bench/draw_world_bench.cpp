@@ -15,8 +15,8 @@
 #include "gfx/frame_submit.h"
 #include "gfx/frame_validate.h"
 #include "gfx/gfx_state.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 #include "host/guest_api/entry_table.h"
 #include "host/runtime.h"
 

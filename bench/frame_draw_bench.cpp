@@ -14,8 +14,8 @@
 #include "gfx/frame_validate.h"
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 namespace {
 

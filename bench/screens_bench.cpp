@@ -10,9 +10,9 @@
 #include "game/saving/progress.h"
 #include "game/world/world_model.h"
 #include "gfx/render_contract.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/bind.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 #include "host/registry.h"
 
 namespace {

@@ -3,8 +3,9 @@
 # The game module may include only its own headers, the guest-facing host
 # interface (host/guest_api/) and the shared render-contract layout; the host
 # may include only the game's entry table (host/guest_api/entry_table.h is the
-# host's own declaration of it) and nothing under game/, guest_runtime/ or
-# gfx/writer/. A forbidden include stops the configuration with its location.
+# host's own declaration of it) and nothing under game/ or guest_runtime/
+# (which holds the command writer the game draws with). A forbidden include
+# stops the configuration with its location.
 #
 # Inside the host, host/ drives gfx/ and never the reverse: a gfx/ file may
 # include of host/ only the log (a leaf), the plain input record that
@@ -32,12 +33,12 @@ function(woldrun_check_door side)
                     set(ok TRUE)
                 endif()
             elseif(side STREQUAL "game")
-                if(inc MATCHES "^(game/|guest_runtime/|gfx/writer/|host/guest_api/)" OR
+                if(inc MATCHES "^(game/|guest_runtime/|host/guest_api/)" OR
                    inc STREQUAL "gfx/render_contract.h")
                     set(ok TRUE)
                 endif()
             else()
-                if(NOT inc MATCHES "^(game/|guest_runtime/|gfx/writer/)")
+                if(NOT inc MATCHES "^(game/|guest_runtime/)")
                     set(ok TRUE)
                 endif()
                 if(src MATCHES "/gfx/[^/]+$" AND inc MATCHES "^host/" AND

@@ -2,8 +2,8 @@
 #include "host/guest_api/entry_table.h"
 
 #include "game/app/app.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/bind.h"
+#include "guest_runtime/writer/command_writer.h"
 
 namespace {
 

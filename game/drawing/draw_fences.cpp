@@ -4,9 +4,9 @@
 #include "game/world/camera.h"
 #include "game/world/latches.h"
 #include "game/world/world_model.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "game/ui/number_label.h"
 #include "game/ui/screen_art.h"
 #include "game/world/world_model.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 #include "host/guest_api/name_key.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/drawing/hud_lines.h"
 
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "game/drawing/world_view.h"
 
 #include "game/world/camera.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 float world_to_screen_y(float y) { return y - app_world_camera_y; }
 

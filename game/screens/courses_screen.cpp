@@ -6,8 +6,8 @@
 #include "game/ui/screen_art.h"
 #include "game/ui/screen_layout.h"
 #include "game/world/world_model.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "game/ui/number_label.h"
 #include "game/ui/screen_art.h"
 #include "game/ui/screen_layout.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 float loading_bar_width(int32_t stage) {
     return (560.0f * static_cast<float>(stage)) / static_cast<float>(kAssetStageCount);

@@ -5,8 +5,8 @@
 #include "game/ui/fonts.h"
 #include "game/ui/screen_art.h"
 #include "game/ui/screen_layout.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 namespace {
 

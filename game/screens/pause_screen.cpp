@@ -5,7 +5,7 @@
 #include "game/ui/fonts.h"
 #include "game/ui/screen_art.h"
 #include "game/ui/screen_layout.h"
-#include "gfx/writer/command_writer.h"
+#include "guest_runtime/writer/command_writer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "game/ui/number_label.h"
 #include "game/ui/screen_art.h"
 #include "game/ui/screen_layout.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 void draw_star(float cx, float cy, bool filled) {
     if (filled) {

@@ -1,7 +1,7 @@
 #include "game/ui/fonts.h"
 
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 void draw_body_text(NameKey text, float x, float y, float r, float g, float b) {
     if (!font_present(app_render_font)) return;

@@ -1,8 +1,8 @@
 #include "game/ui/screen_art.h"
 
 #include "game/ui/screen_layout.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 
 void draw_gold_line(float x1, float y1, float x2, float y2, float a) {
     gfx_draw_line(x1, y1, x2, y2, kGoldR, kGoldG, kGoldB, a);

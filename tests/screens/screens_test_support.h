@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "gfx/render_contract.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 #include "host/guest_api/entry_table.h"
 #include "host/guest_api/host_frame_lanes.h"
 #include "host/guest_services.h"

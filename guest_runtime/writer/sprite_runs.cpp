@@ -5,9 +5,9 @@
 // HUD number): its order entry is appended only at commit, so a run that is
 // refused part-way leaves nothing behind in the picture.
 #include "gfx/render_contract.h"
-#include "gfx/writer/command_writer.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
+#include "guest_runtime/writer/command_writer.h"
 #include "host/guest_api/registry_api.h"
 
 namespace {

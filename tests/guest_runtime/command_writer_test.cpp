@@ -1,4 +1,4 @@
-#include "gfx/writer/command_writer.h"
+#include "guest_runtime/writer/command_writer.h"
 
 #include <gtest/gtest.h>
 

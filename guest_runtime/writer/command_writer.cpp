@@ -4,7 +4,7 @@
 // The writer's state is the frame header itself plus a few named scalars, so
 // a frame under construction is game state like any other and nothing here
 // allocates.
-#include "gfx/writer/command_writer.h"
+#include "guest_runtime/writer/command_writer.h"
 
 #include "gfx/render_contract.h"
 #include "guest_runtime/maths.h"
