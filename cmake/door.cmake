@@ -4,8 +4,9 @@
 # interface (host/guest_api/) and the shared render-contract layout; the host
 # may include only the game's entry table (host/guest_api/entry_table.h is the
 # host's own declaration of it) and nothing under game/ or guest_runtime/
-# (which holds the command writer the game draws with). A forbidden include
-# stops the configuration with its location.
+# (which holds the command writer the game draws with). The game's runtime,
+# guest_runtime/, lies below game/ and includes nothing of it. A forbidden
+# include stops the configuration with its location.
 #
 # Inside the host, host/ drives gfx/ and never the reverse: a gfx/ file may
 # include of host/ only the log (a leaf), the plain input record that
@@ -36,6 +37,11 @@ function(woldrun_check_door side)
                 if(inc MATCHES "^(game/|guest_runtime/|host/guest_api/)" OR
                    inc STREQUAL "gfx/render_contract.h")
                     set(ok TRUE)
+                endif()
+                # The game's runtime lies under the whole game: the entries
+                # that call into the game live in game/app/.
+                if(src MATCHES "/guest_runtime/" AND inc MATCHES "^game/")
+                    set(ok FALSE)
                 endif()
             else()
                 if(NOT inc MATCHES "^(game/|guest_runtime/)")
