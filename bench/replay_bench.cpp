@@ -251,6 +251,7 @@ BENCHMARK(BM_Sha256AtCheckpointBytes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::k
 #include "host/guest_api/entry_table.h"
 #include "host/host_main.h"
 #include "host/runtime.h"
+#include "replay/snapshot_ops.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ void BM_VerifyTenMinuteReplay(benchmark::State& state) {
         config.replay_len = data.size();
         config.identity = replay_identity();
         config.state_descriptor = replay_state_descriptor();
-        config.snapshot = snapshot_ops();
+        config.snapshot = snapshot_ops(&entries, nullptr);
         if (mobile_runtime_init(&config, &entries) != HOST_CONTINUE) {
             state.SkipWithError("the replay did not load");
             return;

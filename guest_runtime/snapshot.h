@@ -2,8 +2,9 @@
 // image, in the order and at the offsets of the build's state descriptor
 // (generated with the globals from the state inventory). The three functions
 // are exported from the executable by name; the host reaches them only
-// through its SnapshotOps. They allocate nothing and run on the main thread,
-// between entries of the game module.
+// through the entry table, which hands them over, and its SnapshotOps. They
+// allocate nothing and run on the main thread, between entries of the game
+// module.
 #pragma once
 
 #include <cstddef>

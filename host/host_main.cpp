@@ -18,6 +18,7 @@
 #include "host/log.h"
 #include "host/runtime.h"
 #include "replay/asset_manifest.h"
+#include "replay/snapshot_ops.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ int32_t configure_asset_root() {
     return set_environment("KAVRIN_ASSET_ROOT", root);
 }
 
-int32_t host_main(int argc, char** argv) {
+int32_t host_main(int argc, char** argv, EntryTable entries) {
     // A write past the process's file-size limit must fail as a write, so
     // that the writer keeps the old file, removes its temporary and reports
     // it; the default action of the signal would end the game on the spot.
@@ -192,7 +193,6 @@ int32_t host_main(int argc, char** argv) {
     log_info("Kavrin provenance: %s tag=%s commit=%s renderer=gfx_cmd schema=7", "production-monolith",
              "direct-bound", "unknown");
 
-    const EntryTable entries = guest_entry_table();
     RuntimeConfig config{};
     config.width = 1280;
     config.height = 720;
@@ -204,7 +204,7 @@ int32_t host_main(int argc, char** argv) {
         // made with other sprites or fonts is refused at load.
         config.identity = replay_packaged_identity(gfx_asset_root());
         config.state_descriptor = replay_state_descriptor();
-        config.snapshot = snapshot_ops();
+        config.snapshot = snapshot_ops(&entries, nullptr);
     }
 
     if (!gfx_set_atlas_page_size(2048)) {

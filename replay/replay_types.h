@@ -25,7 +25,7 @@ struct ReplayReceipt {
 
 // The build's snapshot operations, handed to the replay by value.
 struct SnapshotOps {
-    void* context;  // empty in this build
+    void* context;  // handed to each operation; the game's entry table for the build's own
     int32_t (*size)(void* context);
     int32_t (*write)(void* context, uint8_t* buffer, int32_t length);
     int32_t (*restore)(void* context, const uint8_t* buffer, int32_t length);
@@ -108,6 +108,3 @@ int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, co
 // includes the terminating NUL). Other text, backslashes among it, stays as
 // it is: keys are quoted as the file spells them.
 void replay_escape_text(const char* text, char* out, size_t capacity);
-
-// The build's snapshot operations.
-SnapshotOps snapshot_ops();

@@ -1,8 +1,10 @@
-// The game module's entry table: the only way the host enters the game.
+// The game module's entry table: the only way the host enters the game, and
+// how it reaches the game's state snapshot.
 #include "host/guest_api/entry_table.h"
 
 #include "game/app/app.h"
 #include "guest_runtime/bind.h"
+#include "guest_runtime/snapshot.h"
 #include "guest_runtime/writer/command_writer.h"
 
 namespace {
@@ -24,5 +26,11 @@ int32_t guest_render_entry() {
 }  // namespace
 
 EntryTable guest_entry_table() {
-    return EntryTable{guest_bind_entry, guest_main_entry, guest_tick_entry, guest_render_entry};
+    return EntryTable{guest_bind_entry,
+                      guest_main_entry,
+                      guest_tick_entry,
+                      guest_render_entry,
+                      kavrin_replay_state_snapshot_size,
+                      kavrin_replay_state_snapshot_write,
+                      kavrin_replay_state_snapshot_restore};
 }

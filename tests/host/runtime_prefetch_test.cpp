@@ -32,7 +32,7 @@ TEST(RuntimePrefetchTest, EveryLoadingStageTakesTheDecodeStartedAtStartUp) {
     config.width = 1280;
     config.height = 720;
     config.title = "Woldrun";
-    const EntryTable entries{bind_globals, quiet_main, quiet_tick, quiet_render};
+    const EntryTable entries{bind_globals, quiet_main, quiet_tick, quiet_render, nullptr, nullptr, nullptr};
     const SpritePrefetchCounts before = gfx_sprite_prefetch_counts();
     ASSERT_EQ(mobile_runtime_init(&config, &entries), HOST_CONTINUE);
     EXPECT_EQ(gfx_sprite_prefetch_counts().started - before.started, kAssetStageCount);

@@ -44,7 +44,8 @@ protected:
         config.width = 1280;
         config.height = 720;
         config.title = "Woldrun";
-        entries = EntryTable{bind_globals, scripted_main, scripted_tick, scripted_render};
+        // No snapshot: these runs play no replay.
+        entries = EntryTable{bind_globals, scripted_main, scripted_tick, scripted_render, nullptr, nullptr, nullptr};
     }
     void TearDown() override { mobile_runtime_shutdown(); }
     RuntimeConfig config;
