@@ -60,6 +60,21 @@ function(woldrun_check_door side)
     endforeach()
 endfunction()
 
+# The game's folders, lowest layer first (woldrun_check_layers with ROOT
+# game), each with what it offers the folders above it. The world hands a
+# finished course up through a hook that the application installs; the
+# game's runtime (guest_runtime/, with the command writer) lies below them
+# all.
+set(WOLDRUN_GAME_LAYERS
+    world    # the herding simulation: world model, the tick's steps, flock, dog, goals, camera
+    courses  # the course table and the layouts that start a course in the world
+    saving   # the player's progress record, its two save slots and the preference keys
+    ui       # what the HUD and the screens are built from: layout, fonts, measured texts, shared art
+    drawing  # the world's and the HUD's drawing
+    screens  # the six screens, the screen machine, input and the staged asset loading
+    app      # the application: main, tick and render, and the entry table
+)
+
 # Layers inside a subsystem: woldrun_check_layers(ROOT dir ORDER a b c FILES ...)
 #
 # ROOT's sub-folders are layers, ORDER lists them lowest first, and a file in
