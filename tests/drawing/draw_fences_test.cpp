@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/screens/draw_test_support.h"
+#include "tests/drawing/draw_test_support.h"
 
 namespace {
 

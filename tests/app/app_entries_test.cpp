@@ -10,7 +10,7 @@
 #include "game/screens/asset_loading.h"
 #include "game/screens/input.h"
 #include "game/world/world_model.h"
-#include "screens_test_support.h"
+#include "tests/screens/screens_test_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/drawing/hud_lines.h"
 #include "game/ui/fonts.h"
 #include "game/world/world_model.h"
-#include "screens_test_support.h"
+#include "tests/screens/screens_test_support.h"
 
 namespace {
 
