@@ -33,14 +33,14 @@ function(woldrun_check_door side)
                 endif()
             elseif(side STREQUAL "game")
                 if(inc MATCHES "^(game/|guest_runtime/|gfx/writer/|host/guest_api/)" OR
-                   inc STREQUAL "gfx/render_contract.h")
+                   inc STREQUAL "gfx/contract/render_contract.h")
                     set(ok TRUE)
                 endif()
             else()
                 if(NOT inc MATCHES "^(game/|guest_runtime/|gfx/writer/)")
                     set(ok TRUE)
                 endif()
-                if(src MATCHES "/gfx/[^/]+$" AND inc MATCHES "^host/" AND
+                if(src MATCHES "/gfx/([^/]+/)?[^/]+$" AND inc MATCHES "^host/" AND
                    NOT inc MATCHES "^host/(log|input_state|utf8|temp_file|guest_api/host_requests|guest_api/name_key)\\.h$")
                     set(ok FALSE)
                 endif()

@@ -21,10 +21,10 @@
 #include <string>
 
 #include "game/screens/fonts.h"
-#include "gfx/cached_text.h"
-#include "gfx/fonts.h"
+#include "gfx/text/cached_text.h"
+#include "gfx/text/fonts.h"
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
+#include "gfx/device/gfx_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "gfx/render_restore.h"
+#include "gfx/frame/render_restore.h"
 
 // Asset paths and watch.
 void gfx_log_provenance();

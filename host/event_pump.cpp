@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/display_metrics.h"
-#include "gfx/frame_draw.h"
-#include "gfx/gfx_state.h"
-#include "gfx/perf_timing.h"
+#include "gfx/device/display_metrics.h"
+#include "gfx/drawing/frame_draw.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/perf_timing.h"
 #include "gfx/startup_hooks.h"
 #include "host/log.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/cached_text.h"
+#include "gfx/text/cached_text.h"
 
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/text_draw.h"
+#include "gfx/drawing/text_draw.h"
 #include "tests/gfx/font_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -4,7 +4,7 @@
 // on the bitmap's last rows, past the bitmap. The check refuses exactly
 // the boxes the assertion would, left edges below the origin included, and
 // every box it lets through bakes inside the bitmap.
-#include "gfx/font_bake_fit.h"
+#include "gfx/text/font_bake_fit.h"
 
 #include <gtest/gtest.h>
 

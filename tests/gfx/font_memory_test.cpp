@@ -2,7 +2,7 @@
 // or a file whose bytes, would take the fonts past it is refused with its
 // line before anything is allocated, what has room still loads, and a
 // refusal is remembered rather than tried again at every use.
-#include "gfx/font_memory.h"
+#include "gfx/text/font_memory.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/asset_paths.h"
-#include "gfx/font_files.h"
+#include "gfx/admission/asset_paths.h"
+#include "gfx/text/font_files.h"
 #include "tests/gfx/font_test_support.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/fonts.h"
+#include "gfx/text/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "gfx/font_files.h"
+#include "gfx/text/font_files.h"
 #include "gfx/startup_hooks.h"
-#include "gfx/text_draw.h"
+#include "gfx/drawing/text_draw.h"
 
 #include "tests/gfx/font_test_support.h"
 #include "tests/support/temp_dir.h"

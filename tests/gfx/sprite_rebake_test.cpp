@@ -1,4 +1,4 @@
-#include "gfx/sprite_rebake.h"
+#include "gfx/sprites/sprite_rebake.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "gfx/gfx_state.h"
-#include "gfx/sprite_bake.h"
-#include "gfx/sprite_decoder.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/sprites/sprite_bake.h"
+#include "gfx/sprites/sprite_decoder.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 
