@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/startup_hooks.h"
 
 namespace {
 

@@ -26,8 +26,7 @@ int32_t gfx_is_absolute_path(const char* path);
 // into out (capacity bytes): 1, or 0 when refused (see asset_paths.cpp).
 int32_t gfx_normalize_asset_path(const char* path, char* out, int32_t capacity);
 // 1 with the file path under the root, absolute and '/'-separated, in out;
-// 0 when refused or when it does not fit. Declared for start-up in
-// gfx/startup_hooks.h as well.
+// 0 when refused or when it does not fit.
 int32_t gfx_resolve_asset_path(const char* path, char* out, int32_t capacity);
 // The file's modification time in seconds; 0 when its status cannot be read
 // or the path does not resolve.

@@ -1,5 +1,4 @@
-// The package provenance manifest, logged once at graphics start-up
-// (declared for start-up in gfx/startup_hooks.h).
+// The package provenance manifest, logged once at graphics start-up.
 #pragma once
 
 #include <cstdint>

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/admission/asset_paths.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/capture/image_write.h"
-#include "gfx/startup_hooks.h"
 #include "host/log.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "gfx/device/gfx_state.h"
-#include "gfx/startup_hooks.h"
 #include "host/input_state.h"
 
 namespace {
@@ -209,9 +208,9 @@ void gfx_mark_display_changed() { g_display_may_have_changed = 1; }
 
 int32_t gfx_display_may_have_changed() { return g_display_may_have_changed; }
 
-void gfx_update_display_metrics() {
+int32_t gfx_measure_display_metrics() {
     GfxState* g = gfx_state();
-    if (g->window == nullptr) return;
+    if (g->window == nullptr) return DISPLAY_CHANGE_NONE;
     g_display_may_have_changed = 0;
     PresentationState* p = &g->presentation;
 
@@ -250,16 +249,15 @@ void gfx_update_display_metrics() {
     const int32_t changed = sizes_differ(m, g->metrics) || fits_differ(m, g->metrics) ||
                             usable_w != g->usable_width || usable_h != g->usable_height;
 
-    int32_t sprites_marked = 0;
+    int32_t changes = DISPLAY_CHANGE_NONE;
     if (g->density_generation == 0 || !ratio_equal(density, g->density_ratio)) {
         g->density_generation += 1;
         g->density_ratio = density;
         p->density_value = m.density;
-        gfx_sprites_mark_dirty();
-        sprites_marked = 1;
+        changes |= DISPLAY_CHANGE_SPRITE_RASTER;
     }
-    if (!ratio_equal(font, g->font_raster_ratio)) gfx_fonts_mark_rebuild();
-    if (!ratio_equal(sprite, g->sprite_raster_ratio) && !sprites_marked) gfx_sprites_mark_dirty();
+    if (!ratio_equal(font, g->font_raster_ratio)) changes |= DISPLAY_CHANGE_FONT_RASTER;
+    if (!ratio_equal(sprite, g->sprite_raster_ratio)) changes |= DISPLAY_CHANGE_SPRITE_RASTER;
     g->font_raster_ratio = font;
     g->sprite_raster_ratio = sprite;
     if (g->display_generation == 0 || changed) {
@@ -271,6 +269,7 @@ void gfx_update_display_metrics() {
     g->metrics = m;
     g->usable_width = usable_w;
     g->usable_height = usable_h;
+    return changes;
 }
 
 void gfx_refresh_display_metrics() {

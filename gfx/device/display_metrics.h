@@ -56,13 +56,23 @@ GfxRatio gfx_raster_ratio(const DisplayMetrics* m, int64_t floor_value);
 // below 1 and as 8 above 8; 0 for size < 1; at most 65536.
 int32_t gfx_raster_size_for_scale(int32_t size, float scale);
 
+// What a full recomputation changed that baked pictures depend on: the
+// sprites and the fonts live above the metrics, so whoever asked for the
+// recomputation has them baked again (gfx_update_display_metrics in
+// gfx/frame/presentation.h).
+enum DisplayChange : int32_t {
+    DISPLAY_CHANGE_NONE = 0,
+    DISPLAY_CHANGE_SPRITE_RASTER = 1,  // the density or the sprite raster ratio
+    DISPLAY_CHANGE_FONT_RASTER = 2,    // the font raster ratio
+};
+
 // Full recomputation from SDL queries; also applies the renderer's logical
-// presentation. No effect without a window.
-void gfx_update_display_metrics();
+// presentation. DisplayChange bits; none without a window.
+int32_t gfx_measure_display_metrics();
 // Some of those queries cost the display server a round trip each, so the
 // event pump asks again only after SDL reported an event that may have
 // changed their answers (a display, window or render event): this marks
-// such an event, and gfx_update_display_metrics takes the mark away.
+// such an event, and gfx_measure_display_metrics takes the mark away.
 void gfx_mark_display_changed();
 // 1 from start-up or a marked event until the next full recomputation.
 int32_t gfx_display_may_have_changed();

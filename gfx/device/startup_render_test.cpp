@@ -1,4 +1,4 @@
-// The start-up render test (declared in gfx/startup_hooks.h): a magenta
+// The start-up render test: a magenta
 // square drawn on the window, drawn again into an offscreen target whose
 // centre pixel is read back. It tells a renderer that draws from one that
 // draws nothing; only a failed clear, a failed fill or a black read-back
@@ -10,7 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "gfx/startup_hooks.h"
+#include "gfx/device/startup_render_test.h"
 #include "host/log.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "gfx/device/gfx_state.h"
 #include "gfx/contract/render_contract.h"
 #include "gfx/drawing/sprite_batch.h"
-#include "gfx/startup_hooks.h"
 #include "gfx/drawing/text_draw.h"
 #include "gfx/drawing/view_areas.h"
 
@@ -39,9 +38,6 @@ struct DrawState {
 };
 
 DrawState g_draw;
-
-// The input side's pump through its latch; null until the host installs it.
-int32_t (*g_frame_pump)() = nullptr;
 
 // 2^20 logical units, even at the largest density far inside the integer
 // range of the renderer's pixel coordinates.
@@ -348,13 +344,8 @@ GfxFrameStats* gfx_frame_stats() { return &g_draw.stats; }
 uint64_t gfx_frame_start() { return g_draw.frame_start; }
 void gfx_set_frame_start(uint64_t start) { g_draw.frame_start = start; }
 
-void gfx_set_frame_pump(int32_t (*pump_once)()) { g_frame_pump = pump_once; }
-
 void gfx_prepare_frame() {
-    gfx_watch();
-    if (g_frame_pump != nullptr) g_frame_pump();
-    GfxState* const g = gfx_state();
-    g->drawing_allowed = gfx_restore_resources();
+    const GfxState* const g = gfx_state();
     gfx_clear_line_queue();
     zero_clip_stack();
     SDL_Renderer* const renderer = gfx_renderer();

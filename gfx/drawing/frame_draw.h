@@ -29,12 +29,9 @@ struct GfxFrameStats {
     int32_t commands;  // the sum of the four
 };
 
-// The input side's once-per-frame pump (it pumps only when no pump ran yet
-// in the frame). The host installs it; graphics includes nothing of the
-// host's to reach it. Null: no pump.
-void gfx_set_frame_pump(int32_t (*pump_once)());
-// Watch poll, event pump (once per frame), the restore check that decides
-// whether this frame may be drawn, and an empty line queue and clip stack.
+// An empty line queue and clip stack, and the renderer's blending and clip
+// reset when this frame may be drawn (drawing_allowed, decided first by the
+// submission's restore check).
 void gfx_prepare_frame();
 // Clears the target to opaque black, then writes the colour over the
 // logical area unblended (so its alpha lands unchanged).

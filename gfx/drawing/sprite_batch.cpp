@@ -25,7 +25,6 @@
 #include "gfx/sprites/sprite_rebake.h"
 #include "gfx/drawing/sprite_targets.h"
 #include "gfx/drawing/text_targets.h"
-#include "gfx/startup_hooks.h"
 #include "gfx/drawing/turned_targets.h"
 #include "gfx/drawing/view_areas.h"
 #include "host/log.h"

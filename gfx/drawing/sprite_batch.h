@@ -63,6 +63,5 @@ struct GfxBatchStats {
 GfxBatchStats* gfx_batch_stats();
 
 // Graphics shutdown and render resets: the batch storage, the fallback
-// record and every table of render targets the drawer keeps cleared. Declared for start-up in
-// gfx/startup_hooks.h as well.
+// record and every table of render targets the drawer keeps cleared.
 void gfx_draw_state_clear();

@@ -12,8 +12,10 @@
 #include "gfx/device/gfx_state.h"
 #include "gfx/frame/perf_timing.h"
 #include "gfx/frame/present.h"
+#include "gfx/frame/render_restore.h"
 #include "gfx/contract/render_contract.h"
 #include "gfx/drawing/sprite_batch.h"
+#include "gfx/sprites/asset_watch.h"
 #include "gfx/sprites/sprites.h"
 #include "host/input_state.h"
 #include "host/log.h"
@@ -22,6 +24,18 @@ namespace {
 
 uint32_t g_logged_failures;  // bit 1 << code once that failure was logged
 bool g_trace_logged;
+
+// The input side's pump through its latch; null until the host installs it.
+int32_t (*g_frame_pump)() = nullptr;
+
+// Watch poll, event pump (once per frame), the restore check that decides
+// whether this frame may be drawn, then the drawing's own preparation.
+void prepare_frame() {
+    gfx_watch();
+    if (g_frame_pump != nullptr) g_frame_pump();
+    gfx_state()->drawing_allowed = gfx_restore_resources();
+    gfx_prepare_frame();
+}
 
 int32_t saturate_i32(double v) {
     if (!std::isfinite(v)) return 0;
@@ -77,6 +91,8 @@ void gfx_write_back_header(int32_t* cmd_i32) {
     cmd_i32[GFX_HDR_DENSITY_GENERATION] = g->density_generation;
 }
 
+void gfx_set_frame_pump(int32_t (*pump_once)()) { g_frame_pump = pump_once; }
+
 void gfx_submit_frame(int32_t* cmd_i32, float* cmd_f32, uint8_t* cmd_u8) {
     const uint64_t start = gfx_timing_enabled() ? gfx_timing_counter() : 0;
 
@@ -90,7 +106,7 @@ void gfx_submit_frame(int32_t* cmd_i32, float* cmd_f32, uint8_t* cmd_u8) {
     const bool complete = (flags & GFX_FRAME_COMPLETE) != 0;
     if (cmd_i32[GFX_HDR_VERSION] == GFX_CONTRACT_VERSION && !complete) {
         // The writer's discarded frame: the window keeps the last picture.
-        gfx_prepare_frame();
+        prepare_frame();
         end_unpresented();
         return;
     }
@@ -102,7 +118,7 @@ void gfx_submit_frame(int32_t* cmd_i32, float* cmd_f32, uint8_t* cmd_u8) {
     GfxFrameStats* const stats = gfx_frame_stats();
     *stats = GfxFrameStats{n.lines, n.rects, n.instances, n.texts, n.lines + n.rects + n.instances + n.texts};
 
-    gfx_prepare_frame();
+    prepare_frame();
     if (!gfx_state()->drawing_allowed) {
         end_unpresented();
         return;

@@ -7,6 +7,12 @@
 
 void gfx_submit_frame(int32_t* cmd_i32, float* cmd_f32, uint8_t* cmd_u8);
 
+// The input side's once-per-frame pump (it pumps only when no pump ran yet
+// in the frame), run by every submission after the watch poll and before
+// the restore check. The host installs it; graphics includes nothing of the
+// host's to reach it. Null: no pump.
+void gfx_set_frame_pump(int32_t (*pump_once)());
+
 // Writes header words 10 to 21 from the current display metrics and
 // generations.
 void gfx_write_back_header(int32_t* cmd_i32);

@@ -5,6 +5,8 @@
 
 #include "gfx/device/display_metrics.h"
 #include "gfx/device/gfx_state.h"
+#include "gfx/sprites/sprites.h"
+#include "gfx/text/fonts.h"
 #include "host/input_state.h"
 #include "host/log.h"
 
@@ -42,6 +44,12 @@ void log_windowed_presentation() {
 }
 
 }  // namespace
+
+void gfx_update_display_metrics() {
+    const int32_t changes = gfx_measure_display_metrics();
+    if (changes & DISPLAY_CHANGE_SPRITE_RASTER) gfx_sprites_mark_dirty();
+    if (changes & DISPLAY_CHANGE_FONT_RASTER) gfx_fonts_mark_rebuild();
+}
 
 void gfx_presentation_requests_reset() { g_requests = RequestMemory{}; }
 

@@ -20,6 +20,12 @@ void gfx_apply_presentation_request(const HostRequest* request);
 // run starts unseen.
 void gfx_presentation_requests_reset();
 
+// The full recomputation of the display metrics, then the sprites and the
+// fonts marked to be baked again when their raster changed: they are marked
+// once the new ratios are in place, so that the decodes the sprites start
+// ask for the raster their next bake needs. No effect without a window.
+void gfx_update_display_metrics();
+
 // 1 done, 0 failed or no window.
 int32_t gfx_maximize_window(int32_t maximize);
 // Sets the logical size and sizes the window to it (the hidden recording

@@ -4,6 +4,7 @@
 #include "gfx/text/fonts.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/device/loading_screen.h"
+#include "gfx/drawing/sprite_batch.h"
 #include "gfx/sprites/sprites.h"
 #include "host/log.h"
 
@@ -71,6 +72,7 @@ void gfx_restore_render_reset(int32_t reason) {
 
 void gfx_invalidate_resources() {
     gfx_sprites_invalidate();
+    gfx_draw_state_clear();
     gfx_fonts_invalidate();
     gfx_state()->drawing_allowed = 0;
 }

@@ -24,7 +24,6 @@
 #include "gfx/admission/asset_paths.h"
 #include "gfx/sprites/sprite_rebake.h"
 #include "gfx/sprites/sprites.h"
-#include "gfx/startup_hooks.h"
 #include "host/log.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // The asset watch: one thread that notices changes under the asset root,
 // and the once-per-frame poll on the main thread that bakes changed sprites
-// again under their handles. Start, stop and poll are declared for start-up
-// and frame drawing in gfx/startup_hooks.h.
+// again under their handles.
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,6 @@
 #include "gfx/sprites/sprite_bake.h"
 #include "gfx/sprites/sprite_prefetch.h"
 #include "gfx/sprites/sprite_rebake.h"
-#include "gfx/startup_hooks.h"
 #include "host/log.h"
 
 namespace {
@@ -281,7 +280,7 @@ void gfx_sprites_invalidate() {
         r->texture = nullptr;
         r->dirty = 1;
     }
-    gfx_draw_state_clear();
+    gfx_fallback_sprite_reset();
 }
 
 int32_t gfx_sprites_restore(const char* reason_name) {

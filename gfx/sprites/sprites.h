@@ -124,14 +124,14 @@ void gfx_fallback_sprite_reset();
 
 // After a change of the display density or the sprite raster ratio: every
 // record in use with a positive logical size is baked again before it is
-// next drawn. Declared for the metrics in gfx/startup_hooks.h as well.
+// next drawn.
 void gfx_sprites_mark_dirty();
 // Bakes, before a frame draws, the records whose re-bake decode is over;
 // until then each is drawn with its old texture.
 void gfx_sprites_take_decoded();
 // After a render reset: every atlas page is dropped, every record in use
-// forgets its texture and is marked dirty, and the fallback record and the
-// batch state are cleared.
+// forgets its texture and is marked dirty, and the fallback record is
+// cleared (the drawer's state is the restore's to clear).
 void gfx_sprites_invalidate();
 // Restore's rebuild: every record in use that has a path is baked again,
 // then the fallback record is made again. Each failure logs the restore

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gfx/admission/asset_file.h"
+#include "gfx/admission/asset_paths.h"
 #include "gfx/text/cached_text.h"
 #include "gfx/text/font_bake_cost.h"
 #include "gfx/text/font_bake_fit.h"
@@ -14,7 +15,6 @@
 #include "gfx/text/font_files.h"
 #include "gfx/text/font_memory.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/startup_hooks.h"
 #include "host/log.h"
 
 namespace {

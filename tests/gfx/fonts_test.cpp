@@ -13,7 +13,7 @@
 #include <string>
 
 #include "gfx/text/font_files.h"
-#include "gfx/startup_hooks.h"
+#include "gfx/admission/asset_paths.h"
 #include "gfx/drawing/text_draw.h"
 
 #include "tests/gfx/font_test_support.h"
