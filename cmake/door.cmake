@@ -14,59 +14,13 @@
 # files that a replacing write goes through (the image writers); the frame
 # pump reaches graphics as a hook the host installs.
 #
-# The host's graphics are a street of folders in one layer order, lowest
-# first (WOLDRUN_GFX_LAYERS): a file in gfx/<folder>/ includes only its own
-# folder and those below it, so that news goes up by a returned value or a
-# callback, never by a call back up. The headers at gfx/ itself (what the
-# host starts and stops graphics through) are the top folder's. A folder
-# must be given its place in the order before it may hold a file.
-#
 # The sprite decoder (gfx/decoder/ with the SVG check in gfx/svg/) is a
 # program of its own that the host starts: its files include only each
 # other; the host may include its headers (the protocol it speaks).
 
-set(WOLDRUN_GFX_LAYERS
-    contract   # the frame contract the game writes, and its validation
-    admission  # files from outside: asset paths and reads, font checks, provenance
-    device     # the window's state, display metrics, loading screen, render test
-    sprites    # sprite records, atlas pages, bakes and re-bakes, decodes, the watch
-    text       # fonts, their files and memory, baked atlases, cached text
-    drawing    # the frame's drawing: walks, batches, text, cached targets
-    capture    # screenshots and the image files they are written as
-    frame      # submission, presentation, restore, timing, the window
-)
-
-# The layer of a host-side graphics path relative to the source folder
-# ("gfx/<folder>/x", or the top one's "gfx/x"); empty outside the layered
-# folders, "unplaced" in a folder the order does not name.
-function(woldrun_gfx_layer path out)
-    set(level "")
-    list(LENGTH WOLDRUN_GFX_LAYERS count)
-    if(path MATCHES "^gfx/([^/]+)/[^/]+$")
-        list(FIND WOLDRUN_GFX_LAYERS "${CMAKE_MATCH_1}" level)
-        if(level EQUAL -1 AND NOT CMAKE_MATCH_1 MATCHES "^(writer|decoder|svg)$")
-            set(level "unplaced")
-        elseif(level EQUAL -1)
-            set(level "")
-        endif()
-    elseif(path MATCHES "^gfx/[^/]+$")
-        math(EXPR level "${count} - 1")
-    endif()
-    set(${out} "${level}" PARENT_SCOPE)
-endfunction()
-
 function(woldrun_check_door side)
     set(sources ${ARGN})
     foreach(src IN LISTS sources)
-        file(RELATIVE_PATH src_rel "${CMAKE_SOURCE_DIR}" "${src}")
-        set(from "")
-        if(side STREQUAL "host")
-            woldrun_gfx_layer("${src_rel}" from)
-            if(from STREQUAL "unplaced")
-                set(rel "${src_rel}")
-                message(FATAL_ERROR "${rel}: its folder has no place in WOLDRUN_GFX_LAYERS (cmake/door.cmake)")
-            endif()
-        endif()
         file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
         foreach(line IN LISTS lines)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
@@ -89,18 +43,6 @@ function(woldrun_check_door side)
                 if(src MATCHES "/gfx/([^/]+/)?[^/]+$" AND inc MATCHES "^host/" AND
                    NOT inc MATCHES "^host/(log|input_state|utf8|temp_file|guest_api/host_requests|guest_api/name_key)\\.h$")
                     set(ok FALSE)
-                endif()
-                if(NOT from STREQUAL "" AND inc MATCHES "^gfx/")
-                    woldrun_gfx_layer("${inc}" to)
-                    set(rel "${src_rel}")
-                    if(to STREQUAL "unplaced")
-                        message(FATAL_ERROR "${rel}: \"${inc}\" lies in a folder with no place in WOLDRUN_GFX_LAYERS")
-                    endif()
-                    if(NOT to STREQUAL "" AND to GREATER from)
-                        list(GET WOLDRUN_GFX_LAYERS ${from} from_name)
-                        message(FATAL_ERROR "${rel}: gfx/${from_name}/ may not include \"${inc}\", "
-                                            "which lies above it in the layer order")
-                    endif()
                 endif()
             endif()
             if(NOT ok)
@@ -150,3 +92,19 @@ function(woldrun_check_layers)
         endforeach()
     endforeach()
 endfunction()
+
+# The host's graphics, lowest layer first (woldrun_check_layers with ROOT
+# gfx): the decoder's protocol and the SVG check at the bottom, as the host
+# side sees them; gfx/writer/ is the game's and never included here.
+set(WOLDRUN_GFX_LAYERS
+    decoder    # the sprite decoder process: the protocol the host speaks to it
+    svg        # the SVG check run inside the decoder
+    contract   # the frame contract the game writes, and its validation
+    admission  # files from outside: asset paths and reads, font checks, provenance
+    device     # the window's state, display metrics, loading screen, render test
+    sprites    # sprite records, atlas pages, bakes and re-bakes, decodes, the watch
+    text       # fonts, their files and memory, baked atlases, cached text
+    drawing    # the frame's drawing: walks, batches, text, cached targets
+    capture    # screenshots and the image files they are written as
+    frame      # submission, presentation, restore, timing, the window
+)

@@ -16,7 +16,6 @@
 #endif
 
 #include "gfx/device/display_metrics.h"
-#include "gfx/gfx_init.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/device/loading_screen.h"
 #include "gfx/frame/perf_timing.h"

@@ -1,8 +1,14 @@
-// Graphics start-up's reading of the environment. gfx_init and
-// gfx_shutdown themselves are declared in gfx/gfx_init.h.
+// Graphics start-up and shutdown (SDL, the window and the renderer), and
+// start-up's reading of the environment. The host reaches start-up and
+// shutdown through gfx/gfx_init.h.
 #pragma once
 
 #include <cstdint>
+
+// 1 on success, 0 on failure; on failure nothing graphical stays alive.
+int32_t gfx_init(int32_t width, int32_t height, const char* title);
+// Releases everything; safe after a start-up that failed part-way.
+void gfx_shutdown();
 
 // Set and any value other than the one-character text "0".
 int32_t gfx_env_not_zero(const char* value);
