@@ -89,7 +89,7 @@ void walk_span(const FontSlot* f, const char* text, int32_t length, float x, flo
 
 void gfx_draw_text_immediate(int32_t font, const char* text, int32_t length, float x, float y,
                              float r, float g, float b, float a) {
-    if (text == nullptr || !gfx_font_ready(font)) return;
+    if (text == nullptr || !gfx_prepare_font(font)) return;
     const FontSlot* f = gfx_font_slot(gfx_font_from_handle(font));
     SDL_Renderer* renderer = gfx_renderer();
     if (f->atlas == nullptr || renderer == nullptr) return;
@@ -178,7 +178,7 @@ void gfx_draw_text_entry(const int32_t* cmd_i32, const float* cmd_f32, const uin
         const int32_t e = gfx_cached_text_from_handle(-offset);
         if (e < 0) return;
         const int32_t run_font = gfx_cached_text_run(e)->font;
-        if (!gfx_font_ready(run_font)) return;
+        if (!gfx_prepare_font(run_font)) return;
         // Readiness may have laid the runs out again; the handle still names
         // the same run.
         const int32_t slot = gfx_font_from_handle(run_font);
@@ -198,7 +198,7 @@ void gfx_draw_text_entry(const int32_t* cmd_i32, const float* cmd_f32, const uin
     if (bytes > GFX_MAX_TEXT_BYTES) bytes = GFX_MAX_TEXT_BYTES;
     if (cmd_u8 == nullptr || bytes == 0 || length < 0 || offset >= bytes || length >= bytes - offset) return;
     const char* const text = reinterpret_cast<const char*>(cmd_u8 + offset);
-    if (gfx_font_ready(font) &&
+    if (gfx_prepare_font(font) &&
         gfx_text_target_span(font, text, length, x, y, gfx_text_colour_byte(v[GFX_TEXT_R]),
                              gfx_text_colour_byte(v[GFX_TEXT_G]), gfx_text_colour_byte(v[GFX_TEXT_B]),
                              gfx_text_colour_byte(v[GFX_TEXT_A]))) {

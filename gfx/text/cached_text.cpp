@@ -22,6 +22,10 @@ struct TextCache {
 
 TextCache g_cache;
 
+// A font's last release drops the runs laid out in it before its slot is
+// freed, whoever releases it; installed before any font can be loaded.
+[[maybe_unused]] const bool g_release_hook_installed = (gfx_set_font_release_hook(gfx_drop_font_text), true);
+
 bool entry_valid(int32_t e) { return e >= 0 && e < kTextRuns; }
 
 int32_t run_handle(int32_t e) {
@@ -151,7 +155,7 @@ int32_t gfx_layout_cached_text(int32_t entry, int32_t slot) {
 }
 
 int32_t gfx_cache_text(int32_t font, const char* text) {
-    if (text == nullptr || !gfx_font_ready(font)) return 0;
+    if (text == nullptr || !gfx_prepare_font(font)) return 0;
     const size_t n = strnlen(text, kCachedTextMaxBytes + 1);
     if (n < 1 || n > kCachedTextMaxBytes) return 0;
     const int32_t length = static_cast<int32_t>(n);
@@ -196,13 +200,13 @@ int32_t gfx_cache_text(int32_t font, const char* text) {
 
 float gfx_cached_text_width(int32_t handle) {
     const int32_t e = gfx_cached_text_from_handle(handle);
-    if (e < 0 || !gfx_font_ready(g_cache.runs[e].font)) return 0.0f;
+    if (e < 0 || !gfx_prepare_font(g_cache.runs[e].font)) return 0.0f;
     return g_cache.runs[e].width;
 }
 
 float gfx_cached_text_height(int32_t handle) {
     const int32_t e = gfx_cached_text_from_handle(handle);
-    if (e < 0 || !gfx_font_ready(g_cache.runs[e].font)) return 0.0f;
+    if (e < 0 || !gfx_prepare_font(g_cache.runs[e].font)) return 0.0f;
     return g_cache.runs[e].height;
 }
 
@@ -272,4 +276,44 @@ void gfx_drop_font_text(int32_t font) {
     }
     free(scratch);
     if (!complete || !gfx_rebuild_text_cache()) gfx_clear_text_cache();
+}
+
+int32_t gfx_rebuild_fonts() {
+    // The runs are laid out again after any bake that succeeded, this
+    // font's or not, or the next use of those fonts would find the runs
+    // laid out for their old atlases.
+    const int32_t rebaked = gfx_bake_pending_fonts();
+    return rebaked || gfx_text_rebuild_pending() ? gfx_rebuild_text_cache() : 1;
+}
+
+int32_t gfx_font_ready(int32_t handle) { return gfx_font_baked(handle) && !gfx_text_rebuild_pending() ? 1 : 0; }
+
+int32_t gfx_prepare_font(int32_t handle) {
+    if (gfx_font_from_handle(handle) < 0) return 0;
+    gfx_rebuild_fonts();
+    return gfx_font_ready(handle);
+}
+
+float gfx_text_width(int32_t font, const char* text) {
+    if (text == nullptr || !gfx_prepare_font(font)) return 0.0f;
+    const FontSlot* f = gfx_font_slot(gfx_font_from_handle(font));
+    float pen_x = 0.0f;
+    float pen_y = 0.0f;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p < 32 || *p > 126) continue;
+        stbtt_aligned_quad q;
+        stbtt_GetBakedQuad(f->baked, f->atlas_side, f->atlas_side, *p - kFontFirstChar, &pen_x, &pen_y, &q, 0);
+    }
+    return pen_x / f->raster_ratio;
+}
+
+FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context) {
+    bool baked = true;
+    for (int32_t s = 0; s < kFontSlots; ++s) {
+        if (!gfx_font_slot(s)->in_use || gfx_font_bake_known_to_fail(s) || gfx_bake_font_atlas(s)) continue;
+        baked = false;
+        if (on_failure != nullptr) on_failure(gfx_font_slot(s), gfx_font_handle(s), context);
+    }
+    if (!baked) return FONT_RESTORE_FONT_FAILED;
+    return gfx_rebuild_text_cache() ? FONT_RESTORE_OK : FONT_RESTORE_TEXT_FAILED;
 }

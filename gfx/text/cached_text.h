@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "gfx/text/fonts.h"
+
 constexpr int32_t kTextRuns = 1024;
 constexpr int32_t kTextArenaBytes = 262144;
 constexpr int32_t kGlyphArenaQuads = 65536;
@@ -73,3 +75,38 @@ void gfx_clear_text_cache();
 // keep their handles and are laid out again (all runs are cleared when that
 // fails).
 void gfx_drop_font_text(int32_t font);
+
+// The rebuild of the fonts, asked for by name: every pending rebake of every
+// font tried (gfx_bake_pending_fonts), then every cached run laid out again
+// after any rebake that succeeded or while a relayout is pending. 1 when the
+// runs are laid out.
+int32_t gfx_rebuild_fonts();
+// Pure: 1 when the handle is live, its font has no rebake pending and the
+// cached runs are laid out.
+int32_t gfx_font_ready(int32_t handle);
+// What every use of a font goes through, so that a density change is
+// caught up on the first use after it: for a live handle gfx_rebuild_fonts,
+// then gfx_font_ready; 0 for a handle that is not live, nothing rebuilt.
+int32_t gfx_prepare_font(int32_t handle);
+
+// Sum of the advances of the printable bytes of a NUL-terminated text, in
+// logical pixels; 0 for a null text or a font that is not ready. Other
+// bytes, line feeds included, are skipped.
+float gfx_text_width(int32_t font, const char* text);
+
+// The outcome of gfx_fonts_restore.
+enum FontRestoreResult : int32_t {
+    FONT_RESTORE_OK = 1,
+    FONT_RESTORE_FONT_FAILED = 0,   // an atlas did not bake; the runs were not touched
+    FONT_RESTORE_TEXT_FAILED = -1,  // every atlas baked; laying out the cached runs failed
+};
+// Called for each slot whose atlas fails to bake during a restore.
+using FontRestoreFailure = void (*)(const FontSlot* slot, int32_t handle, void* context);
+// Rebuilds all fonts and cached runs after a reset: every slot in use bakes
+// its atlas again (each failure reported through on_failure, which may be
+// null, and the walk goes on), then, only when all of them baked, every
+// cached run is laid out again. A slot whose bake is known to fail at this
+// ratio is passed over, neither baked nor reported: no bake gives it an
+// atlas before the ratio or its file changes, and it must not hold back
+// the text of every other font.
+FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context);

@@ -35,6 +35,3 @@ int32_t gfx_font_atlas_band_rows(int32_t side);
 // Bytes a bake at this side holds while it runs, besides the texture it
 // makes: the coverage bitmap and one band.
 uint64_t gfx_font_bake_bytes(int32_t side);
-
-// Bytes the fonts hold now: every held file and every slot's atlas.
-uint64_t gfx_font_memory_held();

@@ -8,7 +8,6 @@
 
 #include "gfx/admission/asset_file.h"
 #include "gfx/admission/asset_paths.h"
-#include "gfx/text/cached_text.h"
 #include "gfx/text/font_bake_cost.h"
 #include "gfx/text/font_bake_fit.h"
 #include "gfx/admission/font_check.h"
@@ -20,6 +19,8 @@
 namespace {
 
 FontSlot g_slots[kFontSlots];
+// Told of a font's last release: the cached text drops the runs laid out in it.
+void (*g_release_hook)(int32_t handle) = nullptr;
 
 // The resource preparation line shares the sprites' switch, read once per
 // process: on when KAVRIN_GFX_LOG_SPRITES starts with '1'.
@@ -191,6 +192,15 @@ int32_t gfx_font_from_handle(int32_t handle) {
 }
 
 FontSlot* gfx_font_slot(int32_t slot) { return slot_index_valid(slot) ? &g_slots[slot] : nullptr; }
+
+uint64_t gfx_font_memory_held() {
+    uint64_t held = gfx_font_files_bytes();
+    for (int32_t s = 0; s < kFontSlots; ++s) {
+        const FontSlot* f = &g_slots[s];
+        if (f->in_use && f->atlas != nullptr) held += gfx_font_atlas_bytes(f->atlas_side);
+    }
+    return held;
+}
 
 GfxRatio gfx_font_raster_ratio(int32_t logical_w, int32_t logical_h, float fit_w, float fit_h) {
     DisplayMetrics m{};
@@ -382,43 +392,32 @@ void kavrin_gfx_release_font(int32_t handle) {
         f->references -= 1;
         return;
     }
-    gfx_drop_font_text(handle);
+    if (g_release_hook != nullptr) g_release_hook(handle);
     retire_lifetime(s);
 }
 
-int32_t gfx_font_ready(int32_t handle) {
-    const int32_t own = gfx_font_from_handle(handle);
-    if (own < 0) return 0;
+int32_t gfx_bake_pending_fonts() {
     // A font's text needs only its own atlas, so a bake that fails stops no
-    // other font; the runs are laid out again after any bake that succeeded,
-    // this font's or not, or the next use of those fonts would find the
-    // runs laid out for their old atlases.
+    // other font.
     int32_t rebaked = 0;
     for (int32_t s = 0; s < kFontSlots; ++s) {
         const FontSlot* f = &g_slots[s];
         if (!f->in_use || !f->rebuild_pending) continue;
         if (gfx_bake_font_atlas(s)) rebaked = 1;
     }
-    const int32_t laid_out = rebaked || gfx_text_rebuild_pending() ? gfx_rebuild_text_cache() : 1;
-    return !g_slots[own].rebuild_pending && laid_out;
+    return rebaked;
 }
+
+int32_t gfx_font_baked(int32_t handle) {
+    const int32_t own = gfx_font_from_handle(handle);
+    return own >= 0 && !g_slots[own].rebuild_pending ? 1 : 0;
+}
+
+void gfx_set_font_release_hook(void (*release)(int32_t handle)) { g_release_hook = release; }
 
 int32_t gfx_font_bake_known_to_fail(int32_t slot) {
     const FontSlot* f = gfx_font_slot(slot);
     return f != nullptr && f->in_use && same_ratio(f->failed_ratio, current_raster_ratio()) ? 1 : 0;
-}
-
-float gfx_text_width(int32_t font, const char* text) {
-    if (text == nullptr || !gfx_font_ready(font)) return 0.0f;
-    const FontSlot* f = &g_slots[gfx_font_from_handle(font)];
-    float pen_x = 0.0f;
-    float pen_y = 0.0f;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (*p < 32 || *p > 126) continue;
-        stbtt_aligned_quad q;
-        stbtt_GetBakedQuad(f->baked, f->atlas_side, f->atlas_side, *p - kFontFirstChar, &pen_x, &pen_y, &q, 0);
-    }
-    return pen_x / f->raster_ratio;
 }
 
 void gfx_fonts_mark_rebuild() {
@@ -433,17 +432,6 @@ void gfx_fonts_invalidate() {
         destroy_atlas(&f);
         f.rebuild_pending = 1;
     }
-}
-
-FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context) {
-    bool baked = true;
-    for (int32_t s = 0; s < kFontSlots; ++s) {
-        if (!g_slots[s].in_use || gfx_font_bake_known_to_fail(s) || gfx_bake_font_atlas(s)) continue;
-        baked = false;
-        if (on_failure != nullptr) on_failure(&g_slots[s], gfx_font_handle(s), context);
-    }
-    if (!baked) return FONT_RESTORE_FONT_FAILED;
-    return gfx_rebuild_text_cache() ? FONT_RESTORE_OK : FONT_RESTORE_TEXT_FAILED;
 }
 
 void gfx_fonts_release_all() {

@@ -78,14 +78,22 @@ int32_t gfx_font_from_handle(int32_t handle);
 int32_t gfx_font_handle(int32_t slot);
 // The slot record (null for a bad index); for the cached text and restore.
 FontSlot* gfx_font_slot(int32_t slot);
+// Bytes the fonts hold now against their memory budget
+// (gfx/text/font_memory.h): every held file and every slot's atlas.
+uint64_t gfx_font_memory_held();
 
-// 1 when the handle is live, its own font has no rebake pending, and the
-// relayout of the cached runs after any rebake succeeded. Every pending
-// rebake of every font is tried first, each on its own: one that fails
-// leaves its own font not ready and the others as they are. Every font use
-// goes through this, so a density change is caught up on the first use
-// after it.
-int32_t gfx_font_ready(int32_t handle);
+// Tries every pending rebake of every font, each on its own: one that fails
+// leaves its own font unbaked and the others as they are. 1 when any bake
+// succeeded, so that the cached runs are to be laid out again for the new
+// atlases (gfx_rebuild_fonts in gfx/text/cached_text.h does both).
+int32_t gfx_bake_pending_fonts();
+// Pure: 1 when the handle is live and its font has no rebake pending.
+int32_t gfx_font_baked(int32_t handle);
+
+// Told a font's handle just before its last reference goes and its slot
+// is freed, so that the text laid out in it goes first; the cached text
+// installs it. Null: nothing is told.
+void gfx_set_font_release_hook(void (*release)(int32_t handle));
 
 // The ratio fonts are baked at: the larger of fit/logical per axis (fit
 // sizes truncated), at least 2/1, reduced; 2/1 when any input is not
@@ -105,11 +113,6 @@ int32_t gfx_bake_font_atlas(int32_t slot);
 // raster ratio (so a rebake would fail again the same way).
 int32_t gfx_font_bake_known_to_fail(int32_t slot);
 
-// Sum of the advances of the printable bytes of a NUL-terminated text, in
-// logical pixels; 0 for a null text or a font that is not ready. Other
-// bytes, line feeds included, are skipped.
-float gfx_text_width(int32_t font, const char* text);
-
 // Every slot in use is baked again before its next use (the font raster
 // ratio changed).
 void gfx_fonts_mark_rebuild();
@@ -117,23 +120,6 @@ void gfx_fonts_mark_rebuild();
 // After a render-target or device reset: every slot in use loses its atlas
 // texture and is marked for a rebake.
 void gfx_fonts_invalidate();
-
-// The outcome of gfx_fonts_restore.
-enum FontRestoreResult : int32_t {
-    FONT_RESTORE_OK = 1,
-    FONT_RESTORE_FONT_FAILED = 0,   // an atlas did not bake; the runs were not touched
-    FONT_RESTORE_TEXT_FAILED = -1,  // every atlas baked; laying out the cached runs failed
-};
-// Called for each slot whose atlas fails to bake during a restore.
-using FontRestoreFailure = void (*)(const FontSlot* slot, int32_t handle, void* context);
-// Rebuilds all fonts and cached runs after a reset: every slot in use bakes
-// its atlas again (each failure reported through on_failure, which may be
-// null, and the walk goes on), then, only when all of them baked, every
-// cached run is laid out again. A slot whose bake is known to fail at this
-// ratio is passed over, neither baked nor reported: no bake gives it an
-// atlas before the ratio or its file changes, and it must not hold back
-// the text of every other font.
-FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context);
 
 // Graphics shutdown: every slot in use is released whole, whatever its
 // reference count, and the once-per-start-up switches are forgotten.

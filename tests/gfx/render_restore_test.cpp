@@ -326,11 +326,11 @@ TEST_F(RenderRestoreTest, AFontKnownNotToBakeHoldsBackNoLaterRestore) {
     EXPECT_EQ(gfx_state()->restore_state, RESTORE_READY);
     EXPECT_NE(record()->texture, nullptr);
     EXPECT_EQ(font_slot()->atlas, nullptr);
-    EXPECT_EQ(gfx_font_ready(font_), 0);
+    EXPECT_EQ(gfx_prepare_font(font_), 0);
 
     // At a density it bakes at, its first use bakes it and lays its run out.
     m->drawable_fit = fit;
-    EXPECT_EQ(gfx_font_ready(font_), 1);
+    EXPECT_EQ(gfx_prepare_font(font_), 1);
     EXPECT_NE(font_slot()->atlas, nullptr);
     frame();
     expect_drawn(Rgb{255, 0, 0});
