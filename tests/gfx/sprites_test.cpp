@@ -1,4 +1,4 @@
-#include "gfx/sprites.h"
+#include "gfx/sprites/sprites.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gfx/sprite_bake.h"
+#include "gfx/sprites/sprite_bake.h"
 #include "tests/gfx/sprite_test_support.h"
 
 namespace {
