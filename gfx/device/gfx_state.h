@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "gfx/device/display_metrics.h"
+#include "gfx/device/display_records.h"
 
 struct PresentationState {
     int32_t logical_width;     // logical presentation size: set at start-up, then only by requests

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "gfx/text/fonts.h"
+#include "gfx/text/font_limits.h"
 
 // Every font slot holds at most one file, so the table is never the first
 // to run out.

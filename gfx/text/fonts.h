@@ -17,13 +17,12 @@
 #include <cstdint>
 
 #include "gfx/device/display_metrics.h"
+#include "gfx/text/font_limits.h"
 
 struct SDL_Texture;
 
-constexpr int32_t kFontSlots = 32;
 constexpr int32_t kFontFirstChar = 32;  // ' '
 constexpr int32_t kFontCharCount = 95;  // ' ' to '~'
-constexpr int32_t kFontPathMax = 1024;
 constexpr uint32_t kFontGenerationMask = 0x1FFFFFF;  // 25 bits
 constexpr int32_t kFontHandleSlotBits = 6;
 constexpr int32_t kFontAtlasFirstMin = 512;
