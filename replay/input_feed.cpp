@@ -1,11 +1,13 @@
 // The replay's input: before each tick the recorded lanes are written into
 // the host frame in place of live input.
+#include "replay/input_feed.h"
+
 #include <cjson/cJSON.h>
 
 #include <cstring>
 
+#include "replay/receipt.h"
 #include "replay/replay_types.h"
-#include "replay/verify.h"
 
 namespace {
 

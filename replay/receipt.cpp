@@ -1,4 +1,6 @@
 // The receipt: how every replay step records its outcome.
+#include "replay/receipt.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "replay/receipt.h"
 #include "replay/state_hash.h"
 
 namespace {
