@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/asset_file.h"
 #include "gfx/decoder/decoder_protocol.h"
 #include "gfx/decoder/sanitized_build.h"
 #include "gfx/gfx_state.h"
@@ -110,16 +111,11 @@ int64_t now_ms() {
 }
 
 
-// The file for reading, refused at once when it is no regular file (the
-// open never waits: O_NONBLOCK for a FIFO, O_NOCTTY for a terminal).
+// The file for reading, refused at once when it is no regular file.
 int open_sprite_file(const char* path, SpriteFileIdentity* identity) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        close(fd);
-        return -1;
-    }
+    const int fd = gfx_open_asset_file(path, &st);
+    if (fd < 0) return -1;
     identity->seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
     identity->nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
     identity->bytes = static_cast<uint64_t>(st.st_size);
