@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/env_integer.h"
 #include "gfx/fonts.h"
 #include "host/guest_api/name_key.h"
 #include "host/utf8.h"
@@ -45,16 +46,6 @@ void end_run(CachedTextRun* run) {
     if (run->generation == 0) run->retired = 1;
 }
 
-// A whole-string decimal, else -1.
-int32_t parse_small_decimal(const char* s) {
-    int32_t v = 0;
-    for (const char* p = s; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || v > 1000) return -1;
-        v = v * 10 + (*p - '0');
-    }
-    return v;
-}
-
 // The rebuild-failure hook for tests: with KAVRIN_ENABLE_TEST_INPUT=1,
 // KAVRIN_TEST_FONT_REBUILD_FAILURES (1 to 8) rebuilds fail on purpose.
 // True when this rebuild is one of them.
@@ -69,8 +60,8 @@ bool injected_rebuild_failure() {
         const char* budget = getenv("KAVRIN_TEST_FONT_REBUILD_FAILURES");
         if (budget != nullptr && budget[0] != '\0') {
             g_cache.failure_budget_read = 1;
-            const int32_t n = parse_small_decimal(budget);
-            if (n >= 1 && n <= 8) g_cache.failure_budget = n;
+            int64_t n = 0;
+            if (gfx_decimal_text(budget, &n) && n >= 1 && n <= 8) g_cache.failure_budget = static_cast<int32_t>(n);
         }
     }
     if (g_cache.failure_budget <= 0) return false;

@@ -9,7 +9,6 @@
 
 #include <SDL3/SDL_log.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "gfx/asset_file.h"
 #include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
+#include "gfx/env_integer.h"
 #include "gfx/gfx_state.h"
 #include "gfx/sprite_decoder.h"
 #include "host/log.h"
@@ -39,9 +39,9 @@ int32_t g_logging = -1;  // -1 until read
 const SpriteLimits& limits() {
     if (!g_limits.read) {
         g_limits.read = 1;
-        g_limits.dimension = gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITE_DIMENSION", 16384, 1, 65536);
-        g_limits.pixels = gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITE_PIXELS", 16777216, 1, INT32_MAX);
-        g_limits.file_bytes = gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITE_FILE_BYTES", 67108864, 1, INT32_MAX);
+        g_limits.dimension = gfx_env_integer("KAVRIN_GFX_MAX_SPRITE_DIMENSION", 16384, 1, 65536);
+        g_limits.pixels = gfx_env_integer("KAVRIN_GFX_MAX_SPRITE_PIXELS", 16777216, 1, INT32_MAX);
+        g_limits.file_bytes = gfx_env_integer("KAVRIN_GFX_MAX_SPRITE_FILE_BYTES", 67108864, 1, INT32_MAX);
     }
     return g_limits;
 }
@@ -66,27 +66,6 @@ SpriteDecodeLimits decode_limits() {
 double usable_multiplier(double m) { return std::isfinite(m) && m >= 1.0 ? m : 1.0; }
 
 }  // namespace
-
-int64_t gfx_sprite_env_integer(const char* name, int64_t fallback, int64_t min, int64_t max) {
-    const char* const value = getenv(name);
-    if (value == nullptr || value[0] == '\0') return fallback;
-    const char* digits = value;
-    if (*digits == '+' || *digits == '-') ++digits;
-    bool valid = *digits != '\0';
-    for (const char* c = digits; *c != '\0'; ++c) valid = valid && *c >= '0' && *c <= '9';
-    if (!valid) {
-        log_info("%s: invalid integer '%s'; using %d", name, value, static_cast<int>(fallback));
-        return fallback;
-    }
-    errno = 0;
-    const long parsed = strtol(value, nullptr, 10);  // out of range saturates, and clamps below
-    if (parsed < min || parsed > max) {
-        const int64_t clamped = parsed < min ? min : max;
-        log_info("%s: clamping %ld to %d", name, parsed, static_cast<int>(clamped));
-        return clamped;
-    }
-    return parsed;
-}
 
 int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height) {
     if (path == nullptr || path[0] == '\0' || width <= 0 || height <= 0) return 0;

@@ -31,6 +31,7 @@
 #include "gfx/asset_file.h"
 #include "gfx/decoder/decoder_protocol.h"
 #include "gfx/decoder/sanitized_build.h"
+#include "gfx/env_integer.h"
 #include "gfx/gfx_state.h"
 #include "host/log.h"
 
@@ -488,7 +489,7 @@ uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
 
 int64_t budget_ms() {
     if (g_decoder.budget_ms == 0) {
-        g_decoder.budget_ms = gfx_sprite_env_integer("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS", kBudgetMs, 1, INT32_MAX);
+        g_decoder.budget_ms = gfx_env_integer("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS", kBudgetMs, 1, INT32_MAX);
     }
     return g_decoder.budget_ms;
 }

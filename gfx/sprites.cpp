@@ -13,6 +13,7 @@
 
 #include "gfx/asset_paths.h"
 #include "gfx/atlas.h"
+#include "gfx/env_integer.h"
 #include "gfx/gfx_state.h"
 #include "gfx/sprite_bake.h"
 #include "gfx/sprite_prefetch.h"
@@ -40,7 +41,7 @@ SpriteRecord g_fallback;
 int32_t configured_limit() {
     if (!g_table.limit_read) {
         g_table.limit_read = 1;
-        g_table.limit = static_cast<int32_t>(gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, kMaxConfiguredSprites));
+        g_table.limit = static_cast<int32_t>(gfx_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, kMaxConfiguredSprites));
     }
     return g_table.limit;
 }

@@ -16,6 +16,7 @@
 #endif
 
 #include "gfx/display_metrics.h"
+#include "gfx/env_integer.h"
 #include "gfx/gfx_init.h"
 #include "gfx/gfx_state.h"
 #include "gfx/loading_screen.h"
@@ -162,24 +163,6 @@ void start_asset_watch() {
 }
 
 }  // namespace
-
-int32_t gfx_env_not_zero(const char* value) { return value != nullptr && strcmp(value, "0") != 0; }
-
-int32_t gfx_env_positive_int(const char* value, int32_t* out) {
-    if (value == nullptr || value[0] == '\0') return 0;
-    const char* c = value;
-    if (*c == '+') ++c;
-    if (*c == '\0') return 0;
-    int64_t v = 0;
-    for (; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return 0;
-        v = v * 10 + (*c - '0');
-        if (v > 2147483647) return 0;
-    }
-    if (v < 1) return 0;
-    *out = static_cast<int32_t>(v);
-    return 1;
-}
 
 int32_t gfx_asset_watch_wanted(const char* watch_assets, const char* dev) {
     if (watch_assets != nullptr && watch_assets[0] != '\0') return watch_assets[0] == '1';

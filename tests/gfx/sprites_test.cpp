@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gfx/env_integer.h"
 #include "gfx/sprite_bake.h"
 #include "tests/gfx/sprite_test_support.h"
 
@@ -366,7 +367,7 @@ TEST_F(SpriteTableTest, EnvironmentIntegersAreWholeDecimalStrings) {
     for (const Case& c : cases) {
         setenv("KAVRIN_GFX_MAX_SPRITES", c.value, 1);
         LogCapture log;
-        EXPECT_EQ(gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, 1073741823), c.want) << c.value;
+        EXPECT_EQ(gfx_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, 1073741823), c.want) << c.value;
         if (c.line != nullptr) {
             ASSERT_EQ(log.lines.size(), 1u) << c.value;
             EXPECT_EQ(log.lines[0], c.line);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/display_metrics.h"
+#include "gfx/env_integer.h"
 #include "gfx/gfx_init.h"
 #include "gfx/gfx_state.h"
 #include "gfx/window.h"
