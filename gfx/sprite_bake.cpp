@@ -46,6 +46,32 @@ const SpriteLimits& limits() {
     return g_limits;
 }
 
+enum SpriteLimitVerdict : int32_t {
+    SPRITE_WITHIN_LIMITS = 0,
+    SPRITE_DIMENSIONS_EXCEEDED,
+    SPRITE_PIXELS_EXCEEDED,
+    SPRITE_FILE_UNREADABLE,
+    SPRITE_FILE_TOO_LARGE,
+};
+
+// What the verdict was reached on.
+struct SpriteLimitCheck {
+    uint64_t pixels;     // width x height
+    uint64_t file_size;  // the file's size; 0 until it was read
+};
+
+// The limits, in the order they are reported, for a raster of width x
+// height (both at least 1) from the file at path.
+SpriteLimitVerdict check_limits(const SpriteLimits& l, const char* path, int32_t width, int32_t height,
+                                SpriteLimitCheck* check) {
+    if (width > l.dimension || height > l.dimension) return SPRITE_DIMENSIONS_EXCEEDED;
+    check->pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (check->pixels > static_cast<uint64_t>(l.pixels)) return SPRITE_PIXELS_EXCEEDED;
+    if (gfx_asset_file_size(path, &check->file_size) != ASSET_FILE_OK) return SPRITE_FILE_UNREADABLE;
+    if (check->file_size > static_cast<uint64_t>(l.file_bytes)) return SPRITE_FILE_TOO_LARGE;
+    return SPRITE_WITHIN_LIMITS;
+}
+
 bool is_svg_path(const char* path) {
     const size_t n = strlen(path);
     return n >= 4 && strcasecmp(path + n - 4, ".svg") == 0;
@@ -70,28 +96,27 @@ double usable_multiplier(double m) { return std::isfinite(m) && m >= 1.0 ? m : 1
 int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height) {
     if (path == nullptr || path[0] == '\0' || width <= 0 || height <= 0) return 0;
     const SpriteLimits& l = limits();
-    if (width > l.dimension || height > l.dimension) {
+    SpriteLimitCheck check{};
+    switch (check_limits(l, path, width, height, &check)) {
+    case SPRITE_WITHIN_LIMITS:
+        return 1;
+    case SPRITE_DIMENSIONS_EXCEEDED:
         log_info("gfx_load_sprite: sprite_dimensions_exceeded requested=%dx%d limit=%d", width, height,
                  static_cast<int>(l.dimension));
         return 0;
-    }
-    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (pixels > static_cast<uint64_t>(l.pixels)) {
+    case SPRITE_PIXELS_EXCEEDED:
         log_info("gfx_load_sprite: sprite_pixels_exceeded requested=%llu limit=%d",
-                 static_cast<unsigned long long>(pixels), static_cast<int>(l.pixels));
+                 static_cast<unsigned long long>(check.pixels), static_cast<int>(l.pixels));
         return 0;
-    }
-    uint64_t file_size = 0;
-    if (gfx_asset_file_size(path, &file_size) != ASSET_FILE_OK) {
+    case SPRITE_FILE_UNREADABLE:
         log_info("gfx_load_sprite: sprite_file_unreadable path=%s", path);
         return 0;
-    }
-    if (file_size > static_cast<uint64_t>(l.file_bytes)) {
+    case SPRITE_FILE_TOO_LARGE:
         log_info("gfx_load_sprite: sprite_file_too_large bytes=%llu limit=%d",
-                 static_cast<unsigned long long>(file_size), static_cast<int>(l.file_bytes));
+                 static_cast<unsigned long long>(check.file_size), static_cast<int>(l.file_bytes));
         return 0;
     }
-    return 1;
+    return 0;
 }
 
 void gfx_start_sprite_decode(SpriteRecord* record) {
@@ -116,12 +141,8 @@ SpriteDecodeJob* gfx_begin_checked_sprite_decode(const char* path, int32_t width
     if (path == nullptr) return nullptr;
     // Only what the bake's own check would pass, so that its lines are
     // written by the bake, once.
-    const SpriteLimits& l = limits();
-    uint64_t file_size = 0;
-    if (width <= 0 || height <= 0 || width > l.dimension || height > l.dimension ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(l.pixels) ||
-        gfx_asset_file_size(path, &file_size) != ASSET_FILE_OK ||
-        file_size > static_cast<uint64_t>(l.file_bytes)) {
+    SpriteLimitCheck check{};
+    if (width <= 0 || height <= 0 || check_limits(limits(), path, width, height, &check) != SPRITE_WITHIN_LIMITS) {
         return nullptr;
     }
     return gfx_decode_sprite_begin(path, width, height, is_svg_path(path) ? 1 : 0, decode_limits());
