@@ -69,20 +69,6 @@ bool injected_rebuild_failure() {
     return true;
 }
 
-// Lays run e out at the glyph fill without checking its font.
-int32_t layout_at_fill(int32_t e, int32_t slot) {
-    CachedTextRun* run = &g_cache.runs[e];
-    if (run->text_offset < 0 || run->length <= 0) return 0;
-    if (static_cast<int64_t>(g_cache.glyph_fill) + run->length > kGlyphArenaQuads) return 0;
-    if (!gfx_layout_text_quads(run, slot, &g_cache.text[run->text_offset], &g_cache.glyphs[g_cache.glyph_fill],
-                               kGlyphArenaQuads - g_cache.glyph_fill)) {
-        return 0;
-    }
-    run->first_glyph = g_cache.glyph_fill;
-    g_cache.glyph_fill += run->glyph_count;
-    return 1;
-}
-
 }  // namespace
 
 int32_t gfx_cached_text_from_handle(int32_t handle) {
@@ -138,7 +124,16 @@ int32_t gfx_layout_text_quads(CachedTextRun* run, int32_t slot, const char* text
 
 int32_t gfx_layout_cached_text(int32_t entry, int32_t slot) {
     if (!entry_valid(entry)) return 0;
-    return layout_at_fill(entry, slot);
+    CachedTextRun* run = &g_cache.runs[entry];
+    if (run->text_offset < 0 || run->length <= 0) return 0;
+    if (static_cast<int64_t>(g_cache.glyph_fill) + run->length > kGlyphArenaQuads) return 0;
+    if (!gfx_layout_text_quads(run, slot, &g_cache.text[run->text_offset], &g_cache.glyphs[g_cache.glyph_fill],
+                               kGlyphArenaQuads - g_cache.glyph_fill)) {
+        return 0;
+    }
+    run->first_glyph = g_cache.glyph_fill;
+    g_cache.glyph_fill += run->glyph_count;
+    return 1;
 }
 
 int32_t gfx_cache_text(int32_t font, const char* text) {
@@ -177,7 +172,7 @@ int32_t gfx_cache_text(int32_t font, const char* text) {
     run->text_offset = offset;
     run->length = length;
     run->in_use = 1;
-    if (!layout_at_fill(free_entry, gfx_font_from_handle(font))) {
+    if (!gfx_layout_cached_text(free_entry, gfx_font_from_handle(font))) {
         g_cache.text_fill = offset;
         clear_run(run);
         return 0;
@@ -206,7 +201,7 @@ int32_t gfx_rebuild_text_cache() {
     for (int32_t e = 0; e < kTextRuns; ++e) {
         if (!g_cache.runs[e].in_use) continue;
         const int32_t slot = gfx_font_from_handle(g_cache.runs[e].font);
-        if (slot < 0 || !layout_at_fill(e, slot)) {
+        if (slot < 0 || !gfx_layout_cached_text(e, slot)) {
             g_cache.rebuild_pending = 1;
             return 0;
         }
