@@ -52,3 +52,43 @@ function(woldrun_check_door side)
         endforeach()
     endforeach()
 endfunction()
+
+# Layers inside a subsystem: woldrun_check_layers(ROOT dir ORDER a b c FILES ...)
+#
+# ROOT's sub-folders are layers, ORDER lists them lowest first, and a file in
+# one may include only headers of its own folder and of folders before it in
+# ORDER: news travels up by a returned value or a callback, never by a call
+# back up. ROOT's own top-level headers are what the rest of the program
+# reads the subsystem through; they sit above every layer, so no layer
+# includes them. A folder missing from ORDER stops the configuration too,
+# so a new folder is placed in the order when it is made.
+function(woldrun_check_layers)
+    cmake_parse_arguments(LAYERS "" "ROOT" "ORDER;FILES" ${ARGN})
+    set(root "${LAYERS_ROOT}")
+    foreach(src IN LISTS LAYERS_FILES)
+        file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
+        if(NOT rel MATCHES "^${root}/([^/]+)/")
+            continue()
+        endif()
+        set(own "${CMAKE_MATCH_1}")
+        list(FIND LAYERS_ORDER "${own}" own_rank)
+        if(own_rank LESS 0)
+            message(FATAL_ERROR "${rel}: the folder ${root}/${own}/ has no place in the layer order of ${root}/")
+        endif()
+        file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+            if(NOT inc MATCHES "^${root}/")
+                continue()
+            endif()
+            if(inc MATCHES "^${root}/([^/]+)/")
+                list(FIND LAYERS_ORDER "${CMAKE_MATCH_1}" inc_rank)
+                if(inc_rank GREATER_EQUAL 0 AND NOT inc_rank GREATER own_rank)
+                    continue()
+                endif()
+            endif()
+            message(FATAL_ERROR "${rel}: ${root}/${own}/ may not include \"${inc}\", "
+                "which is not below it in the layer order (${LAYERS_ORDER})")
+        endforeach()
+    endforeach()
+endfunction()
