@@ -23,3 +23,6 @@ int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, co
 void replay_escape_text(const char* text, char* out, size_t capacity);
 // The context's receipt.
 const ReplayReceipt* replay_receipt(const ReplayContext* context);
+// A step that went well: all clear but the tick, and whether it verified a
+// digest.
+void replay_receipt_reset(ReplayReceipt* receipt, uint64_t tick, uint8_t verified);
