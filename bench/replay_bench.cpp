@@ -249,6 +249,7 @@ BENCHMARK(BM_Sha256AtCheckpointBytes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::k
 #include "host/guest_api/entry_table.h"
 #include "host/host_main.h"
 #include "host/runtime.h"
+#include "replay/snapshot_ops.h"
 
 namespace {
 
@@ -335,7 +336,11 @@ BENCHMARK(BM_VerifyTenMinuteReplay)->Unit(benchmark::kSecond)->Iterations(1)->Us
 #include <chrono>
 #include <cstring>
 
+#include "replay/initial_state.h"
+#include "replay/input_feed.h"
 #include "replay/json_budget.h"
+#include "replay/replay_reader.h"
+#include "replay/verify.h"
 #include "tests/replay/dense_replay.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "host/log.h"
 #include "host/runtime.h"
 #include "replay/asset_manifest.h"
+#include "replay/snapshot_ops.h"
 
 namespace {
 

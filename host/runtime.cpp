@@ -14,6 +14,11 @@
 #include "host/host_frame.h"
 #include "host/log.h"
 #include "host/registry.h"
+#include "replay/initial_state.h"
+#include "replay/input_feed.h"
+#include "replay/receipt.h"
+#include "replay/replay_reader.h"
+#include "replay/verify.h"
 
 namespace {
 

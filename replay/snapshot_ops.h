@@ -20,3 +20,5 @@ int32_t snapshot_ops_restore(void* context, const uint8_t* buffer, int32_t lengt
 
 // Fills out with an empty context and the three operations, and returns it.
 SnapshotOps snapshot_ops(SnapshotOps* out);
+// The same, by value alone.
+SnapshotOps snapshot_ops();

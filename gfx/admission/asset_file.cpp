@@ -10,22 +10,25 @@
 
 namespace {
 
-// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
-// writer; O_NOCTTY: a terminal named as an asset never becomes ours.
 int open_regular(const char* path, uint64_t* size) {
-    if (path == nullptr || path[0] == '\0') return -1;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        close(fd);
-        return -1;
-    }
-    *size = static_cast<uint64_t>(st.st_size);
+    const int fd = gfx_open_asset_file(path, &st);
+    if (fd >= 0) *size = static_cast<uint64_t>(st.st_size);
     return fd;
 }
 
 }  // namespace
+
+int gfx_open_asset_file(const char* path, struct stat* st) {
+    if (path == nullptr || path[0] == '\0') return -1;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_size < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 AssetFileStatus gfx_asset_file_size(const char* path, uint64_t* size) {
     *size = 0;

@@ -16,6 +16,13 @@ enum AssetFileStatus : int32_t {
     ASSET_FILE_SHORT_READ = 4,  // a read failed, or the file shrank while read
 };
 
+struct stat;
+
+// The regular file at path opened for reading, its status in *st; -1 for
+// anything else (O_NONBLOCK: opening a FIFO would otherwise wait for a
+// writer; O_NOCTTY: a terminal named as an asset never becomes ours).
+int gfx_open_asset_file(const char* path, struct stat* st);
+
 // The size of the regular file at path in `size`; ASSET_FILE_UNREADABLE
 // for anything else.
 AssetFileStatus gfx_asset_file_size(const char* path, uint64_t* size);

@@ -29,6 +29,7 @@
 #include "gfx/sprites/sprites.h"
 #include "gfx/text/cached_text.h"
 #include "gfx/text/fonts.h"
+#include "gfx/admission/env_integer.h"
 #include "host/input_state.h"
 #include "host/log.h"
 
@@ -169,24 +170,6 @@ void start_asset_watch() {
 }
 
 }  // namespace
-
-int32_t gfx_env_not_zero(const char* value) { return value != nullptr && strcmp(value, "0") != 0; }
-
-int32_t gfx_env_positive_int(const char* value, int32_t* out) {
-    if (value == nullptr || value[0] == '\0') return 0;
-    const char* c = value;
-    if (*c == '+') ++c;
-    if (*c == '\0') return 0;
-    int64_t v = 0;
-    for (; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return 0;
-        v = v * 10 + (*c - '0');
-        if (v > 2147483647) return 0;
-    }
-    if (v < 1) return 0;
-    *out = static_cast<int32_t>(v);
-    return 1;
-}
 
 int32_t gfx_asset_watch_wanted(const char* watch_assets, const char* dev) {
     if (watch_assets != nullptr && watch_assets[0] != '\0') return watch_assets[0] == '1';

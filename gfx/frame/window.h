@@ -1,5 +1,6 @@
 // Graphics start-up and shutdown (SDL, the window and the renderer), and
-// start-up's reading of the environment. The host reaches start-up and
+// start-up's reading of the environment (its numbers and switches by the
+// rule of gfx/admission/env_integer.h). The host reaches start-up and
 // shutdown through gfx/gfx_init.h.
 #pragma once
 
@@ -10,11 +11,6 @@ int32_t gfx_init(int32_t width, int32_t height, const char* title);
 // Releases everything; safe after a start-up that failed part-way.
 void gfx_shutdown();
 
-// Set and any value other than the one-character text "0".
-int32_t gfx_env_not_zero(const char* value);
-// The whole text a base-10 integer of at least 1 (and at most INT32_MAX):
-// 1 and the value in *out, else 0.
-int32_t gfx_env_positive_int(const char* value, int32_t* out);
 // The asset-watch rule: a non-empty first value decides by its first
 // character being '1'; otherwise the second value does.
 int32_t gfx_asset_watch_wanted(const char* watch_assets, const char* dev);

@@ -9,7 +9,6 @@
 
 #include <SDL3/SDL_log.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "gfx/sprites/atlas.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/sprites/sprite_decoder.h"
+#include "gfx/admission/env_integer.h"
 #include "host/log.h"
 
 namespace {
@@ -39,11 +39,37 @@ int32_t g_logging = -1;  // -1 until read
 const SpriteLimits& limits() {
     if (!g_limits.read) {
         g_limits.read = 1;
-        g_limits.dimension = gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITE_DIMENSION", 16384, 1, 65536);
-        g_limits.pixels = gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITE_PIXELS", 16777216, 1, INT32_MAX);
-        g_limits.file_bytes = gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITE_FILE_BYTES", 67108864, 1, INT32_MAX);
+        g_limits.dimension = gfx_env_integer("KAVRIN_GFX_MAX_SPRITE_DIMENSION", 16384, 1, 65536);
+        g_limits.pixels = gfx_env_integer("KAVRIN_GFX_MAX_SPRITE_PIXELS", 16777216, 1, INT32_MAX);
+        g_limits.file_bytes = gfx_env_integer("KAVRIN_GFX_MAX_SPRITE_FILE_BYTES", 67108864, 1, INT32_MAX);
     }
     return g_limits;
+}
+
+enum SpriteLimitVerdict : int32_t {
+    SPRITE_WITHIN_LIMITS = 0,
+    SPRITE_DIMENSIONS_EXCEEDED,
+    SPRITE_PIXELS_EXCEEDED,
+    SPRITE_FILE_UNREADABLE,
+    SPRITE_FILE_TOO_LARGE,
+};
+
+// What the verdict was reached on.
+struct SpriteLimitCheck {
+    uint64_t pixels;     // width x height
+    uint64_t file_size;  // the file's size; 0 until it was read
+};
+
+// The limits, in the order they are reported, for a raster of width x
+// height (both at least 1) from the file at path.
+SpriteLimitVerdict check_limits(const SpriteLimits& l, const char* path, int32_t width, int32_t height,
+                                SpriteLimitCheck* check) {
+    if (width > l.dimension || height > l.dimension) return SPRITE_DIMENSIONS_EXCEEDED;
+    check->pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (check->pixels > static_cast<uint64_t>(l.pixels)) return SPRITE_PIXELS_EXCEEDED;
+    if (gfx_asset_file_size(path, &check->file_size) != ASSET_FILE_OK) return SPRITE_FILE_UNREADABLE;
+    if (check->file_size > static_cast<uint64_t>(l.file_bytes)) return SPRITE_FILE_TOO_LARGE;
+    return SPRITE_WITHIN_LIMITS;
 }
 
 bool is_svg_path(const char* path) {
@@ -67,52 +93,30 @@ double usable_multiplier(double m) { return std::isfinite(m) && m >= 1.0 ? m : 1
 
 }  // namespace
 
-int64_t gfx_sprite_env_integer(const char* name, int64_t fallback, int64_t min, int64_t max) {
-    const char* const value = getenv(name);
-    if (value == nullptr || value[0] == '\0') return fallback;
-    const char* digits = value;
-    if (*digits == '+' || *digits == '-') ++digits;
-    bool valid = *digits != '\0';
-    for (const char* c = digits; *c != '\0'; ++c) valid = valid && *c >= '0' && *c <= '9';
-    if (!valid) {
-        log_info("%s: invalid integer '%s'; using %d", name, value, static_cast<int>(fallback));
-        return fallback;
-    }
-    errno = 0;
-    const long parsed = strtol(value, nullptr, 10);  // out of range saturates, and clamps below
-    if (parsed < min || parsed > max) {
-        const int64_t clamped = parsed < min ? min : max;
-        log_info("%s: clamping %ld to %d", name, parsed, static_cast<int>(clamped));
-        return clamped;
-    }
-    return parsed;
-}
-
 int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height) {
     if (path == nullptr || path[0] == '\0' || width <= 0 || height <= 0) return 0;
     const SpriteLimits& l = limits();
-    if (width > l.dimension || height > l.dimension) {
+    SpriteLimitCheck check{};
+    switch (check_limits(l, path, width, height, &check)) {
+    case SPRITE_WITHIN_LIMITS:
+        return 1;
+    case SPRITE_DIMENSIONS_EXCEEDED:
         log_info("gfx_load_sprite: sprite_dimensions_exceeded requested=%dx%d limit=%d", width, height,
                  static_cast<int>(l.dimension));
         return 0;
-    }
-    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (pixels > static_cast<uint64_t>(l.pixels)) {
+    case SPRITE_PIXELS_EXCEEDED:
         log_info("gfx_load_sprite: sprite_pixels_exceeded requested=%llu limit=%d",
-                 static_cast<unsigned long long>(pixels), static_cast<int>(l.pixels));
+                 static_cast<unsigned long long>(check.pixels), static_cast<int>(l.pixels));
         return 0;
-    }
-    uint64_t file_size = 0;
-    if (gfx_asset_file_size(path, &file_size) != ASSET_FILE_OK) {
+    case SPRITE_FILE_UNREADABLE:
         log_info("gfx_load_sprite: sprite_file_unreadable path=%s", path);
         return 0;
-    }
-    if (file_size > static_cast<uint64_t>(l.file_bytes)) {
+    case SPRITE_FILE_TOO_LARGE:
         log_info("gfx_load_sprite: sprite_file_too_large bytes=%llu limit=%d",
-                 static_cast<unsigned long long>(file_size), static_cast<int>(l.file_bytes));
+                 static_cast<unsigned long long>(check.file_size), static_cast<int>(l.file_bytes));
         return 0;
     }
-    return 1;
+    return 0;
 }
 
 void gfx_start_sprite_decode(SpriteRecord* record) {
@@ -137,12 +141,8 @@ SpriteDecodeJob* gfx_begin_checked_sprite_decode(const char* path, int32_t width
     if (path == nullptr) return nullptr;
     // Only what the bake's own check would pass, so that its lines are
     // written by the bake, once.
-    const SpriteLimits& l = limits();
-    uint64_t file_size = 0;
-    if (width <= 0 || height <= 0 || width > l.dimension || height > l.dimension ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(l.pixels) ||
-        gfx_asset_file_size(path, &file_size) != ASSET_FILE_OK ||
-        file_size > static_cast<uint64_t>(l.file_bytes)) {
+    SpriteLimitCheck check{};
+    if (width <= 0 || height <= 0 || check_limits(limits(), path, width, height, &check) != SPRITE_WITHIN_LIMITS) {
         return nullptr;
     }
     return gfx_decode_sprite_begin(path, width, height, is_svg_path(path) ? 1 : 0, decode_limits());

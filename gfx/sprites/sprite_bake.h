@@ -14,11 +14,6 @@ struct SpriteSource {
     uint64_t decoded_bytes;  // width x height x 4
 };
 
-// A decimal integer over the whole of environment variable `name`, clamped
-// to min..max, with the invalid and clamping log lines; `fallback` when
-// unset, empty or invalid.
-int64_t gfx_sprite_env_integer(const char* name, int64_t fallback, int64_t min, int64_t max);
-
 // 1 when a raster of width x height from the file at path is within the
 // KAVRIN_GFX_MAX_SPRITE_* limits (read once); 0 with a log line when not.
 int32_t gfx_check_sprite_limits(const char* path, int32_t width, int32_t height);

@@ -28,9 +28,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/admission/asset_file.h"
 #include "gfx/decoder/decoder_protocol.h"
 #include "gfx/decoder/sanitized_build.h"
 #include "gfx/device/gfx_state.h"
+#include "gfx/admission/env_integer.h"
 #include "host/log.h"
 
 extern char** environ;
@@ -110,16 +112,11 @@ int64_t now_ms() {
 }
 
 
-// The file for reading, refused at once when it is no regular file (the
-// open never waits: O_NONBLOCK for a FIFO, O_NOCTTY for a terminal).
+// The file for reading, refused at once when it is no regular file.
 int open_sprite_file(const char* path, SpriteFileIdentity* identity) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        close(fd);
-        return -1;
-    }
+    const int fd = gfx_open_asset_file(path, &st);
+    if (fd < 0) return -1;
     identity->seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
     identity->nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
     identity->bytes = static_cast<uint64_t>(st.st_size);
@@ -492,7 +489,7 @@ uint8_t* take_pixels(int pixels_fd, int32_t width, int32_t height) {
 
 int64_t budget_ms() {
     if (g_decoder.budget_ms == 0) {
-        g_decoder.budget_ms = gfx_sprite_env_integer("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS", kBudgetMs, 1, INT32_MAX);
+        g_decoder.budget_ms = gfx_env_integer("KAVRIN_GFX_SPRITE_DECODE_BUDGET_MS", kBudgetMs, 1, INT32_MAX);
     }
     return g_decoder.budget_ms;
 }

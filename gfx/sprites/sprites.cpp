@@ -17,6 +17,7 @@
 #include "gfx/sprites/sprite_bake.h"
 #include "gfx/sprites/sprite_prefetch.h"
 #include "gfx/sprites/sprite_rebake.h"
+#include "gfx/admission/env_integer.h"
 #include "host/log.h"
 
 namespace {
@@ -39,7 +40,7 @@ SpriteRecord g_fallback;
 int32_t configured_limit() {
     if (!g_table.limit_read) {
         g_table.limit_read = 1;
-        g_table.limit = static_cast<int32_t>(gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, kMaxConfiguredSprites));
+        g_table.limit = static_cast<int32_t>(gfx_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, kMaxConfiguredSprites));
     }
     return g_table.limit;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx/text/fonts.h"
+#include "gfx/admission/env_integer.h"
 #include "host/guest_api/name_key.h"
 #include "host/utf8.h"
 
@@ -49,16 +50,6 @@ void end_run(CachedTextRun* run) {
     if (run->generation == 0) run->retired = 1;
 }
 
-// A whole-string decimal, else -1.
-int32_t parse_small_decimal(const char* s) {
-    int32_t v = 0;
-    for (const char* p = s; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || v > 1000) return -1;
-        v = v * 10 + (*p - '0');
-    }
-    return v;
-}
-
 // The rebuild-failure hook for tests: with KAVRIN_ENABLE_TEST_INPUT=1,
 // KAVRIN_TEST_FONT_REBUILD_FAILURES (1 to 8) rebuilds fail on purpose.
 // True when this rebuild is one of them.
@@ -73,27 +64,13 @@ bool injected_rebuild_failure() {
         const char* budget = getenv("KAVRIN_TEST_FONT_REBUILD_FAILURES");
         if (budget != nullptr && budget[0] != '\0') {
             g_cache.failure_budget_read = 1;
-            const int32_t n = parse_small_decimal(budget);
-            if (n >= 1 && n <= 8) g_cache.failure_budget = n;
+            int64_t n = 0;
+            if (gfx_decimal_text(budget, &n) && n >= 1 && n <= 8) g_cache.failure_budget = static_cast<int32_t>(n);
         }
     }
     if (g_cache.failure_budget <= 0) return false;
     g_cache.failure_budget -= 1;
     return true;
-}
-
-// Lays run e out at the glyph fill without checking its font.
-int32_t layout_at_fill(int32_t e, int32_t slot) {
-    CachedTextRun* run = &g_cache.runs[e];
-    if (run->text_offset < 0 || run->length <= 0) return 0;
-    if (static_cast<int64_t>(g_cache.glyph_fill) + run->length > kGlyphArenaQuads) return 0;
-    if (!gfx_layout_text_quads(run, slot, &g_cache.text[run->text_offset], &g_cache.glyphs[g_cache.glyph_fill],
-                               kGlyphArenaQuads - g_cache.glyph_fill)) {
-        return 0;
-    }
-    run->first_glyph = g_cache.glyph_fill;
-    g_cache.glyph_fill += run->glyph_count;
-    return 1;
 }
 
 }  // namespace
@@ -151,7 +128,16 @@ int32_t gfx_layout_text_quads(CachedTextRun* run, int32_t slot, const char* text
 
 int32_t gfx_layout_cached_text(int32_t entry, int32_t slot) {
     if (!entry_valid(entry)) return 0;
-    return layout_at_fill(entry, slot);
+    CachedTextRun* run = &g_cache.runs[entry];
+    if (run->text_offset < 0 || run->length <= 0) return 0;
+    if (static_cast<int64_t>(g_cache.glyph_fill) + run->length > kGlyphArenaQuads) return 0;
+    if (!gfx_layout_text_quads(run, slot, &g_cache.text[run->text_offset], &g_cache.glyphs[g_cache.glyph_fill],
+                               kGlyphArenaQuads - g_cache.glyph_fill)) {
+        return 0;
+    }
+    run->first_glyph = g_cache.glyph_fill;
+    g_cache.glyph_fill += run->glyph_count;
+    return 1;
 }
 
 int32_t gfx_cache_text(int32_t font, const char* text) {
@@ -190,7 +176,7 @@ int32_t gfx_cache_text(int32_t font, const char* text) {
     run->text_offset = offset;
     run->length = length;
     run->in_use = 1;
-    if (!layout_at_fill(free_entry, gfx_font_from_handle(font))) {
+    if (!gfx_layout_cached_text(free_entry, gfx_font_from_handle(font))) {
         g_cache.text_fill = offset;
         clear_run(run);
         return 0;
@@ -219,7 +205,7 @@ int32_t gfx_rebuild_text_cache() {
     for (int32_t e = 0; e < kTextRuns; ++e) {
         if (!g_cache.runs[e].in_use) continue;
         const int32_t slot = gfx_font_from_handle(g_cache.runs[e].font);
-        if (slot < 0 || !layout_at_fill(e, slot)) {
+        if (slot < 0 || !gfx_layout_cached_text(e, slot)) {
             g_cache.rebuild_pending = 1;
             return 0;
         }

@@ -62,7 +62,9 @@ const GlyphQuad* gfx_cached_text_glyphs(int32_t first);
 // in the run. 0 when the capacity runs out.
 int32_t gfx_layout_text_quads(CachedTextRun* run, int32_t slot, const char* text, GlyphQuad* out,
                               int32_t capacity);
-// Lays run `entry` out at the end of the glyph arena; 0 on failure.
+// Lays run `entry` out at the end of the glyph arena with font slot `slot`
+// (its font is not checked here); 0 on failure. The cache's own adding and
+// rebuilding lay runs out through it.
 int32_t gfx_layout_cached_text(int32_t entry, int32_t slot);
 // Lays every run in use out again from an empty glyph arena, in entry
 // order; 0 (and a rebuild left pending) when one fails.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gfx/text/font_bake_fit.h"
+
 namespace {
 
 // The flatness stb_truetype rasterises glyphs at, in pixels.
@@ -15,6 +17,7 @@ struct Point {
 
 // One glyph's bitmap placement and the running counts of the bake.
 struct Counter {
+    const stbtt_fontinfo* info;
     FontBakeCost* cost;
     float scale;                // pixels per font unit
     float flatness_squared;     // font units squared, as the flattener computes it
@@ -169,58 +172,44 @@ void flatten(Counter* c, const stbtt_vertex* v, int32_t count) {
     check_budgets(c);
 }
 
+// One placed glyph of the bake: the bake reads every placed glyph's
+// outline, but rasterises only a box with area. The outline is expanded
+// before anything of it is counted, so this relies on the file's check
+// (gfx_font_file_is_sound, run before stb_truetype parses the font) having
+// bounded what a compound glyph's expansion costs.
+int32_t count_glyph(const FontBakeGlyph* glyph, void* context) {
+    Counter* const c = static_cast<Counter*>(context);
+    stbtt_vertex* vertices = nullptr;
+    const int32_t count = stbtt_GetGlyphShape(c->info, glyph->glyph, &vertices);
+    c->cost->vertices += static_cast<uint64_t>(count > 0 ? count : 0);
+    check_budgets(c);
+    if (!c->over && glyph->width != 0 && glyph->height != 0) {
+        c->off_x = glyph->box_x;
+        c->off_y = glyph->box_y;
+        c->w = glyph->width;
+        c->h = glyph->height;
+        flatten(c, vertices, count);
+    }
+    stbtt_FreeShape(c->info, vertices);
+    if (c->over) return 0;
+    c->cost->characters = glyph->index + 1;
+    return 1;
+}
+
 }  // namespace
 
 int32_t gfx_font_bake_within_budget(const stbtt_fontinfo* info, float pixel_height, int32_t side,
                                     int32_t first_char, int32_t char_count, FontBakeCost* cost) {
     cost->characters = 0;
     Counter c{};
+    c.info = info;
     c.cost = cost;
     c.scale = stbtt_ScaleForPixelHeight(info, pixel_height);
     // As stbtt_Rasterize derives it from the flatness in pixels.
     const float objspace_flatness = kFlatnessPixels / c.scale;
     c.flatness_squared = objspace_flatness * objspace_flatness;
-    // stbtt_BakeFontBitmap's packing: glyphs left to right in rows, a new
-    // row when one would reach the right side, and the bake ends at the
-    // first glyph that would reach the bottom.
-    int32_t x = 1;
-    int32_t y = 1;
-    int32_t bottom_y = 1;
-    for (int32_t i = 0; i < char_count; ++i) {
-        const int32_t g = stbtt_FindGlyphIndex(info, first_char + i);
-        int32_t x0 = 0;
-        int32_t y0 = 0;
-        int32_t x1 = 0;
-        int32_t y1 = 0;
-        stbtt_GetGlyphBitmapBox(info, g, c.scale, c.scale, &x0, &y0, &x1, &y1);
-        const int32_t gw = x1 - x0;
-        const int32_t gh = y1 - y0;
-        if (x + gw + 1 >= side) {
-            y = bottom_y;
-            x = 1;
-        }
-        if (y + gh + 1 >= side) break;
-        // The bake reads every placed glyph's outline, but rasterises only a
-        // box with area. The outline is expanded before anything of it is
-        // counted, so this relies on the file's check (gfx_font_file_is_sound,
-        // run before stb_truetype parses the font) having bounded what a
-        // compound glyph's expansion costs.
-        stbtt_vertex* vertices = nullptr;
-        const int32_t count = stbtt_GetGlyphShape(info, g, &vertices);
-        cost->vertices += static_cast<uint64_t>(count > 0 ? count : 0);
-        check_budgets(&c);
-        if (!c.over && gw != 0 && gh != 0) {
-            c.off_x = x0;
-            c.off_y = y0;
-            c.w = gw;
-            c.h = gh;
-            flatten(&c, vertices, count);
-        }
-        stbtt_FreeShape(info, vertices);
-        if (c.over) return 0;
-        cost->characters = i + 1;
-        x = x + gw + 1;
-        if (y + gh + 1 > bottom_y) bottom_y = y + gh + 1;
-    }
-    return 1;
+    // The glyphs the bake would place, in its order; a box out of range
+    // (which gfx_font_bake_fit names first) has nothing to count.
+    const FontBakeWalkEnd end = gfx_font_bake_walk(info, c.scale, side, first_char, char_count, count_glyph, &c, nullptr);
+    return end == FONT_BAKE_WALK_STOPPED || end == FONT_BAKE_WALK_OUT_OF_RANGE ? 0 : 1;
 }

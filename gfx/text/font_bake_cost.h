@@ -35,7 +35,8 @@ struct FontBakeCost {
 // Adds to *cost what baking the char_count characters from first_char at
 // pixel_height into a side by side bitmap would cost. 1 when the totals stay
 // within every budget; 0 as soon as one is passed (the counts then stop
-// where it was passed). Start from a zero cost and pass the same one to each
+// where it was passed), and 0 for a glyph box out of range, which
+// gfx_font_bake_fit refuses before any count. Start from a zero cost and pass the same one to each
 // side a font tries, so that the tries share one budget. info is the font
 // as stb_truetype parsed it from the bytes the bake will read.
 int32_t gfx_font_bake_within_budget(const stbtt_fontinfo* info, float pixel_height, int32_t side,

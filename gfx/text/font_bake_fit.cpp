@@ -28,55 +28,77 @@ Edges pixel_edges(int32_t x_min, int32_t y_min, int32_t x_max, int32_t y_max, fl
 
 bool in_range(double v) { return v >= -kEdgeMax && v <= kEdgeMax; }
 
+// The assertion stb_truetype makes after placing a glyph, and the only
+// bound on its rows: each is width pixels wide at a stride of side. A box
+// reaching left of its origin is as wide as its two edges make it.
+int32_t within_row(const FontBakeGlyph* glyph, void* context) {
+    const int32_t side = *static_cast<const int32_t*>(context);
+    return glyph->x + glyph->width < side ? 1 : 0;
+}
+
 }  // namespace
 
-FontBakeFit gfx_font_bake_fit(const stbtt_fontinfo* info, float pixel_height, int32_t side, int32_t first_char,
-                              int32_t char_count, FontBakeFitStop* stop) {
-    FontBakeFitStop ignored{};
-    if (stop == nullptr) stop = &ignored;
-    const float scale = stbtt_ScaleForPixelHeight(info, pixel_height);
-    // stbtt_BakeFontBitmap's packing, as gfx_font_bake_within_budget also
-    // follows it: left to right in rows from (1, 1), a new row when a glyph
-    // would reach the right side, the end at the first glyph that would
-    // reach the bottom.
+FontBakeWalkEnd gfx_font_bake_walk(const stbtt_fontinfo* info, float scale, int32_t side, int32_t first_char,
+                                   int32_t char_count, FontBakeVisit visit, void* context, FontBakeGlyph* last) {
+    FontBakeGlyph ignored{};
+    if (last == nullptr) last = &ignored;
     int32_t x = 1;
     int32_t y = 1;
     int32_t bottom_y = 1;
     for (int32_t i = 0; i < char_count; ++i) {
-        const int32_t g = stbtt_FindGlyphIndex(info, first_char + i);
-        *stop = FontBakeFitStop{first_char + i, 0, 0};
-        int32_t gw = 0;
-        int32_t gh = 0;
+        FontBakeGlyph g{};
+        g.index = i;
+        g.glyph = stbtt_FindGlyphIndex(info, first_char + i);
         int x_min = 0;
         int y_min = 0;
         int x_max = 0;
         int y_max = 0;
         // A glyph without outline data has an empty box, as stb_truetype
         // gives it.
-        if (stbtt_GetGlyphBox(info, g, &x_min, &y_min, &x_max, &y_max)) {
+        if (stbtt_GetGlyphBox(info, g.glyph, &x_min, &y_min, &x_max, &y_max)) {
             const Edges e = pixel_edges(x_min, y_min, x_max, y_max, scale);
-            if (!in_range(e.x0) || !in_range(e.y0) || !in_range(e.x1) || !in_range(e.y1)) {
-                return FONT_BAKE_OUT_OF_RANGE;
-            }
-            gw = static_cast<int32_t>(e.x1) - static_cast<int32_t>(e.x0);
-            gh = static_cast<int32_t>(e.y1) - static_cast<int32_t>(e.y0);
             // The file's check keeps x_min <= x_max and y_min <= y_max; a
             // negative side would size the rasteriser's rows below zero.
-            if (gw < 0 || gh < 0) return FONT_BAKE_OUT_OF_RANGE;
+            const bool usable = in_range(e.x0) && in_range(e.y0) && in_range(e.x1) && in_range(e.y1) &&
+                                e.x1 >= e.x0 && e.y1 >= e.y0;
+            if (!usable) {
+                *last = FontBakeGlyph{i, g.glyph, 0, 0, 0, 0, 0, 0};
+                return FONT_BAKE_WALK_OUT_OF_RANGE;
+            }
+            g.box_x = static_cast<int32_t>(e.x0);
+            g.box_y = static_cast<int32_t>(e.y0);
+            g.width = static_cast<int32_t>(e.x1) - g.box_x;
+            g.height = static_cast<int32_t>(e.y1) - g.box_y;
         }
-        *stop = FontBakeFitStop{first_char + i, gw, gh};
-        if (x + gw + 1 >= side) {
+        if (x + g.width + 1 >= side) {
             y = bottom_y;
             x = 1;
         }
-        if (y + gh + 1 >= side) return FONT_BAKE_FITS;  // the bake ends here, before writing this glyph
-        // The assertion stb_truetype makes next, and the only bound on the
-        // glyph's rows: each is gw pixels wide at a stride of side. A box
-        // reaching left of its origin is as wide as its two edges make it.
-        if (x + gw >= side) return FONT_BAKE_TOO_WIDE;
-        x = x + gw + 1;
-        if (y + gh + 1 > bottom_y) bottom_y = y + gh + 1;
+        g.x = x;
+        g.y = y;
+        *last = g;
+        if (y + g.height + 1 >= side) return FONT_BAKE_WALK_OUT_OF_ROWS;  // before writing this glyph
+        if (visit != nullptr && !visit(&g, context)) return FONT_BAKE_WALK_STOPPED;
+        x = x + g.width + 1;
+        if (y + g.height + 1 > bottom_y) bottom_y = y + g.height + 1;
     }
-    *stop = FontBakeFitStop{};
-    return FONT_BAKE_FITS;
+    *last = FontBakeGlyph{};
+    return FONT_BAKE_WALK_PLACED_ALL;
+}
+
+FontBakeFit gfx_font_bake_fit(const stbtt_fontinfo* info, float pixel_height, int32_t side, int32_t first_char,
+                              int32_t char_count, FontBakeFitStop* stop) {
+    const float scale = stbtt_ScaleForPixelHeight(info, pixel_height);
+    int32_t row_side = side;
+    FontBakeGlyph last{};
+    const FontBakeWalkEnd end =
+        gfx_font_bake_walk(info, scale, side, first_char, char_count, within_row, &row_side, &last);
+    if (stop != nullptr) {
+        *stop = end == FONT_BAKE_WALK_PLACED_ALL ? FontBakeFitStop{}
+                                                 : FontBakeFitStop{first_char + last.index, last.width, last.height};
+    }
+    if (end == FONT_BAKE_WALK_OUT_OF_RANGE) return FONT_BAKE_OUT_OF_RANGE;
+    // The bake may still end early for want of rows, as stb_truetype
+    // reports; every glyph it writes is inside.
+    return end == FONT_BAKE_WALK_STOPPED ? FONT_BAKE_TOO_WIDE : FONT_BAKE_FITS;
 }

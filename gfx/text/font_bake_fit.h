@@ -49,6 +49,39 @@ struct FontBakeFitStop {
     int32_t height;
 };
 
+// One glyph as stbtt_BakeFontBitmap places it.
+struct FontBakeGlyph {
+    int32_t index;          // i of the character first_char + i
+    int32_t glyph;          // the font's glyph index
+    int32_t box_x, box_y;   // the box's top left in pixels, from the glyph's origin
+    int32_t width, height;  // the box in pixels; 0 by 0 for a glyph without outline data
+    int32_t x, y;           // where the bake writes the box's top left in the bitmap
+};
+
+// How a walk of the bake's packing ended.
+enum FontBakeWalkEnd : int32_t {
+    FONT_BAKE_WALK_PLACED_ALL = 0,  // every character was visited
+    FONT_BAKE_WALK_OUT_OF_ROWS,     // the bake ends at the glyph in *last, which would reach the bottom
+    FONT_BAKE_WALK_OUT_OF_RANGE,    // the glyph in *last has pixel edges outside stb_truetype's range
+                                    // (its box reads 0 by 0)
+    FONT_BAKE_WALK_STOPPED,         // the visit asked to stop at the glyph in *last
+};
+
+// Asked of each placed glyph, in the bake's order; 1 goes on, 0 stops.
+using FontBakeVisit = int32_t (*)(const FontBakeGlyph* glyph, void* context);
+
+// stbtt_BakeFontBitmap's packing at scale (pixels per font unit) into a
+// side by side bitmap, step for step: glyphs left to right in rows from
+// (1, 1), a new row when one would reach the right side, the end at the
+// first glyph that would reach the bottom. Each box is computed as
+// stb_truetype computes it, after its edges are known to be in range, and
+// visit sees every glyph the bake would place. last (may be null) holds the
+// glyph the walk ended at, all zero when every character was placed. Both
+// the fit below and the cost count (gfx/font_bake_cost.h) follow the bake
+// through this one walk.
+FontBakeWalkEnd gfx_font_bake_walk(const stbtt_fontinfo* info, float scale, int32_t side, int32_t first_char,
+                                   int32_t char_count, FontBakeVisit visit, void* context, FontBakeGlyph* last);
+
 // The fit of baking char_count characters from first_char at pixel_height
 // into a side by side bitmap, following stbtt_BakeFontBitmap's packing step
 // for step: the characters it places, in its order, until the first one it

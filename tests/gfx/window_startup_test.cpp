@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/device/display_metrics.h"
+#include "gfx/admission/env_integer.h"
 #include "gfx/gfx_init.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/frame/window.h"

@@ -1,8 +1,8 @@
 // Pictures of courses in play, for looking at the world drawing by eye.
-// Skipped unless WOLDRUN_DRAW_SHOTS names a folder; scripts/draw_screenshots.sh
-// runs it under a virtual display. Each picture is the world layers of one
-// course after a scripted stretch of play, drawn by the host's renderer and
-// read back as a PNG.
+// Skipped unless WOLDRUN_DRAW_SHOTS names a folder; scripts/screen_shots.sh
+// (its "courses" set) runs it under a virtual display. Each picture is the
+// world layers of one course after a scripted stretch of play, drawn by the
+// host's renderer and read back as a PNG.
 #include <gtest/gtest.h>
 
 #include <cstdio>

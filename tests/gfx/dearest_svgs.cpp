@@ -15,7 +15,7 @@
 //
 // The check counts a shape's fill whatever paints it, so the stroked rows
 // fill too: it costs them nothing of their budget.
-#include "bench/dearest_svgs.h"
+#include "tests/gfx/dearest_svgs.h"
 
 #include <cmath>
 #include <cstdio>
