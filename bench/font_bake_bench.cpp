@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/font_bake_cost.h"
-#include "gfx/font_bake_fit.h"
-#include "gfx/font_check.h"
-#include "gfx/fonts.h"
+#include "gfx/text/font_bake_cost.h"
+#include "gfx/text/font_bake_fit.h"
+#include "gfx/admission/font_check.h"
+#include "gfx/text/fonts.h"
 
 namespace {
 

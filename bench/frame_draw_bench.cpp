@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx/frame_submit.h"
-#include "gfx/frame_validate.h"
-#include "gfx/gfx_state.h"
-#include "gfx/render_contract.h"
+#include "gfx/contract/frame_validate.h"
+#include "gfx/contract/render_contract.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/frame_submit.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/writer/command_writer.h"
 

@@ -3,7 +3,7 @@
 // SDL_VIDEODRIVER=dummy).
 #include <benchmark/benchmark.h>
 
-#include "gfx/display_metrics.h"
+#include "gfx/device/display_metrics.h"
 #include "gfx/gfx_init.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"

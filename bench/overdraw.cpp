@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "gfx/cached_text.h"
-#include "gfx/fonts.h"
-#include "gfx/frame_validate.h"
-#include "gfx/render_contract.h"
-#include "gfx/sprite_batch.h"
-#include "gfx/text_draw.h"
+#include "gfx/text/cached_text.h"
+#include "gfx/text/fonts.h"
+#include "gfx/contract/frame_validate.h"
+#include "gfx/contract/render_contract.h"
+#include "gfx/drawing/sprite_batch.h"
+#include "gfx/drawing/text_draw.h"
 
 namespace {
 

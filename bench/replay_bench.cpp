@@ -338,7 +338,11 @@ BENCHMARK(BM_VerifyTenMinuteReplay)->Unit(benchmark::kSecond)->Iterations(1)->Us
 #include <chrono>
 #include <cstring>
 
+#include "replay/initial_state.h"
+#include "replay/input_feed.h"
 #include "replay/json_budget.h"
+#include "replay/replay_reader.h"
+#include "replay/verify.h"
 #include "tests/replay/dense_replay.h"
 
 namespace {

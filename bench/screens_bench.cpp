@@ -9,7 +9,7 @@
 #include "game/drawing/hud_lines.h"
 #include "game/saving/progress.h"
 #include "game/world/world_model.h"
-#include "gfx/render_contract.h"
+#include "gfx/contract/render_contract.h"
 #include "guest_runtime/bind.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/writer/command_writer.h"

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx/asset_paths.h"
-#include "gfx/atlas.h"
-#include "gfx/gfx_state.h"
-#include "gfx/render_contract.h"
-#include "gfx/sprite_batch.h"
-#include "gfx/sprites.h"
+#include "gfx/admission/asset_paths.h"
+#include "gfx/sprites/atlas.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/contract/render_contract.h"
+#include "gfx/drawing/sprite_batch.h"
+#include "gfx/sprites/sprites.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <thread>
 
-#include "gfx/asset_paths.h"
-#include "gfx/gfx_state.h"
-#include "gfx/sprite_rebake.h"
-#include "gfx/sprites.h"
+#include "gfx/admission/asset_paths.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/sprites/sprite_rebake.h"
+#include "gfx/sprites/sprites.h"
 
 extern char** environ;
 

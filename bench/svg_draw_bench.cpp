@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bench/dearest_svgs.h"
+#include "tests/gfx/dearest_svgs.h"
 #include "gfx/decoder/svg_raster.h"
 
 namespace {

@@ -35,7 +35,7 @@ function(woldrun_check_door side)
                 endif()
             elseif(side STREQUAL "game")
                 if(inc MATCHES "^(game/|guest_runtime/|host/guest_api/)" OR
-                   inc STREQUAL "gfx/render_contract.h")
+                   inc STREQUAL "gfx/contract/render_contract.h")
                     set(ok TRUE)
                 endif()
                 # The game's runtime lies under the whole game: the entries
@@ -47,7 +47,7 @@ function(woldrun_check_door side)
                 if(NOT inc MATCHES "^(game/|guest_runtime/)")
                     set(ok TRUE)
                 endif()
-                if(src MATCHES "/gfx/[^/]+$" AND inc MATCHES "^host/" AND
+                if(src MATCHES "/gfx/([^/]+/)?[^/]+$" AND inc MATCHES "^host/" AND
                    NOT inc MATCHES "^host/(log|input_state|utf8|temp_file|guest_api/host_requests|guest_api/name_key)\\.h$")
                     set(ok FALSE)
                 endif()
@@ -114,3 +114,20 @@ function(woldrun_check_layers)
         endforeach()
     endforeach()
 endfunction()
+
+# The host's graphics, lowest layer first (woldrun_check_layers with ROOT
+# gfx): the decoder's protocol and the SVG check at the bottom, as the host
+# side sees them; the command writer is the game's (guest_runtime/writer/)
+# and never included here.
+set(WOLDRUN_GFX_LAYERS
+    decoder    # the sprite decoder process: the protocol the host speaks to it
+    svg        # the SVG check run inside the decoder
+    contract   # the frame contract the game writes, and its validation
+    admission  # files from outside: asset paths and reads, font checks, provenance
+    device     # the window's state, display metrics, loading screen, render test
+    sprites    # sprite records, atlas pages, bakes and re-bakes, decodes, the watch
+    text       # fonts, their files and memory, baked atlases, cached text
+    drawing    # the frame's drawing: walks, batches, text, cached targets
+    capture    # screenshots and the image files they are written as
+    frame      # submission, presentation, restore, timing, the window
+)

@@ -185,7 +185,7 @@ DEF_HEADER = """\
 // export: the symbol name after kavrin_state_scalar__ / kavrin_state_array__.
 // snap: 1 when the global is part of the state snapshot, 0 when host-facing.
 // Scalars and arrays are listed in the order of their export names; a
-// capacity may be a named constant of gfx/render_contract.h or
+// capacity may be a named constant of gfx/contract/render_contract.h or
 // host/guest_api/host_frame_lanes.h, which includers bring in first.
 
 #ifndef KV_SCALAR

@@ -21,10 +21,10 @@
 #include <string>
 
 #include "game/ui/fonts.h"
-#include "gfx/cached_text.h"
-#include "gfx/fonts.h"
+#include "gfx/text/cached_text.h"
+#include "gfx/text/fonts.h"
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
+#include "gfx/device/gfx_state.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gfx_state()->renderer = nullptr;
     set_ratio(8.0f);
     // One pass bakes every size once; without its atlas none is ready.
-    if (gfx_font_ready(body) != 0) abort();
+    if (gfx_prepare_font(body) != 0) abort();
     gfx_state()->renderer = renderer;
     for (const int32_t heading : headings) kavrin_gfx_release_font(heading);
     set_ratio(2.0f);

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gfx/frame_submit.h"
-#include "gfx/frame_validate.h"
-#include "gfx/gfx_state.h"
-#include "gfx/render_contract.h"
+#include "gfx/frame/frame_submit.h"
+#include "gfx/contract/frame_validate.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/contract/render_contract.h"
 
 namespace {
 

@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "replay/initial_state.h"
+#include "replay/input_feed.h"
+#include "replay/replay_reader.h"
 #include "replay/replay_types.h"
+#include "replay/verify.h"
 #include "tests/replay/tiny_replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,9 +1,5 @@
-// Graphics start-up and shutdown: SDL, the window and the renderer.
+// Graphics start-up and shutdown: what the host starts and stops graphics
+// through. Defined with the window, at the top of graphics' layers.
 #pragma once
 
-#include <cstdint>
-
-// 1 on success, 0 on failure; on failure nothing graphical stays alive.
-int32_t gfx_init(int32_t width, int32_t height, const char* title);
-// Releases everything; safe after a start-up that failed part-way.
-void gfx_shutdown();
+#include "gfx/frame/window.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // The named capacities of the host-facing buffers that the inventory uses.
-#include "gfx/render_contract.h"
+#include "gfx/contract/render_contract.h"
 #include "host/guest_api/host_frame_lanes.h"
 
 using kv_i32 = int32_t;

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "gfx/display_metrics.h"
-#include "gfx/frame_draw.h"
-#include "gfx/gfx_state.h"
-#include "gfx/perf_timing.h"
-#include "gfx/startup_hooks.h"
+#include "gfx/device/display_metrics.h"
+#include "gfx/drawing/frame_draw.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/perf_timing.h"
+#include "gfx/frame/presentation.h"
+#include "gfx/frame/frame_submit.h"
+#include "gfx/frame/render_restore.h"
 #include "host/log.h"
 
 namespace {

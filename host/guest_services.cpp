@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/cached_text.h"
-#include "gfx/fonts.h"
-#include "gfx/sprites.h"
+#include "gfx/text/cached_text.h"
+#include "gfx/text/fonts.h"
+#include "gfx/sprites/sprites.h"
 #include "host/prefs.h"
 #include "host/registry.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "gfx/gfx_state.h"
+#include "gfx/device/gfx_state.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"
 #include "host/log.h"

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/asset_paths.h"
-#include "gfx/atlas.h"
+#include "gfx/admission/asset_paths.h"
+#include "gfx/sprites/atlas.h"
 #include "host/frame_loop.h"
 #include "host/log.h"
 #include "host/runtime.h"

@@ -2,18 +2,23 @@
 
 #include <cstring>
 
-#include "gfx/frame_submit.h"
+#include "gfx/frame/frame_submit.h"
 #include "gfx/gfx_init.h"
-#include "gfx/perf_timing.h"
-#include "gfx/presentation.h"
-#include "gfx/render_contract.h"
-#include "gfx/sprite_prefetch.h"
+#include "gfx/frame/perf_timing.h"
+#include "gfx/frame/presentation.h"
+#include "gfx/contract/render_contract.h"
+#include "gfx/sprites/sprite_prefetch.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"
 #include "host/guest_services.h"
 #include "host/host_frame.h"
 #include "host/log.h"
 #include "host/registry.h"
+#include "replay/initial_state.h"
+#include "replay/input_feed.h"
+#include "replay/receipt.h"
+#include "replay/replay_reader.h"
+#include "replay/verify.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "gfx/asset_file.h"
-#include "gfx/fonts.h"
+#include "gfx/admission/asset_file.h"
+#include "gfx/text/fonts.h"
 #include "gfx/decoder/svg_raster.h"
 #include "replay/build_identity.h"
 

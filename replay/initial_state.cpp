@@ -1,11 +1,14 @@
 // Applying a replay's recorded initial state: the snapshot is built from
 // the recorded non-zero elements, checked against its digest, restored into
 // the game, written back and checked again.
+#include "replay/initial_state.h"
+
 #include <cjson/cJSON.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "replay/receipt.h"
 #include "replay/replay_checks.h"
 #include "replay/replay_types.h"
 #include "replay/state_hash.h"

@@ -1,18 +1,15 @@
 // The replay's input: before each tick the recorded lanes are written into
 // the host frame in place of live input.
+#include "replay/input_feed.h"
+
 #include <cjson/cJSON.h>
 
 #include <cstring>
 
+#include "replay/receipt.h"
 #include "replay/replay_types.h"
-#include "replay/verify.h"
 
 namespace {
-
-void reset_receipt(ReplayReceipt* r, uint64_t tick) {
-    memset(r, 0, sizeof *r);
-    r->tick = tick;
-}
 
 void apply_changes(ReplayContext* c, const cJSON* segment) {
     for (const cJSON* change = cJSON_GetObjectItemCaseSensitive(segment, "i32_changes")->child; change != nullptr;
@@ -78,6 +75,6 @@ int32_t replay_input_for_tick(ReplayContext* context, uint64_t tick, int32_t* ho
         memcpy(&host_f32[id.observed_f32[s].index], &c->f32_lanes[s], sizeof(float));
     }
     c->next_input_tick += 1;
-    reset_receipt(&c->receipt, tick);
+    replay_receipt_reset(&c->receipt, tick, 0);
     return 0;
 }

@@ -1,4 +1,6 @@
 // The receipt: how every replay step records its outcome.
+#include "replay/receipt.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -70,4 +72,10 @@ void replay_escape_text(const char* text, char* out, size_t capacity) {
 
 const ReplayReceipt* replay_receipt(const ReplayContext* context) {
     return context == nullptr ? nullptr : &context->receipt;
+}
+
+void replay_receipt_reset(ReplayReceipt* receipt, uint64_t tick, uint8_t verified) {
+    memset(receipt, 0, sizeof *receipt);
+    receipt->tick = tick;
+    receipt->verified = verified;
 }

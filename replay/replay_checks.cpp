@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "replay/receipt.h"
+
 namespace {
 
 bool listed(const char* key, const char* const* list, int32_t count) {

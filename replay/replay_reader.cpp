@@ -2,6 +2,8 @@
 // with cJSON and every member checked strictly in the order below, the
 // identity compared with the build's, every input change simulated through
 // the lanes, and the checkpoints placed. The parsed tree is kept for the run.
+#include "replay/replay_reader.h"
+
 #include <cjson/cJSON.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "replay/json_budget.h"
 #include "replay/json_text.h"
+#include "replay/receipt.h"
 #include "replay/replay_checks.h"
 #include "replay/replay_types.h"
 #include "replay/state_hash.h"

@@ -1,5 +1,8 @@
-// The records the runtime shares with the replay subsystem, and the replay's
-// operations in the order the runtime calls them.
+// The records the runtime shares with the replay subsystem and the replay
+// status codes. The operations, in the order the runtime calls them:
+// replay/replay_reader.h (load), replay/initial_state.h, then each tick
+// replay/input_feed.h and replay/verify.h; replay/receipt.h says how each
+// step ended.
 #pragma once
 
 #include <cstddef>
@@ -82,29 +85,3 @@ constexpr int32_t kReplayStatusDiverged = -9;
 constexpr int32_t kReplayWrongTick = -10;
 
 constexpr uint64_t kReplayFileBytesMax = 268435456;  // 2^28
-
-void replay_init(ReplayContext* context);
-int32_t replay_load(ReplayContext* context, const uint8_t* data, uint64_t length,
-                    const ReplayIdentity* identity, const StateDescriptor* descriptor);
-int32_t replay_apply_initial_state(ReplayContext* context, const SnapshotOps* ops);
-void replay_destroy(ReplayContext* context);
-int32_t replay_input_for_tick(ReplayContext* context, uint64_t tick, int32_t* host_i32,
-                              int32_t i32_lanes, float* host_f32, int32_t f32_lanes);
-int32_t replay_verify_tick(ReplayContext* context, uint64_t tick);
-const ReplayReceipt* replay_receipt(const ReplayContext* context);
-
-// Records a failure in the context's receipt and returns status: clears
-// verified and completed, sets the code word (when given; at most 31
-// characters) and the printf-formatted diagnostic (at most 512), escaped as
-// below: a diagnostic may quote a key or value from the file, and it is
-// logged on a line of its own.
-int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-// Text fit for one log line: every control byte (below 32, and 127), each
-// byte of a C1 control (U+0080 to U+009F) or of U+2028 and U+2029, and
-// every byte that is not part of well-formed UTF-8 as \xNN, so that no
-// quoted text can end the line and start one that passes for the program's
-// own; cut at a character's or an escape's edge to fit capacity (which
-// includes the terminating NUL). Other text, backslashes among it, stays as
-// it is: keys are quoted as the file spells them.
-void replay_escape_text(const char* text, char* out, size_t capacity);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "replay/receipt.h"
 #include "replay/sha256.h"
 #include "replay/state_hash_stream.h"
 

@@ -8,15 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "replay/receipt.h"
 #include "replay/state_hash.h"
 
 namespace {
-
-void reset_receipt(ReplayReceipt* r, uint64_t tick, uint8_t verified) {
-    memset(r, 0, sizeof *r);
-    r->tick = tick;
-    r->verified = verified;
-}
 
 const char* digest_of(const cJSON* record) {
     return cJSON_GetObjectItemCaseSensitive(record, "state_sha256")->valuestring;
@@ -56,7 +51,7 @@ int32_t replay_verify_tick(ReplayContext* context, uint64_t tick) {
         c->next_checkpoint += 1;
     }
     if (expected == nullptr) {
-        reset_receipt(&c->receipt, tick, 0);
+        replay_receipt_reset(&c->receipt, tick, 0);
         return 0;
     }
     char actual[65];
@@ -72,7 +67,7 @@ int32_t replay_verify_tick(ReplayContext* context, uint64_t tick) {
                            actual);
     }
     c->last_verified_tick = tick;
-    reset_receipt(&c->receipt, tick, 1);
+    replay_receipt_reset(&c->receipt, tick, 1);
     if (tick == c->total_ticks) {
         c->complete = 1;
         c->receipt.status = kReplayComplete;

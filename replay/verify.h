@@ -10,7 +10,7 @@
 // it. 1 on success; 0 with the failure recorded in the receipt.
 int32_t replay_snapshot_hash(ReplayContext* context, uint8_t* buffer, char out[65]);
 
-// Moves the segment cursor to the segment covering tick and applies its
-// changes on the first tick of its run. 1 on success; 0 with the failure
-// recorded.
-int32_t replay_advance_segment(ReplayContext* context, uint64_t tick);
+// After tick: at a checkpoint or the final tick, hashes the state and
+// compares it with the recording's digest. 0 to go on, 1 once the final
+// state verified; a replay status code on a failure.
+int32_t replay_verify_tick(ReplayContext* context, uint64_t tick);

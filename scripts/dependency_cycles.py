@@ -10,12 +10,19 @@ the call graph is what the linker sees, inline functions in headers aside).
 The same graphs folded onto folders (gfx/text, game/world, ...) give the
 folder-level cycles: a folder's include of or call into another is an edge.
 
-    scripts/dependency_cycles.py [--build BUILD-DIR] [PREFIX ...]
+    scripts/dependency_cycles.py [--build BUILD-DIR] [--within] [PREFIX ...]
 
 PREFIX (for example gfx game) limits the report to cycles that hold a unit
-or a folder under it; with none every cycle is reported. Without --build
-only the include graph is read. Exits 1 when any reported cycle is found,
-so that it can guard a change as well as describe one.
+or a folder under it; with none every cycle is reported. With --within the
+graphs keep only the units under the prefixes, so that a subsystem's own
+order is seen apart from the shared leaves it uses elsewhere (gfx/ uses
+host/log.h, and host/ drives gfx/: folded onto folders that is a cycle of
+gfx/ with host/ that no file-level cycle runs through). Without --build only
+the include graph is read; objects whose source file is gone (a build
+folder kept across a move) are skipped. Calls through a function pointer (a
+hook, a callback) are no edge: that is how a lower layer tells a higher one.
+Exits 1 when any reported cycle is found, so that it can guard a change as
+well as describe one.
 """
 
 import argparse
@@ -61,15 +68,17 @@ def include_graph(root):
     return edges
 
 
-def object_files(build):
-    """Yields (unit, object path) for the libraries' objects in a CMake build."""
+def object_files(build, root):
+    """Yields (unit, object path) for the libraries' objects in a CMake build
+    whose sources still exist."""
     for lib in LIBRARIES:
         base = os.path.join(build, "CMakeFiles", lib + ".dir")
         for dirpath, _, names in os.walk(base):
             for name in names:
                 if name.endswith(".cpp.o"):
-                    rel = os.path.relpath(os.path.join(dirpath, name), base)
-                    yield unit_of(rel[: -len(".o")]), os.path.join(dirpath, name)
+                    rel = os.path.relpath(os.path.join(dirpath, name), base)[: -len(".o")]
+                    if os.path.exists(os.path.join(root, rel)):
+                        yield unit_of(rel), os.path.join(dirpath, name)
 
 
 def nm_symbols(obj):
@@ -90,10 +99,10 @@ def nm_symbols(obj):
     return defined, used
 
 
-def call_graph(build):
+def call_graph(build, root):
     owner = {}
     uses = defaultdict(set)
-    for unit, obj in object_files(build):
+    for unit, obj in object_files(build, root):
         defined, used = nm_symbols(obj)
         for sym in defined:
             owner.setdefault(sym, unit)
@@ -106,6 +115,11 @@ def call_graph(build):
             if dst and dst != unit:
                 edges[unit].add(dst)
     return edges
+
+
+def keep_within(edges, prefixes):
+    return {src: {d for d in dsts if under(d, prefixes)}
+            for src, dsts in edges.items() if under(src, prefixes)}
 
 
 def fold(edges):
@@ -191,18 +205,24 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", help="a CMake build folder whose object files give the calls")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--within", action="store_true",
+                        help="drop every unit outside the prefixes from the graphs")
     parser.add_argument("prefixes", nargs="*", help="report only cycles touching these folders")
     args = parser.parse_args()
     prefixes = [p.rstrip("/") for p in args.prefixes]
 
     any_cycle = False
     includes = include_graph(args.root)
+    if args.within:
+        includes = keep_within(includes, prefixes)
     any_cycle |= report("include cycles, files", includes, prefixes)
     any_cycle |= report("include cycles, folders", fold(includes), prefixes)
     if args.build:
-        calls = call_graph(args.build)
+        calls = call_graph(args.build, args.root)
         if not calls:
             sys.exit(f"no object files of {', '.join(LIBRARIES)} under {args.build}")
+        if args.within:
+            calls = keep_within(calls, prefixes)
         any_cycle |= report("call cycles, files", calls, prefixes)
         any_cycle |= report("call cycles, folders", fold(calls), prefixes)
     sys.exit(1 if any_cycle else 0)

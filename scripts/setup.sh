@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Brings a Debian 12 (bookworm) machine to the point where woldrun builds and
-# its tests run. Run as root; safe to run again at any time (a second run only
-# checks and takes seconds).
+# its tests run; safe to run again at any time. It first looks at what is
+# there, which needs neither root nor the network: when nothing is missing
+# it says so and is done in about a second, as any user. When something is
+# missing it needs root: run as root, it installs what is missing; run as
+# another user, it runs itself again through sudo where there is one, and
+# otherwise prints the one command to run as root and exits with status 1.
 #
-#   sudo scripts/setup.sh            # or as root in CI
+#   scripts/setup.sh                 # as any user; as root in CI
 #
 # Environment:
 #   WOLDRUN_DEPS_PREFIX   where SDL3 + SDL3_image get installed (the default is
@@ -12,30 +16,24 @@
 #                         by default a fresh folder from mktemp -d, removed after
 #                         a run that needed no look at its logs
 #   WOLDRUN_DEPS_VERIFY=1 run the link/run check even when nothing was rebuilt
+#   WOLDRUN_DEPS_REFRESH=1 also ask Debian 13's source index (network, root)
+#                         whether newer SDL3 sources came out, and rebuild then
 #
 # Debian 12 ships no SDL3, so we rebuild Debian 13's source packages of SDL3
 # and SDL3_image into a private prefix. Only *source* packages come from
 # Debian 13, through an apt configuration of our own on the archive that the
 # machine's apt sources already name; the system's sources list is never
-# touched and no Debian 13 binary gets installed.
+# touched and no Debian 13 binary gets installed. An installed prefix is
+# known by its stamp: the recipe it was built with and the versions it holds,
+# which its CMake files must agree with.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=scripts/sdl3_prefix.sh
 . "$here/sdl3_prefix.sh"
 PREFIX="$WOLDRUN_DEPS_PREFIX"
-WORK="${WOLDRUN_DEPS_WORK:-}"
-if [[ -z $WORK ]]; then
-    WORK="$(mktemp -d)"
-    # apt downloads sources as the unprivileged _apt user, which must reach
-    # into the folder.
-    chmod 0755 "$WORK"
-    keep_work=0
-    # A run that failed or warned keeps its logs for a look.
-    trap 'status=$?; if [[ $status -eq 0 && $keep_work -eq 0 ]]; then rm -rf "$WORK"; else printf "[setup] logs kept in %s\n" "$WORK" >&2; fi' EXIT
-else
-    keep_work=1
-fi
+WORK=""
+keep_work=1
 JOBS="$(nproc)"
 STAMP="$PREFIX/woldrun-deps.stamp"
 PARTIAL="$PREFIX/.woldrun-deps-partial"
@@ -45,11 +43,28 @@ started=$SECONDS
 log() { printf '[setup %3ds] %s\n' "$((SECONDS - started))" "$*"; }
 die() { printf '[setup] ERROR: %s\n' "$*" >&2; exit 1; }
 
+# The scratch folder, made when a step first needs it: a run with nothing
+# missing writes nothing.
+make_work() {
+    [[ -z $WORK ]] || return 0
+    WORK="${WOLDRUN_DEPS_WORK:-}"
+    if [[ -z $WORK ]]; then
+        WORK="$(mktemp -d)"
+        # apt downloads sources as the unprivileged _apt user, which must reach
+        # into the folder.
+        chmod 0755 "$WORK"
+        keep_work=0
+        # A run that failed or warned keeps its logs for a look.
+        trap 'status=$?; if [[ $status -eq 0 && $keep_work -eq 0 ]]; then rm -rf "$WORK"; else printf "[setup] logs kept in %s\n" "$WORK" >&2; fi' EXIT
+    fi
+    mkdir -p "$WORK/logs"
+}
+
 # Long tool output goes to a log file; on failure the tail is shown, otherwise
 # the console stays readable.
-mkdir -p "$WORK/logs"
 run_logged() {
     local name="$1"; shift
+    make_work
     local logfile="$WORK/logs/$name.log"
     if ! "$@" >"$logfile" 2>&1; then
         printf '[setup] ERROR: %s failed; last lines of %s:\n' "$name" "$logfile" >&2
@@ -57,8 +72,6 @@ run_logged() {
         exit 1
     fi
 }
-
-[[ $EUID -eq 0 ]] || die "run as root (apt-get and $PREFIX need it)"
 
 case "$PREFIX" in
     /|/usr|/usr/local) die "WOLDRUN_DEPS_PREFIX=$PREFIX would mix our SDL with the system's; pick a dedicated folder" ;;
@@ -117,6 +130,83 @@ for p in "${packages[@]}"; do
     [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 
+# --------------------------------------------------------------------------
+# SDL3 + SDL3_image from Debian 13 sources, and the heading font
+# --------------------------------------------------------------------------
+# shellcheck source=scripts/deps_recipe.sh
+. "$here/deps_recipe.sh"
+
+stamp_value() { sed -n "s/^$1=//p" "$STAMP" 2>/dev/null | head -n1; }
+
+prefix_complete() {
+    [[ -f $STAMP && ! -e $PARTIAL ]] \
+        && [[ -f $PREFIX/lib/cmake/SDL3/SDL3Config.cmake ]] \
+        && [[ -f $PREFIX/lib/cmake/SDL3_image/SDL3_imageConfig.cmake ]] \
+        && compgen -G "$PREFIX/lib/libSDL3.so.0*" >/dev/null \
+        && compgen -G "$PREFIX/lib/libSDL3_image.so.0*" >/dev/null
+}
+
+# The upstream part of a Debian version: no epoch, no repack or revision.
+upstream_version() {
+    local v="${1#*:}"
+    printf '%s\n' "${v%%[+~-]*}"
+}
+# The version a CMake package file of the prefix declares.
+config_version() { sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$1" 2>/dev/null | head -n1; }
+
+# The prefix holds what its stamp says, built by today's recipe: nothing to
+# fetch or build, unless newer sources are asked for.
+prefix_sound() {
+    local sdl img
+    sdl="$(stamp_value libsdl3)"
+    img="$(stamp_value libsdl3-image)"
+    prefix_complete && [[ -n $sdl && -n $img && $(stamp_value recipe) == "$recipe" ]] \
+        && [[ $(config_version "$PREFIX/lib/cmake/SDL3/SDL3ConfigVersion.cmake") == "$(upstream_version "$sdl")" ]] \
+        && [[ $(config_version "$PREFIX/lib/cmake/SDL3_image/SDL3_imageConfigVersion.cmake") == "$(upstream_version "$img")" ]]
+}
+
+cinzel_present() {
+    [[ -f $cinzel_dir/cinzel.ttf && -f $cinzel_dir/OFL.txt \
+       && $(cat "$cinzel_dir/lock.stamp" 2>/dev/null) == "$cinzel_want" ]]
+}
+
+# --------------------------------------------------------------------------
+# What is missing: found without root and without the network
+# --------------------------------------------------------------------------
+needs=()
+((${#missing[@]} == 0)) || needs+=("packages ${missing[*]}")
+sdl_sound=1
+prefix_sound || { sdl_sound=0; needs+=("SDL3 and SDL3_image in $PREFIX"); }
+cinzel_present || needs+=("the Cinzel font in $cinzel_dir")
+refresh=0
+[[ ${WOLDRUN_DEPS_REFRESH:-0} != 1 ]] || refresh=1
+
+if [[ $EUID -ne 0 ]] && ((${#needs[@]} || refresh)); then
+    # This run again, as root, with the settings it was given.
+    again=(env)
+    for v in WOLDRUN_DEPS_PREFIX WOLDRUN_DEPS_WORK WOLDRUN_DEPS_VERIFY WOLDRUN_DEPS_REFRESH; do
+        [[ -z ${!v:-} ]] || again+=("$v=${!v}")
+    done
+    again+=(bash "$here/setup.sh")
+    what="newer SDL3 sources"
+    if ((${#needs[@]})); then
+        what="$(printf '%s; ' "${needs[@]}")"
+        what="${what%; }"
+    fi
+    if command -v sudo >/dev/null; then
+        log "missing: $what; running again as root through sudo"
+        exec sudo "${again[@]}"
+    fi
+    printf '[setup] missing: %s\n' "$what" >&2
+    printf '[setup] installing it needs root, and there is no sudo here; as root, run:\n' >&2
+    printf '%q ' "${again[@]:1}" | sed 's/ $//' >&2
+    printf '\n' >&2
+    exit 1
+fi
+
+# --------------------------------------------------------------------------
+# System packages
+# --------------------------------------------------------------------------
 if ((${#missing[@]})); then
     log "installing ${#missing[@]} missing packages: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
@@ -128,59 +218,24 @@ else
 fi
 
 # --------------------------------------------------------------------------
-# SDL3 + SDL3_image from Debian 13 sources
+# SDL3 + SDL3_image
 # --------------------------------------------------------------------------
-
-# Build recipe. Everything is spelled out so that the result does not depend
-# on which optional -dev packages happen to be on the machine.
-sdl_flags=(
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_INSTALL_PREFIX="$PREFIX"
-    -DCMAKE_INSTALL_LIBDIR=lib
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF
-    -DSDL_TESTS=OFF -DSDL_INSTALL_TESTS=OFF -DSDL_EXAMPLES=OFF
-    -DSDL_TEST_LIBRARY=ON -DSDL_INSTALL_DOCS=OFF
-    # video: X11 for the real window, offscreen/dummy for headless tests
-    -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
-    -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_VIVANTE=OFF -DSDL_RPI=OFF
-    -DSDL_OPENGL=ON -DSDL_OPENGLES=ON
-    # audio: no sound server on build/CI machines; dummy and disk drivers only
-    -DSDL_ALSA=OFF -DSDL_PULSEAUDIO=OFF -DSDL_PIPEWIRE=OFF -DSDL_JACK=OFF
-    -DSDL_SNDIO=OFF -DSDL_OSS=OFF
-    # desktop integration we do not need and would otherwise auto-detect
-    -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF
-    -DSDL_HIDAPI_LIBUSB=OFF -DSDL_CCACHE=OFF
-)
-img_flags=(
-    -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_INSTALL_PREFIX="$PREFIX"
-    -DCMAKE_INSTALL_LIBDIR=lib
-    -DCMAKE_PREFIX_PATH="$PREFIX"
-    -DBUILD_SHARED_LIBS=ON
-    -DSDLIMAGE_SAMPLES=OFF -DSDLIMAGE_TESTS=OFF
-    # Debian strips the vendored libraries; the stb backend (in src/) decodes
-    # PNG and JPEG with no external dependency, miniz writes PNG.
-    -DSDLIMAGE_VENDORED=OFF -DSDLIMAGE_BACKEND_STB=ON -DSDLIMAGE_DEPS_SHARED=OFF
-    -DSDLIMAGE_STRICT=ON
-    -DSDLIMAGE_PNG=ON -DSDLIMAGE_PNG_SAVE=ON -DSDLIMAGE_JPG=ON -DSDLIMAGE_JPG_SAVE=ON
-    # formats that would need libraries we do not install
-    -DSDLIMAGE_AVIF=OFF -DSDLIMAGE_JXL=OFF -DSDLIMAGE_TIF=OFF -DSDLIMAGE_WEBP=OFF
-)
-recipe="$(printf '%s\n' "${sdl_flags[@]}" --- "${img_flags[@]}" | sha256sum | cut -c1-16)"
-
 # Private apt configuration: its own sources list (deb-src only), lists and
 # cache, and none of the system's preferences.
-APTDIR="$WORK/apt"
-apt_private=(
-    -o "Dir::Etc::SourceList=$APTDIR/sources.list"
-    -o "Dir::Etc::SourceParts=/dev/null"
-    -o "Dir::Etc::Preferences=/dev/null"
-    -o "Dir::Etc::PreferencesParts=/dev/null"
-    -o "Dir::State::Lists=$APTDIR/lists"
-    -o "Dir::Cache=$APTDIR/cache"
-    -o "Acquire::Languages=none"
-)
-mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial"
+private_apt() {
+    make_work
+    APTDIR="$WORK/apt"
+    apt_private=(
+        -o "Dir::Etc::SourceList=$APTDIR/sources.list"
+        -o "Dir::Etc::SourceParts=/dev/null"
+        -o "Dir::Etc::Preferences=/dev/null"
+        -o "Dir::Etc::PreferencesParts=/dev/null"
+        -o "Dir::State::Lists=$APTDIR/lists"
+        -o "Dir::Cache=$APTDIR/cache"
+        -o "Acquire::Languages=none"
+    )
+    mkdir -p "$APTDIR/lists/partial" "$APTDIR/cache/archives/partial"
+}
 
 # The archive the machine's apt sources use for its own Debian release, from
 # one-line entries (sources.list, sources.list.d/*.list) or deb822 ones
@@ -213,10 +268,6 @@ debian_mirror() {
     shopt -u nullglob
     printf '%s\n' "$uri"
 }
-
-mirror="$(debian_mirror)"
-mirror="${mirror%/}"
-[[ -n $mirror ]] || die "no Debian archive for '${codename:-unknown}' in the machine's apt sources (/etc/apt/sources.list or /etc/apt/sources.list.d/*.list, *.sources); configure one, then run this again"
 
 # apt checks the InRelease signature against the Signed-By keyring. Debian
 # 12's debian-archive-keyring (2023.3+deb12u1 and later) already carries the
@@ -251,95 +302,94 @@ source_version() {
         | awk -v p="$1_" 'index($2, p) == 1 && $2 ~ /\.dsc$/ { v = substr($2, length(p) + 1); sub(/\.dsc$/, "", v); print v; exit }'
 }
 
-stamp_value() { sed -n "s/^$1=//p" "$STAMP" 2>/dev/null | head -n1; }
-
-prefix_complete() {
-    [[ -f $STAMP && ! -e $PARTIAL ]] \
-        && [[ -f $PREFIX/lib/cmake/SDL3/SDL3Config.cmake ]] \
-        && [[ -f $PREFIX/lib/cmake/SDL3_image/SDL3_imageConfig.cmake ]] \
-        && compgen -G "$PREFIX/lib/libSDL3.so.0*" >/dev/null \
-        && compgen -G "$PREFIX/lib/libSDL3_image.so.0*" >/dev/null
-}
-
-sdl_ver="" img_ver=""
-if refresh_index; then
-    sdl_ver="$(source_version libsdl3)"
-    img_ver="$(source_version libsdl3-image)"
-    [[ -n $sdl_ver && -n $img_ver ]] || die "libsdl3 / libsdl3-image not found in Debian 13's source index"
-elif prefix_complete; then
-    # Offline: keep what is installed rather than fail a working machine.
-    keep_work=1
-    log "warning: could not read Debian 13's source index (see $WORK/logs/apt-private-update.log); keeping the installed SDL"
-    sdl_ver="$(stamp_value libsdl3)"
-    img_ver="$(stamp_value libsdl3-image)"
-else
-    tail -n 20 "$WORK/logs/apt-private-update.log" >&2 || true
-    die "could not fetch a verified Debian 13 source index"
-fi
-
 built=0
-if prefix_complete \
-    && [[ $(stamp_value libsdl3) == "$sdl_ver" ]] \
-    && [[ $(stamp_value libsdl3-image) == "$img_ver" ]] \
-    && [[ $(stamp_value recipe) == "$recipe" ]]; then
-    log "SDL3 $sdl_ver + SDL3_image $img_ver already in $PREFIX"
+if ((sdl_sound && !refresh)); then
+    log "SDL3 $(stamp_value libsdl3) + SDL3_image $(stamp_value libsdl3-image) already in $PREFIX"
 else
-    log "building SDL3 $sdl_ver and SDL3_image $img_ver into $PREFIX"
+    private_apt
+    mirror="$(debian_mirror)"
+    mirror="${mirror%/}"
+    [[ -n $mirror ]] || die "no Debian archive for '${codename:-unknown}' in the machine's apt sources (/etc/apt/sources.list or /etc/apt/sources.list.d/*.list, *.sources); configure one, then run this again"
 
-    # Only ever wipe a prefix we created (or an empty one).
-    if [[ -d $PREFIX ]] && [[ -n $(ls -A "$PREFIX") ]] && [[ ! -f $STAMP && ! -e $PARTIAL ]]; then
-        die "$PREFIX exists and was not made by this script; move it away or set WOLDRUN_DEPS_PREFIX"
+    sdl_ver="" img_ver=""
+    if refresh_index; then
+        sdl_ver="$(source_version libsdl3)"
+        img_ver="$(source_version libsdl3-image)"
+        [[ -n $sdl_ver && -n $img_ver ]] || die "libsdl3 / libsdl3-image not found in Debian 13's source index"
+    elif prefix_complete; then
+        # Offline: keep what is installed rather than fail a working machine.
+        keep_work=1
+        log "warning: could not read Debian 13's source index (see $WORK/logs/apt-private-update.log); keeping the installed SDL"
+        sdl_ver="$(stamp_value libsdl3)"
+        img_ver="$(stamp_value libsdl3-image)"
+    else
+        tail -n 20 "$WORK/logs/apt-private-update.log" >&2 || true
+        die "could not fetch a verified Debian 13 source index"
     fi
-    rm -rf "$PREFIX"
-    mkdir -p "$PREFIX"
-    : >"$PARTIAL"
 
-    rm -rf "$WORK/src" "$WORK/build"
-    mkdir -p "$WORK/src" "$WORK/build"
-    # apt downloads as the unprivileged _apt user, which must be able to write here.
-    if id _apt >/dev/null 2>&1; then chown _apt "$WORK/src"; fi
+    if prefix_complete \
+        && [[ $(stamp_value libsdl3) == "$sdl_ver" ]] \
+        && [[ $(stamp_value libsdl3-image) == "$img_ver" ]] \
+        && [[ $(stamp_value recipe) == "$recipe" ]]; then
+        log "SDL3 $sdl_ver + SDL3_image $img_ver already in $PREFIX"
+    else
+        log "building SDL3 $sdl_ver and SDL3_image $img_ver into $PREFIX"
 
-    log "fetching sources (apt-get source, verified against the signed index)"
-    (cd "$WORK/src" && run_logged apt-source \
-        apt-get "${apt_private[@]}" source "libsdl3=$sdl_ver" "libsdl3-image=$img_ver")
-    sdl_src="$(find "$WORK/src" -mindepth 1 -maxdepth 1 -type d -name 'libsdl3-[0-9]*' | head -n1)"
-    img_src="$(find "$WORK/src" -mindepth 1 -maxdepth 1 -type d -name 'libsdl3-image-[0-9]*' | head -n1)"
-    [[ -f $sdl_src/CMakeLists.txt && -f $img_src/CMakeLists.txt ]] || die "unpacked sources not found in $WORK/src"
+        # Only ever wipe a prefix we created (or an empty one).
+        if [[ -d $PREFIX ]] && [[ -n $(ls -A "$PREFIX") ]] && [[ ! -f $STAMP && ! -e $PARTIAL ]]; then
+            die "$PREFIX exists and was not made by this script; move it away or set WOLDRUN_DEPS_PREFIX"
+        fi
+        rm -rf "$PREFIX"
+        mkdir -p "$PREFIX"
+        : >"$PARTIAL"
 
-    gen=()
-    if command -v ninja >/dev/null; then gen=(-G Ninja); fi
+        rm -rf "$WORK/src" "$WORK/build"
+        mkdir -p "$WORK/src" "$WORK/build"
+        # apt downloads as the unprivileged _apt user, which must be able to write here.
+        if id _apt >/dev/null 2>&1; then chown _apt "$WORK/src"; fi
 
-    log "configuring SDL3"
-    run_logged sdl3-configure cmake -S "$sdl_src" -B "$WORK/build/sdl3" "${gen[@]}" "${sdl_flags[@]}" \
-        -DSDL_VENDOR_INFO="Debian $sdl_ver rebuilt for woldrun"
-    # Fail early if a backend silently dropped out because a header was missing.
-    cfg="$(find "$WORK/build/sdl3" -name SDL_build_config.h -path '*build_config*' | head -n1)"
-    for def in SDL_VIDEO_DRIVER_X11 SDL_VIDEO_DRIVER_X11_XINPUT2 SDL_VIDEO_DRIVER_X11_XRANDR \
-               SDL_VIDEO_DRIVER_X11_XCURSOR SDL_VIDEO_DRIVER_X11_XFIXES SDL_VIDEO_DRIVER_X11_XSCRNSAVER \
-               SDL_VIDEO_DRIVER_OFFSCREEN SDL_VIDEO_DRIVER_DUMMY \
-               SDL_VIDEO_RENDER_OGL SDL_VIDEO_RENDER_OGL_ES2; do
-        grep -qE "^#define $def( |$)" "$cfg" || die "SDL3 configured without $def (see $WORK/logs/sdl3-configure.log)"
-    done
-    log "building SDL3 (-j$JOBS)"
-    run_logged sdl3-build cmake --build "$WORK/build/sdl3" -j "$JOBS"
-    run_logged sdl3-install cmake --install "$WORK/build/sdl3"
+        log "fetching sources (apt-get source, verified against the signed index)"
+        (cd "$WORK/src" && run_logged apt-source \
+            apt-get "${apt_private[@]}" source "libsdl3=$sdl_ver" "libsdl3-image=$img_ver")
+        sdl_src="$(find "$WORK/src" -mindepth 1 -maxdepth 1 -type d -name 'libsdl3-[0-9]*' | head -n1)"
+        img_src="$(find "$WORK/src" -mindepth 1 -maxdepth 1 -type d -name 'libsdl3-image-[0-9]*' | head -n1)"
+        [[ -f $sdl_src/CMakeLists.txt && -f $img_src/CMakeLists.txt ]] || die "unpacked sources not found in $WORK/src"
 
-    log "configuring SDL3_image"
-    run_logged sdl3-image-configure cmake -S "$img_src" -B "$WORK/build/sdl3-image" "${gen[@]}" "${img_flags[@]}"
-    log "building SDL3_image (-j$JOBS)"
-    run_logged sdl3-image-build cmake --build "$WORK/build/sdl3-image" -j "$JOBS"
-    run_logged sdl3-image-install cmake --install "$WORK/build/sdl3-image"
+        gen=()
+        if command -v ninja >/dev/null; then gen=(-G Ninja); fi
 
-    {
-        printf 'libsdl3=%s\n' "$sdl_ver"
-        printf 'libsdl3-image=%s\n' "$img_ver"
-        printf 'recipe=%s\n' "$recipe"
-        printf 'suite=%s\n' "$SDL_SUITE"
-    } >"$STAMP"
-    rm -f "$PARTIAL"
-    rm -rf "$WORK/src" "$WORK/build"
-    built=1
-    log "installed into $PREFIX"
+        log "configuring SDL3"
+        run_logged sdl3-configure cmake -S "$sdl_src" -B "$WORK/build/sdl3" "${gen[@]}" "${sdl_flags[@]}" \
+            -DSDL_VENDOR_INFO="Debian $sdl_ver rebuilt for woldrun"
+        # Fail early if a backend silently dropped out because a header was missing.
+        cfg="$(find "$WORK/build/sdl3" -name SDL_build_config.h -path '*build_config*' | head -n1)"
+        for def in SDL_VIDEO_DRIVER_X11 SDL_VIDEO_DRIVER_X11_XINPUT2 SDL_VIDEO_DRIVER_X11_XRANDR \
+                   SDL_VIDEO_DRIVER_X11_XCURSOR SDL_VIDEO_DRIVER_X11_XFIXES SDL_VIDEO_DRIVER_X11_XSCRNSAVER \
+                   SDL_VIDEO_DRIVER_OFFSCREEN SDL_VIDEO_DRIVER_DUMMY \
+                   SDL_VIDEO_RENDER_OGL SDL_VIDEO_RENDER_OGL_ES2; do
+            grep -qE "^#define $def( |$)" "$cfg" || die "SDL3 configured without $def (see $WORK/logs/sdl3-configure.log)"
+        done
+        log "building SDL3 (-j$JOBS)"
+        run_logged sdl3-build cmake --build "$WORK/build/sdl3" -j "$JOBS"
+        run_logged sdl3-install cmake --install "$WORK/build/sdl3"
+
+        log "configuring SDL3_image"
+        run_logged sdl3-image-configure cmake -S "$img_src" -B "$WORK/build/sdl3-image" "${gen[@]}" "${img_flags[@]}"
+        log "building SDL3_image (-j$JOBS)"
+        run_logged sdl3-image-build cmake --build "$WORK/build/sdl3-image" -j "$JOBS"
+        run_logged sdl3-image-install cmake --install "$WORK/build/sdl3-image"
+
+        {
+            printf 'libsdl3=%s\n' "$sdl_ver"
+            printf 'libsdl3-image=%s\n' "$img_ver"
+            printf 'recipe=%s\n' "$recipe"
+            printf 'suite=%s\n' "$SDL_SUITE"
+        } >"$STAMP"
+        rm -f "$PARTIAL"
+        rm -rf "$WORK/src" "$WORK/build"
+        built=1
+        log "installed into $PREFIX"
+    fi
 fi
 
 # --------------------------------------------------------------------------
@@ -347,6 +397,7 @@ fi
 # --------------------------------------------------------------------------
 verify_prefix() {
     local t
+    make_work
     # Left behind on failure, for a look at what went wrong.
     t="$(mktemp -d)"
 
@@ -450,15 +501,11 @@ fi
 # assets/fonts/package-lock.json pins the package's version and integrity
 # hash; npm fetches it through the machine's own configuration and refuses
 # a tarball that does not match. The build copies the face and its licence
-# into the asset root.
-fonts_src="$here/../assets/fonts"
-cinzel_dir="$PREFIX/share/fonts/cinzel"
-cinzel_face="600SemiBold/Cinzel_600SemiBold.ttf"
-cinzel_want="$( { printf '%s\n' "$cinzel_face"; cat "$fonts_src/package-lock.json"; } | sha256sum | cut -c1-16)"
-if [[ -f $cinzel_dir/cinzel.ttf && -f $cinzel_dir/OFL.txt \
-      && $(cat "$cinzel_dir/lock.stamp" 2>/dev/null) == "$cinzel_want" ]]; then
+# into the asset root. Asked again here: a rebuilt prefix starts empty.
+if cinzel_present; then
     log "Cinzel already in $cinzel_dir"
 else
+    make_work
     rm -rf "$WORK/fonts"
     mkdir -p "$WORK/fonts"
     cp "$fonts_src/package.json" "$fonts_src/package-lock.json" "$WORK/fonts/"

@@ -36,6 +36,13 @@ void copy_text(char* out, const char* text) {
     memset(out + n, 0, static_cast<size_t>(kDecoderTextBytes) - n);
 }
 
+void refuse_content(DecoderAnswer* answer, const char* status, const char* after) {
+    char before[kDecoderTextBytes];
+    snprintf(before, sizeof before, "%sstatus=%s path=", kRefused, status);
+    answer->outcome = DECODER_REFUSED;
+    decoder_answer_message(answer, before, 1, after);
+}
+
 // A source is decoded whole before it is scaled to its raster, so what a
 // file's header declares is bounded before any decoding: by the sprite
 // limits, but never below their defaults, since a source larger than its
@@ -51,30 +58,21 @@ bool declared_size_fits(const DecoderRequest& request, uint32_t width, uint32_t 
     // Anything past 31 bits is reported at its largest.
     const int64_t w = width < INT32_MAX ? width : INT32_MAX;
     const int64_t h = height < INT32_MAX ? height : INT32_MAX;
-    char line[kDecoderTextBytes];
+    char after[kDecoderTextBytes];
     if (w > dimension || h > dimension) {
-        snprintf(line, sizeof line, "gfx_load_sprite: sprite_dimensions_exceeded requested=%dx%d limit=%d",
-                 static_cast<int>(w), static_cast<int>(h), static_cast<int>(dimension));
-        answer->outcome = DECODER_REFUSED;
-        decoder_answer_message(answer, line, 0, "");
+        snprintf(after, sizeof after, " reason=declared-dimensions requested=%dx%d limit=%d", static_cast<int>(w),
+                 static_cast<int>(h), static_cast<int>(dimension));
+        refuse_content(answer, "source-too-large", after);
         return false;
     }
     const uint64_t count = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
     if (count > static_cast<uint64_t>(pixels)) {
-        snprintf(line, sizeof line, "gfx_load_sprite: sprite_pixels_exceeded requested=%llu limit=%d",
+        snprintf(after, sizeof after, " reason=declared-pixels requested=%llu limit=%d",
                  static_cast<unsigned long long>(count), static_cast<int>(pixels));
-        answer->outcome = DECODER_REFUSED;
-        decoder_answer_message(answer, line, 0, "");
+        refuse_content(answer, "source-too-large", after);
         return false;
     }
     return true;
-}
-
-void refuse_content(DecoderAnswer* answer, const char* status, const char* after) {
-    char before[kDecoderTextBytes];
-    snprintf(before, sizeof before, "%sstatus=%s path=", kRefused, status);
-    answer->outcome = DECODER_REFUSED;
-    decoder_answer_message(answer, before, 1, after);
 }
 
 // The decoder buffers whatever the image data inflates to, so the rows

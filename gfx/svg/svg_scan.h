@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gfx/svg/svg_check.h"
+#include "gfx/svg/svg_cost.h"
 #include "gfx/svg/svg_css.h"
 #include "gfx/svg/svg_path.h"
 #include "gfx/svg/svg_scale.h"

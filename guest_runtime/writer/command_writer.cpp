@@ -6,7 +6,7 @@
 // allocates.
 #include "guest_runtime/writer/command_writer.h"
 
-#include "gfx/render_contract.h"
+#include "gfx/contract/render_contract.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/text.h"

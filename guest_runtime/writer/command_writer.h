@@ -1,6 +1,6 @@
 // Game-side command writer: builds one frame of drawing commands in the
 // shared command buffers (gfx_cmd_i32, gfx_cmd_f32, gfx_cmd_u8), laid out as
-// gfx/render_contract.h says.
+// gfx/contract/render_contract.h says.
 //
 // Every drawer of the game appends commands only through these functions.
 // The writer never fails loudly: a command that does not fit is dropped and

@@ -4,7 +4,7 @@
 // A run is a group of instances that must appear together (the flock, one
 // HUD number): its order entry is appended only at commit, so a run that is
 // refused part-way leaves nothing behind in the picture.
-#include "gfx/render_contract.h"
+#include "gfx/contract/render_contract.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/writer/command_writer.h"

@@ -1,8 +1,8 @@
 // Pictures of courses in play, for looking at the world drawing by eye.
-// Skipped unless WOLDRUN_DRAW_SHOTS names a folder; scripts/draw_screenshots.sh
-// runs it under a virtual display. Each picture is the world layers of one
-// course after a scripted stretch of play, drawn by the host's renderer and
-// read back as a PNG.
+// Skipped unless WOLDRUN_DRAW_SHOTS names a folder; scripts/screen_shots.sh
+// (its "courses" set) runs it under a virtual display. Each picture is the
+// world layers of one course after a scripted stretch of play, drawn by the
+// host's renderer and read back as a PNG.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,8 +17,8 @@
 #include "game/ui/screen_art.h"
 #include "game/world/dog.h"
 #include "game/world/world_step.h"
-#include "gfx/frame_submit.h"
-#include "gfx/gfx_state.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/frame_submit.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/writer/command_writer.h"
 #include "host/guest_api/entry_table.h"

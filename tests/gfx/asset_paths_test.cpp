@@ -1,4 +1,4 @@
-#include "gfx/asset_paths.h"
+#include "gfx/admission/asset_paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

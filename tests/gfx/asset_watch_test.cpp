@@ -1,4 +1,4 @@
-#include "gfx/asset_watch.h"
+#include "gfx/sprites/asset_watch.h"
 
 #include <gtest/gtest.h>
 #include <utime.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "gfx/sprite_bake.h"
+#include "gfx/sprites/sprite_bake.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/atlas.h"
+#include "gfx/sprites/atlas.h"
 
 #include <gtest/gtest.h>
 

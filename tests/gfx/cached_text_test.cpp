@@ -1,4 +1,4 @@
-#include "gfx/cached_text.h"
+#include "gfx/text/cached_text.h"
 
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/text_draw.h"
+#include "gfx/drawing/text_draw.h"
 #include "tests/gfx/font_test_support.h"
 #include "tests/gfx/test_frame.h"
 
@@ -166,6 +166,38 @@ TEST_F(FontTest, ReleasingAFontDropsOnlyItsRuns) {
     EXPECT_EQ(gfx_cached_text_run(0)->text_offset, 13);
 }
 
+// Asking whether a font is ready answers and does nothing else: after a
+// density change no font is, however often it is asked, until the rebuild
+// is asked for by name; that bakes every font and lays the runs out anew.
+TEST_F(FontTest, ReadinessIsAnsweredWithoutARebuild) {
+    const int32_t sans = load(kSans, 24);
+    const int32_t serif = load(kSerif, 18);
+    const int32_t label = gfx_cache_text(sans, "LEVEL");
+    ASSERT_GT(label, 0);
+    EXPECT_EQ(gfx_font_ready(sans), 1);
+    EXPECT_EQ(gfx_font_ready(serif), 1);
+    EXPECT_EQ(gfx_font_ready(0), 0);
+    const CachedTextRun* const run = gfx_cached_text_run(gfx_cached_text_from_handle(label));
+    ASSERT_NE(run, nullptr);
+    const float width = run->width;
+
+    set_fit(3840.0f, 1728.0f);
+    for (int32_t ask = 0; ask < 3; ++ask) {
+        EXPECT_EQ(gfx_font_ready(sans), 0) << ask;
+        EXPECT_EQ(gfx_font_ready(serif), 0) << ask;
+        EXPECT_EQ(slot_of(sans)->rebuild_pending, 1) << ask;
+        EXPECT_EQ(slot_of(serif)->rebuild_pending, 1) << ask;
+        EXPECT_EQ(run->width, width) << ask;
+    }
+    EXPECT_EQ(gfx_rebuild_fonts(), 1);
+    EXPECT_EQ(slot_of(sans)->rebuild_pending, 0);
+    EXPECT_EQ(slot_of(serif)->rebuild_pending, 0);
+    EXPECT_EQ(gfx_text_rebuild_pending(), 0);
+    EXPECT_EQ(gfx_font_ready(sans), 1);
+    EXPECT_EQ(gfx_font_ready(serif), 1);
+    EXPECT_NE(run->width, width);  // laid out at the new raster
+}
+
 TEST_F(FontTest, InjectedRebuildFailuresAfterADensityChange) {
     setenv("KAVRIN_ENABLE_TEST_INPUT", "1", 1);
     setenv("KAVRIN_TEST_FONT_REBUILD_FAILURES", "2", 1);
@@ -176,7 +208,7 @@ TEST_F(FontTest, InjectedRebuildFailuresAfterADensityChange) {
 
     set_fit(3840.0f, 1728.0f);
     for (int32_t attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(gfx_font_ready(h), 0) << attempt;
+        EXPECT_EQ(gfx_prepare_font(h), 0) << attempt;
         EXPECT_EQ(gfx_text_rebuild_pending(), 1);
     }
     EXPECT_EQ(gfx_text_width(h, "LEVEL") > 0.0f, true);  // the third succeeds

@@ -12,9 +12,9 @@
 
 #include <unistd.h>
 
-#include "gfx/frame_submit.h"
+#include "gfx/frame/frame_submit.h"
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
+#include "gfx/device/gfx_state.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/writer/command_writer.h"
 #include "host/event_pump.h"

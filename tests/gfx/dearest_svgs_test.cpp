@@ -1,4 +1,4 @@
-#include "bench/dearest_svgs.h"
+#include "tests/gfx/dearest_svgs.h"
 
 #include <gtest/gtest.h>
 

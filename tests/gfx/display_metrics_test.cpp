@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "gfx/display_metrics.h"
+#include "gfx/device/display_metrics.h"
 
 namespace {
 

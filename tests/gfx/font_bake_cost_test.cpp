@@ -3,7 +3,7 @@
 // costly-bake line and the game falls back to its text fallback), and the
 // fonts as they are shipped and installed bake exactly as stb_truetype
 // bakes them unguarded.
-#include "gfx/font_bake_cost.h"
+#include "gfx/text/font_bake_cost.h"
 
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>

@@ -4,7 +4,7 @@
 // on the bitmap's last rows, past the bitmap. The check refuses exactly
 // the boxes the assertion would, left edges below the origin included, and
 // every box it lets through bakes inside the bitmap.
-#include "gfx/font_bake_fit.h"
+#include "gfx/text/font_bake_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST_F(FontTest, AGlyphWiderThanEveryAtlasIsRefusedAndStopsNoOtherFont) {
         EXPECT_EQ(load("wide.ttf", z.logical, &log), 0);
         EXPECT_EQ(log.rfind(std::string("kavrin_load_font: ") + z.line, 0), 0u) << log;
         EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
-        EXPECT_EQ(gfx_font_ready(other), 1);
+        EXPECT_EQ(gfx_prepare_font(other), 1);
         EXPECT_GT(gfx_text_width(other, "PLAY"), 10.0f);
         kavrin_gfx_release_font(other);
         for (int32_t s = 0; s < kFontSlots; ++s) EXPECT_EQ(gfx_font_slot(s)->in_use, 0) << s;

@@ -1,7 +1,7 @@
 // Font files whose table directory is sound but whose insides are not: the
 // checks before stb_truetype refuse them (the loader logs its InitFont
 // line), and fonts as they are shipped and installed still pass.
-#include "gfx/font_check.h"
+#include "gfx/admission/font_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/asset_paths.h"
+#include "gfx/admission/asset_paths.h"
 #include "tests/gfx/font_test_support.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 // or a file whose bytes, would take the fonts past it is refused with its
 // line before anything is allocated, what has room still loads, and a
 // refusal is remembered rather than tried again at every use.
-#include "gfx/font_memory.h"
+#include "gfx/text/font_memory.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/asset_paths.h"
-#include "gfx/font_files.h"
+#include "gfx/admission/asset_paths.h"
+#include "gfx/text/font_files.h"
 #include "tests/gfx/font_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -117,7 +117,7 @@ TEST_F(FontMemoryTest, ARebakeOverBudgetIsRefusedOnce) {
     const uint64_t held = gfx_font_memory_held();
     set_fit(3360.0f, 1512.0f);  // 21/10: every raster still needs 4096
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gfx_font_ready(big[0]), 0);
+    EXPECT_EQ(gfx_prepare_font(big[0]), 0);
     const std::string log = testing::internal::GetCapturedStderr();
     size_t lines = 0;
     for (size_t at = log.find("kavrin_load_font: font memory over budget size="); at != std::string::npos;
@@ -132,14 +132,14 @@ TEST_F(FontMemoryTest, ARebakeOverBudgetIsRefusedOnce) {
     }
     testing::internal::CaptureStderr();
     for (int32_t use = 0; use < 3; ++use) {
-        for (const int32_t h : big) EXPECT_EQ(gfx_font_ready(h), 0);
+        for (const int32_t h : big) EXPECT_EQ(gfx_prepare_font(h), 0);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // With the others gone, the one left has room for its rebake at the
     // next ratio.
     for (size_t k = 1; k < big.size(); ++k) kavrin_gfx_release_font(big[k]);
     set_fit(3520.0f, 1584.0f);  // 11/5
-    EXPECT_EQ(gfx_font_ready(big[0]), 1);
+    EXPECT_EQ(gfx_prepare_font(big[0]), 1);
     EXPECT_EQ(slot_of(big[0])->raster_size, 132);
     EXPECT_EQ(gfx_font_memory_held(), 64 * kMiB + boxes_bytes_);
 }

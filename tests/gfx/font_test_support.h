@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/cached_text.h"
-#include "gfx/fonts.h"
+#include "gfx/text/cached_text.h"
+#include "gfx/text/fonts.h"
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
+#include "gfx/device/gfx_state.h"
 
 inline const char* const kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
 // Relative asset paths: they resolve under the asset root, the folder above.

@@ -1,4 +1,4 @@
-#include "gfx/fonts.h"
+#include "gfx/text/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "gfx/font_files.h"
-#include "gfx/startup_hooks.h"
-#include "gfx/text_draw.h"
+#include "gfx/text/font_files.h"
+#include "gfx/admission/asset_paths.h"
+#include "gfx/drawing/text_draw.h"
 
 #include "tests/gfx/font_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -119,7 +119,7 @@ TEST_F(FontTest, SlotsHandlesAndSharing) {
     EXPECT_EQ(gfx_font_from_handle(a), 0);
     kavrin_gfx_release_font(a);
     EXPECT_EQ(gfx_font_from_handle(a), -1);
-    EXPECT_EQ(gfx_font_ready(a), 0);
+    EXPECT_EQ(gfx_prepare_font(a), 0);
     EXPECT_EQ(gfx_text_width(a, "abc"), 0.0f);
     kavrin_gfx_release_font(a);  // stale: ignored
     EXPECT_EQ(gfx_font_from_handle(b), 1);
@@ -239,7 +239,7 @@ TEST_F(FontTest, RebakesOnFirstUseAfterADensityChange) {
     EXPECT_EQ(slot_of(h)->rebuild_pending, 1);
     EXPECT_EQ(slot_of(other)->rebuild_pending, 1);
     // One use of either font rebakes every font, with the same handles.
-    EXPECT_EQ(gfx_font_ready(h), 1);
+    EXPECT_EQ(gfx_prepare_font(h), 1);
     EXPECT_EQ(slot_of(h)->raster_size, 77);
     EXPECT_EQ(slot_of(other)->raster_size, 48);
     EXPECT_EQ(slot_of(other)->rebuild_pending, 0);
@@ -272,10 +272,10 @@ TEST_F(FontTest, RestoreAfterAResetRebakesEveryFont) {
     };
     EXPECT_EQ(gfx_fonts_restore(note, &failed), FONT_RESTORE_FONT_FAILED);
     EXPECT_EQ(failed, (std::vector<int32_t>{h, other}));
-    EXPECT_EQ(gfx_font_ready(h), 0);
+    EXPECT_EQ(gfx_prepare_font(h), 0);
     EXPECT_EQ(gfx_cached_text_width(label), 0.0f);
     gfx_state()->renderer = renderer;
-    EXPECT_EQ(gfx_font_ready(h), 1);
+    EXPECT_EQ(gfx_prepare_font(h), 1);
     EXPECT_EQ(gfx_cached_text_width(label), width);
 }
 
@@ -329,7 +329,7 @@ protected:
     // Readiness of font with the log captured into *log.
     static int32_t ready(int32_t font, std::string* log) {
         testing::internal::CaptureStderr();
-        const int32_t r = gfx_font_ready(font);
+        const int32_t r = gfx_prepare_font(font);
         *log = testing::internal::GetCapturedStderr();
         return r;
     }
@@ -369,12 +369,12 @@ TEST_F(FailedBakeTest, IsNotTriedAgainAndStopsNoOtherFont) {
     const std::vector<uint8_t> sans = read_bytes(dejavu_file(kSans));
     testing::internal::CaptureStderr();
     for (int32_t use = 0; use < 3; ++use) {
-        EXPECT_EQ(gfx_font_ready(wordmark_), 0);
+        EXPECT_EQ(gfx_prepare_font(wordmark_), 0);
         EXPECT_EQ(gfx_text_width(wordmark_, "WOLDRUN"), 0.0f);
         EXPECT_EQ(gfx_cache_text(wordmark_, "WOLDRUN"), 0);
         EXPECT_EQ(lit_by(wordmark_, "WOLDRUN"), 0);
-        EXPECT_EQ(gfx_font_ready(body_), 1);
-        EXPECT_EQ(gfx_font_ready(heading_), 1);
+        EXPECT_EQ(gfx_prepare_font(body_), 1);
+        EXPECT_EQ(gfx_prepare_font(heading_), 1);
         EXPECT_EQ(std::bit_cast<uint32_t>(gfx_text_width(body_, "PLAY")),
                   std::bit_cast<uint32_t>(stb_width(sans, 58, 58.0f / 18.0f, "PLAY")));
         EXPECT_GT(lit_by(body_, "PLAY"), 20);
@@ -396,7 +396,7 @@ TEST_F(FailedBakeTest, IsNotTriedAgainAndStopsNoOtherFont) {
     EXPECT_NE(slot_of(body_)->atlas, nullptr);
     EXPECT_NE(slot_of(heading_)->atlas, nullptr);
     EXPECT_EQ(slot_of(wordmark_)->atlas, nullptr);
-    EXPECT_EQ(gfx_font_ready(wordmark_), 0);
+    EXPECT_EQ(gfx_prepare_font(wordmark_), 0);
     EXPECT_GT(lit_by(body_, "PLAY"), 20);
 }
 
@@ -474,7 +474,7 @@ TEST_F(FontTest, SizesOfOneFileShareOneCopyUntilTheLastGoes) {
             for (const int32_t h : fonts) {
                 if (gfx_font_from_handle(h) < 0) continue;
                 live += 1;
-                ASSERT_EQ(gfx_font_ready(h), 1);
+                ASSERT_EQ(gfx_prepare_font(h), 1);
                 const FontSlot* f = slot_of(h);
                 const float ratio = static_cast<float>(f->raster_size) / static_cast<float>(f->logical_size);
                 EXPECT_EQ(std::bit_cast<uint32_t>(gfx_text_width(h, "Woldrun")),

@@ -1,4 +1,4 @@
-#include "gfx/frame_draw.h"
+#include "gfx/drawing/frame_draw.h"
 
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "gfx/frame_submit.h"
-#include "gfx/gfx_state.h"
+#include "gfx/frame/frame_submit.h"
+#include "gfx/device/gfx_state.h"
 #include "host/event_pump.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/frame_validate.h"
+#include "gfx/contract/frame_validate.h"
 
 #include <SDL3/SDL_log.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/frame_submit.h"
-#include "gfx/gfx_state.h"
+#include "gfx/frame/frame_submit.h"
+#include "gfx/device/gfx_state.h"
 #include "tests/gfx/test_frame.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gfx/image_write.h"
+#include "gfx/capture/image_write.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 
 #include <csignal>
 
-#include "gfx/checksums.h"
+#include "gfx/capture/checksums.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

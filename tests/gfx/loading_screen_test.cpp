@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/gfx_state.h"
-#include "gfx/loading_screen.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/device/loading_screen.h"
 
 namespace {
 

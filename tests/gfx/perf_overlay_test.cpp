@@ -1,4 +1,4 @@
-#include "gfx/perf_timing.h"
+#include "gfx/frame/perf_timing.h"
 
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/frame_draw.h"
-#include "gfx/frame_submit.h"
-#include "gfx/gfx_state.h"
+#include "gfx/drawing/frame_draw.h"
+#include "gfx/frame/frame_submit.h"
+#include "gfx/device/gfx_state.h"
 #include "tests/gfx/test_frame.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
-#include "gfx/presentation.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/presentation.h"
 #include "host/event_pump.h"
 
 namespace {

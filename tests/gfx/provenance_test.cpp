@@ -1,4 +1,4 @@
-#include "gfx/provenance.h"
+#include "gfx/admission/provenance.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

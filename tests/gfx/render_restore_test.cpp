@@ -1,4 +1,4 @@
-#include "gfx/render_restore.h"
+#include "gfx/frame/render_restore.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "gfx/cached_text.h"
-#include "gfx/fonts.h"
-#include "gfx/frame_submit.h"
+#include "gfx/text/cached_text.h"
+#include "gfx/text/fonts.h"
+#include "gfx/frame/frame_submit.h"
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
-#include "gfx/image_write.h"
-#include "gfx/sprites.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/capture/image_write.h"
+#include "gfx/sprites/sprites.h"
 #include "host/event_pump.h"
 #include "tests/gfx/test_frame.h"
 #include "tests/support/temp_dir.h"
@@ -326,11 +326,11 @@ TEST_F(RenderRestoreTest, AFontKnownNotToBakeHoldsBackNoLaterRestore) {
     EXPECT_EQ(gfx_state()->restore_state, RESTORE_READY);
     EXPECT_NE(record()->texture, nullptr);
     EXPECT_EQ(font_slot()->atlas, nullptr);
-    EXPECT_EQ(gfx_font_ready(font_), 0);
+    EXPECT_EQ(gfx_prepare_font(font_), 0);
 
     // At a density it bakes at, its first use bakes it and lays its run out.
     m->drawable_fit = fit;
-    EXPECT_EQ(gfx_font_ready(font_), 1);
+    EXPECT_EQ(gfx_prepare_font(font_), 1);
     EXPECT_NE(font_slot()->atlas, nullptr);
     frame();
     expect_drawn(Rgb{255, 0, 0});

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gfx/gfx_init.h"
-#include "gfx/startup_hooks.h"
+#include "gfx/device/startup_render_test.h"
 
 namespace {
 

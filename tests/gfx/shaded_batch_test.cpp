@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/atlas.h"
-#include "gfx/frame_draw.h"
-#include "gfx/gfx_state.h"
-#include "gfx/sprite_batch.h"
-#include "gfx/sprites.h"
+#include "gfx/sprites/atlas.h"
+#include "gfx/drawing/frame_draw.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/drawing/sprite_batch.h"
+#include "gfx/sprites/sprites.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/sprite_batch.h"
+#include "gfx/drawing/sprite_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/frame_submit.h"
-#include "gfx/fill_targets.h"
-#include "gfx/frame_draw.h"
-#include "gfx/sprite_decoder.h"
-#include "gfx/sprite_targets.h"
+#include "gfx/frame/frame_submit.h"
+#include "gfx/drawing/fill_targets.h"
+#include "gfx/drawing/frame_draw.h"
+#include "gfx/sprites/sprite_decoder.h"
+#include "gfx/drawing/sprite_targets.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/sprite_decoder.h"
+#include "gfx/sprites/sprite_decoder.h"
 
 #include <gtest/gtest.h>
 

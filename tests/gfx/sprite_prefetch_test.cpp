@@ -1,4 +1,4 @@
-#include "gfx/sprite_prefetch.h"
+#include "gfx/sprites/sprite_prefetch.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/sprite_bake.h"
-#include "gfx/sprite_decoder.h"
+#include "gfx/sprites/sprite_bake.h"
+#include "gfx/sprites/sprite_decoder.h"
 #include "tests/gfx/sprite_test_support.h"
 
 namespace {

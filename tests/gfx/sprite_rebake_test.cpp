@@ -1,4 +1,4 @@
-#include "gfx/sprite_rebake.h"
+#include "gfx/sprites/sprite_rebake.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "gfx/gfx_state.h"
-#include "gfx/sprite_bake.h"
-#include "gfx/sprite_decoder.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/presentation.h"
+#include "gfx/sprites/sprite_bake.h"
+#include "gfx/sprites/sprite_decoder.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 
@@ -103,6 +104,32 @@ TEST_F(WindowRebakeTest, TheOldPictureIsDrawnUntilTheNewDecodeIsOver) {
     EXPECT_EQ(r->logical_width, 10);
     EXPECT_EQ(drawn(h), blue);
     EXPECT_EQ(gfx_sprite_from_handle(h), r);
+}
+
+// A density change measured from the window marks the sprites once the new
+// raster ratio is in place, so the decode each starts is the one its next
+// bake takes, not one for the raster it leaves.
+TEST_F(WindowRebakeTest, AMeasuredDensityChangeDecodesTheRasterItsBakeTakes) {
+    const std::string file = asset_file("old-picture/measured.png");
+    write_solid_png(file, 4, 4, Rgba{255, 0, 0, 255});
+    const int32_t h = gfx_load_sprite("/assets/old-picture/measured.png", 10, 10);
+    ASSERT_GT(h, 0);
+    SpriteRecord* const r = gfx_sprite_from_handle(h);
+    ASSERT_EQ(r->raster_width, 10);
+    // Half the logical size on the same output: two pixels a unit.
+    gfx_state()->presentation.logical_width = kW / 2;
+    gfx_state()->presentation.logical_height = kH / 2;
+    gfx_update_display_metrics();
+    ASSERT_EQ(gfx_state()->sprite_raster_ratio.num, 2);
+    ASSERT_EQ(gfx_state()->sprite_raster_ratio.den, 1);
+    EXPECT_EQ(r->dirty, 1);
+    ASSERT_NE(r->decode, nullptr);
+    EXPECT_EQ(gfx_decode_sprite_asks(r->decode, r->path, 20, 20, 0), 1);
+    EXPECT_EQ(gfx_decode_sprite_asks(r->decode, r->path, 10, 10, 0), 0);
+    ASSERT_TRUE(decode_ends(r));
+    gfx_sprites_take_decoded();
+    EXPECT_EQ(r->dirty, 0);
+    EXPECT_EQ(r->raster_width, 20);
 }
 
 // A decode that is over by the time a frame draws the sprite is taken by

@@ -1,4 +1,4 @@
-#include "gfx/sprites.h"
+#include "gfx/sprites/sprites.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "gfx/sprite_bake.h"
+#include "gfx/sprites/sprite_bake.h"
+#include "gfx/admission/env_integer.h"
 #include "tests/gfx/sprite_test_support.h"
 
 namespace {
@@ -220,14 +221,12 @@ TEST_F(SpriteTableTest, DeclaredPictureSizesAreBoundedBeforeDecoding) {
     struct Case {
         const char* pixels_limit;  // KAVRIN_GFX_MAX_SPRITE_PIXELS; null: unset
         const char* path;
-        const char* line;  // the refusal; null: the size passes
+        const char* refusal;  // what the refusal says after the path; null: the size passes
         bool loads;
     };
     const Case cases[] = {
-        {nullptr, "/assets/declared/huge.png", "gfx_load_sprite: sprite_pixels_exceeded requested=256000000 limit=16777216",
-         false},
-        {nullptr, "/assets/declared/wide.png", "gfx_load_sprite: sprite_dimensions_exceeded requested=20000x1 limit=16384",
-         false},
+        {nullptr, "/assets/declared/huge.png", " reason=declared-pixels requested=256000000 limit=16777216", false},
+        {nullptr, "/assets/declared/wide.png", " reason=declared-dimensions requested=20000x1 limit=16384", false},
         // SVG text is drawn at the raster size whatever size it declares.
         {nullptr, "/assets/declared/svg.png", nullptr, true},
         {nullptr, "/assets/declared/edge.png", nullptr, false},
@@ -248,12 +247,15 @@ TEST_F(SpriteTableTest, DeclaredPictureSizesAreBoundedBeforeDecoding) {
         LogCapture log;
         const int32_t h = gfx_load_sprite(c.path, 8, 8);
         EXPECT_EQ(h > 0, c.loads);
+        const std::string refused = "Kavrin resource preparation: kind=sprite event=refused status=source-too-large path=";
+        EXPECT_EQ(log.count_starting(refused), c.refusal != nullptr ? 1 : 0);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(log.count_starting(refused + test_asset_root() + c.path + c.refusal), 1);
+        }
+        // The source's size, not the raster's: the raster limits pass.
         EXPECT_EQ(log.count_starting("gfx_load_sprite: sprite_dimensions_exceeded") +
                       log.count_starting("gfx_load_sprite: sprite_pixels_exceeded"),
-                  c.line != nullptr ? 1 : 0);
-        if (c.line != nullptr) {
-            EXPECT_EQ(log.count_starting(c.line), 1);
-        }
+                  0);
         if (h > 0) gfx_release_sprite(h);
     }
 }
@@ -366,7 +368,7 @@ TEST_F(SpriteTableTest, EnvironmentIntegersAreWholeDecimalStrings) {
     for (const Case& c : cases) {
         setenv("KAVRIN_GFX_MAX_SPRITES", c.value, 1);
         LogCapture log;
-        EXPECT_EQ(gfx_sprite_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, 1073741823), c.want) << c.value;
+        EXPECT_EQ(gfx_env_integer("KAVRIN_GFX_MAX_SPRITES", 0, 0, 1073741823), c.want) << c.value;
         if (c.line != nullptr) {
             ASSERT_EQ(log.lines.size(), 1u) << c.value;
             EXPECT_EQ(log.lines[0], c.line);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx/render_contract.h"
+#include "gfx/contract/render_contract.h"
 
 struct TestFrame {
     std::vector<int32_t> i32 = std::vector<int32_t>(GFX_CMD_I32_WORDS, 0);

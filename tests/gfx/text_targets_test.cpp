@@ -1,4 +1,4 @@
-#include "gfx/text_targets.h"
+#include "gfx/drawing/text_targets.h"
 
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/render_restore.h"
-#include "gfx/text_draw.h"
+#include "gfx/frame/render_restore.h"
+#include "gfx/drawing/text_draw.h"
 #include "tests/gfx/font_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/turned_targets.h"
+#include "gfx/drawing/turned_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx/frame_draw.h"
-#include "gfx/sprite_batch.h"
-#include "gfx/view_areas.h"
+#include "gfx/drawing/frame_draw.h"
+#include "gfx/drawing/sprite_batch.h"
+#include "gfx/drawing/view_areas.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,8 +1,8 @@
-#include "gfx/view_areas.h"
+#include "gfx/drawing/view_areas.h"
 
 #include <gtest/gtest.h>
 
-#include "gfx/frame_draw.h"
+#include "gfx/drawing/frame_draw.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/display_metrics.h"
+#include "gfx/device/display_metrics.h"
+#include "gfx/admission/env_integer.h"
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
-#include "gfx/window.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/window.h"
 #include "host/event_pump.h"
 
 namespace {

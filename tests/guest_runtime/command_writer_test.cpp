@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/render_contract.h"
+#include "gfx/contract/render_contract.h"
 #include "guest_runtime/bind.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/registry_api.h"

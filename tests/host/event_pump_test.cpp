@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "gfx/display_metrics.h"
+#include "gfx/device/display_metrics.h"
 #include "gfx/gfx_init.h"
-#include "gfx/gfx_state.h"
+#include "gfx/device/gfx_state.h"
+#include "gfx/frame/presentation.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"
 #include "host/host_frame.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/screens/asset_loading.h"
-#include "gfx/sprite_prefetch.h"
-#include "gfx/sprites.h"
+#include "gfx/sprites/sprite_prefetch.h"
+#include "gfx/sprites/sprites.h"
 #include "guest_runtime/bind.h"
 #include "guest_runtime/state_globals.h"
 #include "host/runtime.h"

@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "replay/initial_state.h"
+#include "replay/input_feed.h"
 #include "replay/json_budget.h"
+#include "replay/replay_reader.h"
+#include "replay/verify.h"
 #include "tests/replay/dense_replay.h"
 
 namespace {

@@ -9,8 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "replay/initial_state.h"
+#include "replay/input_feed.h"
 #include "replay/json_budget.h"
+#include "replay/replay_reader.h"
 #include "replay/replay_types.h"
+#include "replay/verify.h"
 #include "tests/replay/tiny_replay.h"
 
 namespace {

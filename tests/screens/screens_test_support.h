@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/render_contract.h"
+#include "gfx/contract/render_contract.h"
 #include "guest_runtime/state_globals.h"
 #include "guest_runtime/writer/command_writer.h"
 #include "host/guest_api/entry_table.h"
