@@ -139,25 +139,28 @@ constexpr float kSpacingExactBelow = 47.0f * 47.0f;
 // Below this many sheep testing every pair costs less than bucketing them.
 constexpr int32_t kSpacingBucketedFrom = 32;
 
-// The least square among the bucketed pairs, on lanes of W.
+// The least square among the bucketed pairs, on lanes of W. Each pair of
+// sheep in the same or adjacent buckets is taken once, from the one packed
+// first: the rest of its own bucket and the bucket to its right (one span of
+// the row), and the three buckets below (one span of the next row).
 template <int W>
 [[gnu::always_inline]] inline float smallest_bucketed_square(const FlockGrid& grid) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
     // The least is the same whatever order the pairs come in: the squares are
     // never -0, and NaN ones never win a comparison.
-    float best = kInfinity;
+    Lanes least = Lanes{} + kInfinity;
     for (int32_t p = 0; p < grid.total; ++p) {
-        const int32_t l = grid.slot[p];
         const float xl = grid.x[p];
         const float yl = grid.y[p];
         const int32_t cx = flock_grid_column(grid, xl);
         const int32_t cy = flock_grid_row(grid, yl);
         const int32_t x0 = max_i32(cx - 1, 0);
         const int32_t x1 = min_i32(cx + 1, grid.columns - 1);
-        for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {
-            best = flock_grid_span_least<W>(grid, flock_grid_span(grid, by, x0, x1), xl, yl, l, best);
-        }
+        const FlockGridSpan own{p + 1, flock_grid_before(grid, x1 + 1, cy)};
+        flock_grid_span_least<W>(grid, own, xl, yl, -1, &least);
+        if (cy + 1 < grid.rows) flock_grid_span_least<W>(grid, flock_grid_span(grid, cy + 1, x0, x1), xl, yl, -1, &least);
     }
-    return best;
+    return flock_lanes_least<W>(least, kInfinity);
 }
 
 float smallest_bucketed_square_portable(const FlockGrid& grid) {
