@@ -160,11 +160,13 @@ template <int W>
     typedef typename FlockLanes<W>::Lanes Lanes;
     typedef typename FlockLanes<W>::Mask Mask;
     const int32_t padded = (m + W - 1) / W * W;
-    for (int32_t p = m; p < padded; ++p) {
-        r.d[p] = 0.0f;
-        r.identity[p] = 0;
-        r.slot[p] = 0;
-    }
+    // One group of lanes past the hits, whatever of it the last group reads:
+    // stored whole, as small loops here would become library calls.
+    const Lanes zero_d = Lanes{};
+    const Mask zero = Mask{};
+    __builtin_memcpy(r.d + m, &zero_d, sizeof zero_d);
+    __builtin_memcpy(r.identity + m, &zero, sizeof zero);
+    __builtin_memcpy(r.slot + m, &zero, sizeof zero);
     for (int32_t h = 0; h < padded; h += W) {
         Lanes dh;
         Mask ih;
@@ -255,7 +257,10 @@ float ten_bound(int32_t j, int32_t flock, float xj, float yj, int32_t* seen) {
     float bound = 0.0f;
     for (int32_t p = 0; p < kNeighborSlots; ++p) {
         const int32_t k = ids[p];
-        if (k < 0 || k >= flock || k == j || app_world_sheep_settled[k]) return kNeighborRadiusSq;
+        // One unsigned test for 0 <= k < flock.
+        if (static_cast<uint32_t>(k) >= static_cast<uint32_t>(flock) || k == j || app_world_sheep_settled[k]) {
+            return kNeighborRadiusSq;
+        }
         if (seen[k] == j + 1) return kNeighborRadiusSq;  // ten different sheep
         seen[k] = j + 1;
         const float d = squared_distance(xj, yj, k);
