@@ -378,7 +378,6 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
         }
     }
     sqrt_newton_n(radii, flock);
-    sqrt_newton_n(gaps, gap_count);
 
     FlockSpread s;
     for (int32_t l = 0; l < flock; ++l) {
@@ -395,7 +394,15 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
         }
         s.radius_sum = s.radius_sum + radii[l];
     }
-    for (int32_t gap = 0; gap < gap_count; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
+    // The sum is one long chain of dependent additions; taking the roots a
+    // block at a time just ahead of it lets the divisions of the next block
+    // run while the chain adds up the last one.
+    constexpr int32_t kRootBlock = 8;
+    for (int32_t first = 0; first < gap_count; first += kRootBlock) {
+        const int32_t n = min_i32(kRootBlock, gap_count - first);
+        sqrt_newton_n(gaps + first, n);
+        for (int32_t gap = first; gap < first + n; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
+    }
     s.neighbor_count = gap_count;
     return s;
 }
