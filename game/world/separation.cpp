@@ -629,7 +629,7 @@ bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) 
         const float y0 = app_world_intents_y[i];
         const float vx0 = app_world_intents_vx[i];
         const float vy0 = app_world_intents_vy[i];
-        resolve_sheep_collisions_mapped(map, i);
+        resolve_sheep_collisions_at(map, i, x0, y0);
         if (abs_f32(x0 - app_world_intents_x[i]) > kSettleEpsilon ||
             abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
             moved = true;
