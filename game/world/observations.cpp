@@ -397,7 +397,7 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
     // The sum is one long chain of dependent additions; taking the roots a
     // block at a time just ahead of it lets the divisions of the next block
     // run while the chain adds up the last one.
-    constexpr int32_t kRootBlock = 8;
+    constexpr int32_t kRootBlock = 64;
     for (int32_t first = 0; first < gap_count; first += kRootBlock) {
         const int32_t n = min_i32(kRootBlock, gap_count - first);
         sqrt_newton_n(gaps + first, n);
