@@ -180,7 +180,8 @@ float smallest_bucketed_square_wide(const FlockGrid& grid) {
 float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = false) {
     FlockGrid grid;
     if ((flock < kSpacingBucketedFrom && !bucketed_always) ||
-        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock,
+                          [](int32_t s) { return observed(s); })) {
         return smallest_square_every_pair(flock, nan_seen);
     }
     const float best = maths_lanes() == MathsLanes::wide ? smallest_bucketed_square_wide(grid)

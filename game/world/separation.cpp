@@ -212,7 +212,8 @@ struct PairSearch {
 
 bool bucket_pairs(PairSearch& search, int32_t flock) {
     search.bucketed =
-        flock_grid_build(search.grid, kPairCell, 0, app_world_intents_x, app_world_intents_y, flock, takes_part);
+        flock_grid_build(search.grid, kPairCell, 0, app_world_intents_x, app_world_intents_y, flock,
+                         [](int32_t s) { return takes_part(s); });
     search.stale = false;
     search.pool_used = 0;
     if (!search.bucketed) return false;
