@@ -515,7 +515,6 @@ void gfx_draw_state_clear() {
     // reset.
     gfx_sprite_targets_release();
     gfx_text_targets_release();
-    gfx_fill_targets_release();
     gfx_turned_targets_release();
     gfx_ground_targets_release();
     memset(g_batch.vertices, 0, sizeof g_batch.vertices);

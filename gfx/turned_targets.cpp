@@ -6,6 +6,7 @@
 
 #include "gfx/frame_draw.h"
 #include "gfx/gfx_state.h"
+#include "gfx/soft_blend.h"
 #include "gfx/target_slots.h"
 #include "gfx/view_areas.h"
 
@@ -27,6 +28,7 @@ struct TurnedTarget {
     uint32_t renderer_generation;
     uint64_t frame;           // the last frame that drew from it
     SDL_Texture* texture;     // owned
+    int32_t readable;         // 1: the texture is a copy whose texels the drawer blends itself
     int32_t failed;           // 1: no target could be made; the quad is batched
     // The texels that are not wholly transparent, read back once it is made
     // (spans_read 0 when that failed): the rows first_row .. last_row - 1
@@ -206,7 +208,11 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
         return ok;
     });
     if (texture == nullptr) return false;
-    t->texture = texture;
+    // The renderer blended the triangles share by share, each cut; its
+    // vectorised copy would round the sum, so the copy is blended here.
+    SDL_Texture* const readable = gfx_soft_readable_copy(renderer, texture);
+    t->texture = readable != nullptr ? readable : texture;
+    t->readable = readable != nullptr ? 1 : 0;
     g_targets.stats.made += 1;
     g_targets.stats.live += 1;
     return true;
@@ -332,6 +338,14 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
     // The colour is in the texels already.
     SDL_SetTextureColorMod(t->texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(t->texture, 255);
+    GfxSoftCanvas canvas{};
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool soft = t->readable && gfx_soft_canvas_open(renderer, &canvas);
+    if (soft && !SDL_LockTexture(t->texture, nullptr, &pixels, &pitch)) {
+        gfx_soft_canvas_close(&canvas);
+        soft = false;
+    }
     const int32_t bands = band_count(t);
     for (int32_t b = 0; b < bands; ++b) {
         int32_t top = b * kTurnedBandRows;
@@ -351,8 +365,17 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
                                static_cast<float>(span.right - span.left), static_cast<float>(rows)};
         const SDL_FRect dst{static_cast<float>(place.left + span.left), static_cast<float>(place.top + top),
                             source.w, source.h};
-        SDL_RenderTexture(renderer, t->texture, &source, &dst);
+        if (soft) {
+            gfx_soft_blend(canvas, pixels, pitch, span.left, top, place.left + span.left, place.top + top,
+                           span.right - span.left, rows, SOFT_BLEND_CUT);
+        } else {
+            SDL_RenderTexture(renderer, t->texture, &source, &dst);
+        }
         gfx_view_area_rect(VIEW_AREA_TURNED_COPY, dst.x, dst.y, dst.w, dst.h, false);
+    }
+    if (soft) {
+        SDL_UnlockTexture(t->texture);
+        gfx_soft_canvas_close(&canvas);
     }
     g_targets.stats.copies += 1;
 }

@@ -1,0 +1,91 @@
+// Blends written straight into the pixels of SDL's software renderer, with
+// the renderer's own rounding. Its vectorised blend of a picture rounds the
+// sum of the source's and the destination's shares once; its blended fill,
+// its modulated copy and its textured triangles work out each share on its
+// own, the first and the last cutting each toward zero, the copy rounding
+// each. A layer that the drawer keeps ready (a colour baked into a target's
+// texels, a fill served without the renderer's fill) must blend as the
+// renderer's own draw of it did, or stacked layers drift apart by a step of
+// a channel each. So those layers are blended here, with the renderer's
+// formula for the draw they stand for, vectorised:
+//
+//   fill (the renderer's blended fill of a colour c with alpha a):
+//       out = c*a/255 + (255-a)*d/255, each quotient cut toward zero
+//   cut (its textured triangles; texel c with alpha a, colour baked in):
+//       the same formula per texel
+//   rounded (its modulated copy; the colour baked in the same way):
+//       out = m(c*a) + m((255-a)*d), m(p) = ((p+1) + ((p+1) >> 8)) >> 8
+//   vector (its vectorised blend of a picture that is not modulated):
+//       out = m(c*a + (255-a)*d)
+//
+// On a destination with an alpha channel its alpha is blended as a colour
+// of 255 (out = a + share of the old alpha); without one its fourth byte is
+// written 0 by the first three, as those draws of the renderer write it,
+// and 255 by the last.
+//
+// Pixels are 32-bit with blue in the low byte and the alpha (or unused)
+// byte high: ARGB8888 and XRGB8888.
+#pragma once
+
+#include <SDL3/SDL_render.h>
+
+#include <cstdint>
+
+enum GfxSoftBlend {
+    SOFT_BLEND_CUT = 0,  // as the renderer's textured triangles blend
+    SOFT_BLEND_ROUNDED,  // as the renderer's modulated copy blends
+    SOFT_BLEND_VECTOR,   // as the renderer's vectorised copy blends
+};
+
+// n pixels of a row blended with colour (r, g, b) at alpha a: with CUT as
+// the renderer's blended fill does, with VECTOR as its copy of a texel of
+// that colour; `alpha`: the row has an alpha channel.
+void gfx_soft_fill_row(uint32_t* row, int32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t a, GfxSoftBlend blend,
+                       bool alpha);
+// n texels (ARGB8888, not premultiplied) blended over n pixels of a row.
+void gfx_soft_blend_row(uint32_t* row, const uint32_t* texels, int32_t n, GfxSoftBlend blend, bool alpha);
+// The same with plain C alone, whatever the processor offers: the rows
+// above must match it bit for bit.
+void gfx_soft_fill_row_portable(uint32_t* row, int32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                                GfxSoftBlend blend, bool alpha);
+void gfx_soft_blend_row_portable(uint32_t* row, const uint32_t* texels, int32_t n, GfxSoftBlend blend,
+                                 bool alpha);
+
+// The window's pixels as the software renderer draws them, opened for
+// writing once every draw queued before is done.
+struct GfxSoftCanvas {
+    SDL_Surface* surface;  // the window's surface; null when not open
+    int32_t offset_x;      // the pixel of logical (0, 0)
+    int32_t offset_y;
+    SDL_Rect clip;         // the pixels the renderer would write now (its viewport and clip)
+    bool alpha;            // the surface has an alpha channel
+};
+
+// Opens the canvas: only on the software renderer drawing one logical unit
+// to a pixel into the window (no render target), with a surface of one of
+// the two pixel formats. False (and nothing done) otherwise.
+bool gfx_soft_canvas_open(SDL_Renderer* renderer, GfxSoftCanvas* canvas);
+void gfx_soft_canvas_close(GfxSoftCanvas* canvas);
+
+// The rectangle (logical pixels, left/top included, right/bottom excluded)
+// blended with the colour (gfx_soft_fill_row).
+void gfx_soft_fill(const GfxSoftCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   uint8_t r, uint8_t g, uint8_t b, uint8_t a, GfxSoftBlend blend);
+// w x h texels from (sx, sy) of a picture (ARGB8888 rows `pitch` bytes
+// apart) blended with their top-left corner at logical pixel (x, y), cut to
+// the canvas's clip as the renderer cuts a copy.
+void gfx_soft_blend(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy,
+                    int32_t x, int32_t y, int32_t w, int32_t h, GfxSoftBlend blend);
+
+// What was blended here since start-up, for tests and benchmarks.
+struct GfxSoftBlendStats {
+    uint64_t fills;   // rectangles filled
+    uint64_t blends;  // pictures blended
+};
+GfxSoftBlendStats gfx_soft_blend_stats();
+
+// A copy of the texture's pixels that the canvas can read (an ARGB8888
+// streaming texture with the same blend mode) in place of a render target
+// `target`, which is destroyed; null (and the target kept) when it cannot
+// be made. Main thread; the renderer's target must not be `target`.
+SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target);
