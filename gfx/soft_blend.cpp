@@ -173,8 +173,13 @@ void gfx_soft_blend_row(uint32_t* row, const uint32_t* texels, int32_t n, GfxSof
 bool gfx_soft_canvas_open(SDL_Renderer* renderer, GfxSoftCanvas* canvas) {
     *canvas = GfxSoftCanvas{};
     if (renderer == nullptr || SDL_GetRenderTarget(renderer) != nullptr || !gfx_software_grid(renderer)) return false;
+    // A window's renderer draws into the window's surface; one made on a
+    // surface of its own names it.
     SDL_Window* const window = SDL_GetRenderWindow(renderer);
-    SDL_Surface* const surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    SDL_Surface* const surface =
+        window != nullptr ? SDL_GetWindowSurface(window)
+                          : static_cast<SDL_Surface*>(SDL_GetPointerProperty(SDL_GetRendererProperties(renderer),
+                                                                             SDL_PROP_RENDERER_SURFACE_POINTER, nullptr));
     if (surface == nullptr || surface->pixels == nullptr ||
         (surface->format != SDL_PIXELFORMAT_XRGB8888 && surface->format != SDL_PIXELFORMAT_ARGB8888)) {
         return false;

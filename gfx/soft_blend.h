@@ -51,8 +51,9 @@ void gfx_soft_fill_row_portable(uint32_t* row, int32_t n, uint8_t r, uint8_t g, 
 void gfx_soft_blend_row_portable(uint32_t* row, const uint32_t* texels, int32_t n, GfxSoftBlend blend,
                                  bool alpha);
 
-// The window's pixels as the software renderer draws them, opened for
-// writing once every draw queued before is done.
+// The pixels the software renderer draws into (the window's, or the surface
+// it was made on), opened for writing once every draw queued before is
+// done.
 struct GfxSoftCanvas {
     SDL_Surface* surface;  // the window's surface; null when not open
     int32_t offset_x;      // the pixel of logical (0, 0)
