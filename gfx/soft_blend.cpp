@@ -15,6 +15,7 @@
 namespace {
 
 GfxSoftBlendStats g_stats;
+bool g_use_avx2 = true;  // off: the 128-bit lanes alone, for tests
 
 // p / 255 cut toward zero, for p up to 255 * 255.
 inline uint32_t cut_255(uint32_t p) { return (p + 1 + (p >> 8)) >> 8; }
@@ -53,6 +54,9 @@ void gfx_soft_blend_row_portable(uint32_t* row, const uint32_t* texels, int32_t 
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t s = texels[i];
         const uint32_t a = s >> 24;
+        // A wholly transparent texel leaves the pixel's channels as they
+        // were in every one of the formulas; the pixel is left whole.
+        if (a == 0) continue;
         uint32_t out = 0;
         for (int32_t k = 0; k < (alpha ? 4 : 3); ++k) {
             const uint32_t c = k == 3 ? 255u : channel(s, k);
@@ -66,6 +70,81 @@ void gfx_soft_blend_row_portable(uint32_t* row, const uint32_t* texels, int32_t 
         row[i] = out;
     }
 }
+
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define WOLDRUN_SOFT_AVX2 1
+
+namespace {
+
+// The same lanes eight pixels at a time, on processors that have AVX2.
+__attribute__((target("avx2"))) inline __m256i cut_lanes8(__m256i p) {
+    const __m256i one = _mm256_set1_epi16(1);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(p, one), _mm256_srli_epi16(p, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i rounded_lanes8(__m256i p) {
+    const __m256i q = _mm256_add_epi16(p, _mm256_set1_epi16(1));
+    return _mm256_srli_epi16(_mm256_add_epi16(q, _mm256_srli_epi16(q, 8)), 8);
+}
+
+template <GfxSoftBlend kBlend>
+__attribute__((target("avx2"))) inline __m256i blend_half8(__m256i s, __m256i d) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+    const __m256i c = _mm256_or_si256(s, _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0));
+    const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+    const __m256i p1 = _mm256_mullo_epi16(c, a);
+    const __m256i p2 = _mm256_mullo_epi16(inv, d);
+    if (kBlend == SOFT_BLEND_CUT) return _mm256_add_epi16(cut_lanes8(p1), cut_lanes8(p2));
+    if (kBlend == SOFT_BLEND_ROUNDED) return _mm256_add_epi16(rounded_lanes8(p1), rounded_lanes8(p2));
+    return rounded_lanes8(_mm256_add_epi16(p1, p2));
+}
+
+template <GfxSoftBlend kBlend>
+__attribute__((target("avx2"))) int32_t blend_avx2(uint32_t* row, const uint32_t* texels, int32_t n, bool alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i keep = alpha ? _mm256_set1_epi32(-1) : _mm256_set1_epi32(0x00ffffff);
+    const __m256i unused = !alpha && kBlend == SOFT_BLEND_VECTOR ? _mm256_set1_epi32(static_cast<int32_t>(0xff000000u))
+                                                                  : zero;
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+        // Eight wholly transparent texels (much of a turned sprite's box)
+        // leave the pixels as they are.
+        if (_mm256_movemask_epi8(clear) == -1) continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        const __m256i lo = blend_half8<kBlend>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = blend_half8<kBlend>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), keep), unused);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_blendv_epi8(out, d, clear));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int32_t fill_avx2(uint32_t* row, int32_t n, __m128i share4, uint32_t inv, bool alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i keep = alpha ? _mm256_set1_epi32(-1) : _mm256_set1_epi32(0x00ffffff);
+    const __m256i share = _mm256_broadcastsi128_si256(share4);
+    const __m256i inv16 = _mm256_set1_epi16(static_cast<int16_t>(inv));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        const __m256i lo = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv16)), share);
+        const __m256i hi = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv16)), share);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep));
+    }
+    return i;
+}
+
+bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+}  // namespace
+#endif
 
 #if defined(__SSE2__)
 namespace {
@@ -116,8 +195,10 @@ int32_t blend_vector(uint32_t* row, const uint32_t* texels, int32_t n, bool alph
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         const __m128i lo = blend_half<kBlend>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
         const __m128i hi = blend_half<kBlend>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        const __m128i out = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), keep), unused);
+        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
-                         _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), keep), unused));
+                         _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out)));
     }
     return i;
 }
@@ -144,6 +225,9 @@ void gfx_soft_fill_row(uint32_t* row, int32_t n, uint8_t r, uint8_t g, uint8_t b
     const __m128i share = _mm_set_epi16(sa, sr, sg, sb, sa, sr, sg, sb);
     const __m128i inv16 = _mm_set1_epi16(static_cast<int16_t>(inv));
     int32_t i = 0;
+#if defined(WOLDRUN_SOFT_AVX2)
+    if (g_use_avx2 && has_avx2()) i = fill_avx2(row, n, share, inv, alpha);
+#endif
     for (; i + 4 <= n; i += 4) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         const __m128i lo = _mm_add_epi16(cut_lanes(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inv16)), share);
@@ -154,9 +238,20 @@ void gfx_soft_fill_row(uint32_t* row, int32_t n, uint8_t r, uint8_t g, uint8_t b
 }
 
 void gfx_soft_blend_row(uint32_t* row, const uint32_t* texels, int32_t n, GfxSoftBlend blend, bool alpha) {
-    const int32_t done = blend == SOFT_BLEND_CUT       ? blend_vector<SOFT_BLEND_CUT>(row, texels, n, alpha)
-                         : blend == SOFT_BLEND_ROUNDED ? blend_vector<SOFT_BLEND_ROUNDED>(row, texels, n, alpha)
-                                                       : blend_vector<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
+    int32_t done = 0;
+#if defined(WOLDRUN_SOFT_AVX2)
+    if (g_use_avx2 && has_avx2()) {
+        done = blend == SOFT_BLEND_CUT       ? blend_avx2<SOFT_BLEND_CUT>(row, texels, n, alpha)
+               : blend == SOFT_BLEND_ROUNDED ? blend_avx2<SOFT_BLEND_ROUNDED>(row, texels, n, alpha)
+                                             : blend_avx2<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
+    }
+#endif
+    row += done;
+    texels += done;
+    n -= done;
+    done = blend == SOFT_BLEND_CUT       ? blend_vector<SOFT_BLEND_CUT>(row, texels, n, alpha)
+           : blend == SOFT_BLEND_ROUNDED ? blend_vector<SOFT_BLEND_ROUNDED>(row, texels, n, alpha)
+                                         : blend_vector<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
     gfx_soft_blend_row_portable(row + done, texels + done, n - done, blend, alpha);
 }
 #else
@@ -269,6 +364,8 @@ void gfx_soft_blend(const GfxSoftCanvas& canvas, const void* pixels, int32_t pit
 }
 
 GfxSoftBlendStats gfx_soft_blend_stats() { return g_stats; }
+
+void gfx_soft_blend_allow_wide(bool allow) { g_use_avx2 = allow; }
 
 SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target) {
     if (renderer == nullptr || target == nullptr) return nullptr;

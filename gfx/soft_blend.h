@@ -84,6 +84,10 @@ struct GfxSoftBlendStats {
     uint64_t blends;  // pictures blended
 };
 GfxSoftBlendStats gfx_soft_blend_stats();
+// Whether the rows may use 256-bit lanes where the processor has them (on
+// by default); tests turn it off to check the narrower lanes against the
+// portable rows too.
+void gfx_soft_blend_allow_wide(bool allow);
 
 // A copy of the texture's pixels that the canvas can read (an ARGB8888
 // streaming texture with the same blend mode) in place of a render target
