@@ -367,7 +367,7 @@ GfxSoftBlendStats gfx_soft_blend_stats() { return g_stats; }
 
 void gfx_soft_blend_allow_wide(bool allow) { g_use_avx2 = allow; }
 
-SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target) {
+SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target, const uint8_t* modulate) {
     if (renderer == nullptr || target == nullptr) return nullptr;
     SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
     if (previous == target || !SDL_SetRenderTarget(renderer, target)) return nullptr;
@@ -379,6 +379,18 @@ SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target)
         SDL_DestroySurface(read);
         read = converted;
         if (read == nullptr) return nullptr;
+    }
+    if (modulate != nullptr) {
+        const uint32_t m[4] = {modulate[2], modulate[1], modulate[0], modulate[3]};  // blue first, as the bytes lie
+        for (int32_t y = 0; y < read->h; ++y) {
+            uint32_t* const row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(read->pixels) +
+                                                              static_cast<ptrdiff_t>(y) * read->pitch);
+            for (int32_t x = 0; x < read->w; ++x) {
+                uint32_t out = 0;
+                for (int32_t k = 0; k < 4; ++k) out |= rounded_255(channel(row[x], k) * m[k]) << (8 * k);
+                row[x] = out;
+            }
+        }
     }
     SDL_Texture* copy = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, read->w, read->h);
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;

@@ -92,5 +92,7 @@ void gfx_soft_blend_allow_wide(bool allow);
 // A copy of the texture's pixels that the canvas can read (an ARGB8888
 // streaming texture with the same blend mode) in place of a render target
 // `target`, which is destroyed; null (and the target kept) when it cannot
-// be made. Main thread; the renderer's target must not be `target`.
-SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target);
+// be made. With `modulate` (red, green, blue, alpha bytes), each texel's
+// channels modulated by them as the renderer's modulated copy does.
+// Main thread; the renderer's target must not be `target`.
+SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target, const uint8_t* modulate = nullptr);

@@ -29,6 +29,7 @@ struct TurnedTarget {
     uint64_t frame;           // the last frame that drew from it
     SDL_Texture* texture;     // owned
     int32_t readable;         // 1: the texture is a copy whose texels the drawer blends itself
+    GfxSoftBlend blend;       // how, when it does: as the renderer copies the texels, modulated or not
     int32_t failed;           // 1: no target could be made; the quad is batched
     // The texels that are not wholly transparent, read back once it is made
     // (spans_read 0 when that failed): the rows first_row .. last_row - 1
@@ -186,6 +187,9 @@ void read_spans(TurnedTarget* t, SDL_Renderer* renderer) {
     t->spans_read = 1;
 }
 
+// The byte the renderer makes of a colour channel for a copy's modulation.
+uint8_t mod_byte(float c) { return static_cast<uint8_t>(std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
 bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_Vertex quad[4]) {
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
@@ -194,7 +198,7 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
         for (int32_t i = 0; i < 4; ++i) {
             v[i] = SDL_Vertex{SDL_FPoint{static_cast<float>(t->name.corners[2 * i]),
                                          static_cast<float>(t->name.corners[2 * i + 1])},
-                              quad[i].color, quad[i].tex_coord};
+                              SDL_FColor{1.0f, 1.0f, 1.0f, 1.0f}, quad[i].tex_coord};
         }
         static const int32_t kTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
         SDL_SetTextureColorMod(page, 255, 255, 255);
@@ -208,11 +212,23 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
         return ok;
     });
     if (texture == nullptr) return false;
-    // The renderer blended the triangles share by share, each cut; its
-    // vectorised copy would round the sum, so the copy is blended here.
-    SDL_Texture* const readable = gfx_soft_readable_copy(renderer, texture);
+    // The picture is the copy of the untinted triangles with the quad's
+    // colour as its modulation: the modulated copy rounds each share, the
+    // plain one (an untinted, opaque colour) the sum. The colour is baked
+    // into the texels as the modulated copy modulates them, and the copy is
+    // blended here with the formula of the one it stands for.
+    const uint8_t mod[4] = {mod_byte(t->name.colour[0]), mod_byte(t->name.colour[1]), mod_byte(t->name.colour[2]),
+                            mod_byte(t->name.colour[3])};
+    const bool plain = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
+    SDL_Texture* const readable = gfx_soft_readable_copy(renderer, texture, plain ? nullptr : mod);
     t->texture = readable != nullptr ? readable : texture;
     t->readable = readable != nullptr ? 1 : 0;
+    t->blend = plain ? SOFT_BLEND_VECTOR : SOFT_BLEND_ROUNDED;
+    if (readable == nullptr) {
+        // Drawn by the renderer: the colour as the copy's modulation.
+        SDL_SetTextureColorMod(texture, mod[0], mod[1], mod[2]);
+        SDL_SetTextureAlphaMod(texture, mod[3]);
+    }
     g_targets.stats.made += 1;
     g_targets.stats.live += 1;
     return true;
@@ -335,9 +351,6 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
     SDL_Renderer* const renderer = gfx_renderer();
     TurnedPlace place{};
     if (renderer == nullptr || t == nullptr || t->texture == nullptr || !place_of(quad, &place)) return;
-    // The colour is in the texels already.
-    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t->texture, 255);
     GfxSoftCanvas canvas{};
     void* pixels = nullptr;
     int pitch = 0;
@@ -367,7 +380,7 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
                             source.w, source.h};
         if (soft) {
             gfx_soft_blend(canvas, pixels, pitch, span.left, top, place.left + span.left, place.top + top,
-                           span.right - span.left, rows, SOFT_BLEND_CUT);
+                           span.right - span.left, rows, t->blend);
         } else {
             SDL_RenderTexture(renderer, t->texture, &source, &dst);
         }
