@@ -19,7 +19,7 @@ bool g_use_avx2 = true;  // off: the 128-bit lanes alone, for tests
 
 // p / 255 cut toward zero, for p up to 255 * 255.
 inline uint32_t cut_255(uint32_t p) { return (p + 1 + (p >> 8)) >> 8; }
-// The renderer's rounded p / 255 of its modulated copy, for p up to 255 * 255.
+// The vectorised blender's rounded p / 255, for p up to 255 * 255.
 inline uint32_t rounded_255(uint32_t p) {
     const uint32_t q = p + 1;
     return (q + (q >> 8)) >> 8;
@@ -61,9 +61,8 @@ void gfx_soft_blend_row_portable(uint32_t* row, const uint32_t* texels, int32_t 
         for (int32_t k = 0; k < (alpha ? 4 : 3); ++k) {
             const uint32_t c = k == 3 ? 255u : channel(s, k);
             const uint32_t d = channel(row[i], k);
-            const uint32_t v = blend == SOFT_BLEND_CUT       ? cut_255(c * a) + cut_255((255u - a) * d)
-                               : blend == SOFT_BLEND_ROUNDED ? rounded_255(c * a) + rounded_255((255u - a) * d)
-                                                             : rounded_255(c * a + (255u - a) * d);
+            const uint32_t v = blend == SOFT_BLEND_CUT ? cut_255(c * a) + cut_255((255u - a) * d)
+                                                       : rounded_255(c * a + (255u - a) * d);
             out |= v << (8 * k);
         }
         if (!alpha && blend == SOFT_BLEND_VECTOR) out |= 0xff000000u;
@@ -97,7 +96,6 @@ __attribute__((target("avx2"))) inline __m256i blend_half8(__m256i s, __m256i d)
     const __m256i p1 = _mm256_mullo_epi16(c, a);
     const __m256i p2 = _mm256_mullo_epi16(inv, d);
     if (kBlend == SOFT_BLEND_CUT) return _mm256_add_epi16(cut_lanes8(p1), cut_lanes8(p2));
-    if (kBlend == SOFT_BLEND_ROUNDED) return _mm256_add_epi16(rounded_lanes8(p1), rounded_lanes8(p2));
     return rounded_lanes8(_mm256_add_epi16(p1, p2));
 }
 
@@ -174,7 +172,6 @@ inline __m128i blend_half(__m128i s, __m128i d) {
     const __m128i p1 = _mm_mullo_epi16(c, a);
     const __m128i p2 = _mm_mullo_epi16(inv, d);
     if (kBlend == SOFT_BLEND_CUT) return _mm_add_epi16(cut_lanes(p1), cut_lanes(p2));
-    if (kBlend == SOFT_BLEND_ROUNDED) return _mm_add_epi16(rounded_lanes(p1), rounded_lanes(p2));
     return rounded_lanes(_mm_add_epi16(p1, p2));
 }
 
@@ -241,17 +238,15 @@ void gfx_soft_blend_row(uint32_t* row, const uint32_t* texels, int32_t n, GfxSof
     int32_t done = 0;
 #if defined(WOLDRUN_SOFT_AVX2)
     if (g_use_avx2 && has_avx2()) {
-        done = blend == SOFT_BLEND_CUT       ? blend_avx2<SOFT_BLEND_CUT>(row, texels, n, alpha)
-               : blend == SOFT_BLEND_ROUNDED ? blend_avx2<SOFT_BLEND_ROUNDED>(row, texels, n, alpha)
-                                             : blend_avx2<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
+        done = blend == SOFT_BLEND_CUT ? blend_avx2<SOFT_BLEND_CUT>(row, texels, n, alpha)
+                                       : blend_avx2<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
     }
 #endif
     row += done;
     texels += done;
     n -= done;
-    done = blend == SOFT_BLEND_CUT       ? blend_vector<SOFT_BLEND_CUT>(row, texels, n, alpha)
-           : blend == SOFT_BLEND_ROUNDED ? blend_vector<SOFT_BLEND_ROUNDED>(row, texels, n, alpha)
-                                         : blend_vector<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
+    done = blend == SOFT_BLEND_CUT ? blend_vector<SOFT_BLEND_CUT>(row, texels, n, alpha)
+                                   : blend_vector<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
     gfx_soft_blend_row_portable(row + done, texels + done, n - done, blend, alpha);
 }
 #else
@@ -387,7 +382,7 @@ SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target,
                                                               static_cast<ptrdiff_t>(y) * read->pitch);
             for (int32_t x = 0; x < read->w; ++x) {
                 uint32_t out = 0;
-                for (int32_t k = 0; k < 4; ++k) out |= rounded_255(channel(row[x], k) * m[k]) << (8 * k);
+                for (int32_t k = 0; k < 4; ++k) out |= cut_255(channel(row[x], k) * m[k]) << (8 * k);
                 row[x] = out;
             }
         }

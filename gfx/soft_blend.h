@@ -2,26 +2,26 @@
 // the renderer's own rounding. Its vectorised blend of a picture rounds the
 // sum of the source's and the destination's shares once; its blended fill,
 // its modulated copy and its textured triangles work out each share on its
-// own, the first and the last cutting each toward zero, the copy rounding
-// each. A layer that the drawer keeps ready (a colour baked into a target's
-// texels, a fill served without the renderer's fill) must blend as the
-// renderer's own draw of it did, or stacked layers drift apart by a step of
-// a channel each. So those layers are blended here, with the renderer's
-// formula for the draw they stand for, vectorised:
+// own and cut it toward zero (the copy's rounded product, (p + 1 + ((p + 1)
+// >> 8)) >> 8, is p / 255 cut for every product of two bytes). A layer that
+// the drawer keeps ready (a colour baked into a target's texels, a fill
+// served without the renderer's fill) must blend as the renderer's own draw
+// of it did, or stacked layers drift apart by a step of a channel each. So
+// those layers are blended here, with the renderer's formula for the draw
+// they stand for, vectorised:
 //
-//   fill (the renderer's blended fill of a colour c with alpha a):
+//   cut (the blended fill of a colour c with alpha a; the textured
+//   triangles and the modulated copy, texel c with alpha a, its colour
+//   modulated in):
 //       out = c*a/255 + (255-a)*d/255, each quotient cut toward zero
-//   cut (its textured triangles; texel c with alpha a, colour baked in):
-//       the same formula per texel
-//   rounded (its modulated copy; the colour baked in the same way):
-//       out = m(c*a) + m((255-a)*d), m(p) = ((p+1) + ((p+1) >> 8)) >> 8
-//   vector (its vectorised blend of a picture that is not modulated):
-//       out = m(c*a + (255-a)*d)
+//   vector (the vectorised copy of a picture that is not modulated):
+//       out = m(c*a + (255-a)*d), m(p) = ((p+1) + ((p+1) >> 8)) >> 8
 //
 // On a destination with an alpha channel its alpha is blended as a colour
 // of 255 (out = a + share of the old alpha); without one its fourth byte is
-// written 0 by the first three, as those draws of the renderer write it,
-// and 255 by the last.
+// written 0 by the first, as those draws of the renderer write it, and 255
+// by the second. A wholly transparent texel leaves its pixel as it is (each
+// formula gives back its channels).
 //
 // Pixels are 32-bit with blue in the low byte and the alpha (or unused)
 // byte high: ARGB8888 and XRGB8888.
@@ -32,8 +32,7 @@
 #include <cstdint>
 
 enum GfxSoftBlend {
-    SOFT_BLEND_CUT = 0,  // as the renderer's textured triangles blend
-    SOFT_BLEND_ROUNDED,  // as the renderer's modulated copy blends
+    SOFT_BLEND_CUT = 0,  // as the renderer's fill, triangles and modulated copy blend
     SOFT_BLEND_VECTOR,   // as the renderer's vectorised copy blends
 };
 
@@ -93,6 +92,7 @@ void gfx_soft_blend_allow_wide(bool allow);
 // streaming texture with the same blend mode) in place of a render target
 // `target`, which is destroyed; null (and the target kept) when it cannot
 // be made. With `modulate` (red, green, blue, alpha bytes), each texel's
-// channels modulated by them as the renderer's modulated copy does.
+// channels modulated by them as the renderer's modulated copy does (each
+// product over 255, cut).
 // Main thread; the renderer's target must not be `target`.
 SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target, const uint8_t* modulate = nullptr);

@@ -100,7 +100,7 @@ bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
     });
     if (texture == nullptr) return false;
     // A tinted or faded quad the renderer blended with its modulated copy,
-    // which rounds each share; its vectorised copy of the baked texels would
+    // which cuts each share; its vectorised copy of the baked texels would
     // round the sum, so that copy is blended here. An untinted one it blends
     // with the vectorised copy either way.
     SDL_Texture* const readable = t->blended && !white(t->colour) ? gfx_soft_readable_copy(renderer, texture) : nullptr;
@@ -197,7 +197,7 @@ void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
     if (t->readable && gfx_soft_canvas_open(renderer, &canvas)) {
         if (SDL_LockTexture(t->texture, nullptr, &pixels, &pitch)) {
             gfx_soft_blend(canvas, pixels, pitch, 0, 0, static_cast<int32_t>(dst.x), static_cast<int32_t>(dst.y),
-                           t->width, t->height, SOFT_BLEND_ROUNDED);
+                           t->width, t->height, SOFT_BLEND_CUT);
             SDL_UnlockTexture(t->texture);
         } else {
             pixels = nullptr;

@@ -21,10 +21,13 @@
 // stretches whole and then cuts) is the same stretch either way: one cut by
 // a clip or by the view's edge inside the output (a letterboxed view) SDL
 // stretches in part, its sampling moved by a fraction of a texel. The
-// opaque, untinted copy is the same pixels bit for bit; a tinted or
-// translucent one blends its baked texels with the vectorised blender,
-// which divides once where the generic one cuts each share on its own, and
-// may come out a step of a channel apart. The table holds kSpriteTargets;
+// opaque, untinted copy is the same pixels bit for bit, and so is an
+// untinted translucent one (the vectorised blender either way); a tinted or
+// faded one the drawer blends itself (gfx/soft_blend.h) as SDL's modulated
+// copy blends, which cuts each share where the vectorised blender rounds
+// their sum (where the drawer cannot reach the renderer's pixels, SDL's
+// plain copy of the baked texels comes out a step of a channel apart at
+// most). The table holds kSpriteTargets;
 // the one drawn longest ago gives way. Main thread only; a target (and its
 // texture) is made when a size first settles, never per frame.
 #pragma once

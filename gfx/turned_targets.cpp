@@ -16,7 +16,7 @@ struct TurnedName {
     uint32_t bake_serial;     // the sprite's bake: a bake in place (its file changed) makes another
     int32_t texels[8];        // each corner's texel (x, y), as the renderer cuts the coordinates
     int32_t corners[8];       // each corner's pixel (x, y) less the least x and the least y
-    float colour[4];          // the quad's tint and alpha, baked into the target's texels
+    float colour[4];          // the quad's tint and alpha, modulated into the copy's texels
 };
 
 struct TurnedTarget {
@@ -135,13 +135,7 @@ uint32_t hash_of(const TurnedName& n) {
     return h;
 }
 
-// The quad's two triangles, each on its own (so that the renderer never
-// takes the pair for a rectangle, however the corners fall), with the
-// quad's texture coordinates and its colour, unblended, over a transparent
-// target: the page's texels, tinted and faded as the batch would blend
-// them. With the colour baked in, the copy is a plain blend, which SDL does
-// with its vectorised blender; a copy modulated by the colour would take
-// its generic per-pixel one, several times slower.
+// Small targets are copied as one band, large ones in bands of rows.
 int32_t band_count(const TurnedTarget* t) {
     return t->width * t->height > kTurnedSmallArea ? (t->height + kTurnedBandRows - 1) / kTurnedBandRows : 1;
 }
@@ -190,6 +184,10 @@ void read_spans(TurnedTarget* t, SDL_Renderer* renderer) {
 // The byte the renderer makes of a colour channel for a copy's modulation.
 uint8_t mod_byte(float c) { return static_cast<uint8_t>(std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 
+// The quad's two triangles, each on its own (so that the renderer never
+// takes the pair for a rectangle, however the corners fall), with the
+// quad's texture coordinates, unblended and untinted, over a transparent
+// target: the page's texels where the batch would blend them.
 bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_Vertex quad[4]) {
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
@@ -213,8 +211,8 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
     });
     if (texture == nullptr) return false;
     // The picture is the copy of the untinted triangles with the quad's
-    // colour as its modulation: the modulated copy rounds each share, the
-    // plain one (an untinted, opaque colour) the sum. The colour is baked
+    // colour as its modulation: the modulated copy cuts each share, the
+    // plain one (an untinted, opaque colour) rounds their sum. The colour is baked
     // into the texels as the modulated copy modulates them, and the copy is
     // blended here with the formula of the one it stands for.
     const uint8_t mod[4] = {mod_byte(t->name.colour[0]), mod_byte(t->name.colour[1]), mod_byte(t->name.colour[2]),
@@ -223,7 +221,7 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
     SDL_Texture* const readable = gfx_soft_readable_copy(renderer, texture, plain ? nullptr : mod);
     t->texture = readable != nullptr ? readable : texture;
     t->readable = readable != nullptr ? 1 : 0;
-    t->blend = plain ? SOFT_BLEND_VECTOR : SOFT_BLEND_ROUNDED;
+    t->blend = plain ? SOFT_BLEND_VECTOR : SOFT_BLEND_CUT;
     if (readable == nullptr) {
         // Drawn by the renderer: the colour as the copy's modulation.
         SDL_SetTextureColorMod(texture, mod[0], mod[1], mod[2]);
