@@ -61,8 +61,9 @@ void gfx_soft_blend_row_portable(uint32_t* row, const uint32_t* texels, int32_t 
         for (int32_t k = 0; k < (alpha ? 4 : 3); ++k) {
             const uint32_t c = k == 3 ? 255u : channel(s, k);
             const uint32_t d = channel(row[i], k);
-            const uint32_t v = blend == SOFT_BLEND_CUT ? cut_255(c * a) + cut_255((255u - a) * d)
-                                                       : rounded_255(c * a + (255u - a) * d);
+            const uint32_t v = blend == SOFT_BLEND_CUT     ? cut_255(c * a) + cut_255((255u - a) * d)
+                               : blend == SOFT_BLEND_VECTOR ? rounded_255(c * a + (255u - a) * d)
+                                                            : std::min(channel(s, k) + cut_255((255u - a) * d), 255u);
             out |= v << (8 * k);
         }
         if (!alpha && blend == SOFT_BLEND_VECTOR) out |= 0xff000000u;
@@ -91,6 +92,10 @@ __attribute__((target("avx2"))) inline __m256i rounded_lanes8(__m256i p) {
 template <GfxSoftBlend kBlend>
 __attribute__((target("avx2"))) inline __m256i blend_half8(__m256i s, __m256i d) {
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
+    if (kBlend == SOFT_BLEND_PREMULTIPLIED) {
+        // The texel's lanes are its shares already, its alpha lane the alpha.
+        return _mm256_add_epi16(s, cut_lanes8(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), a), d)));
+    }
     const __m256i c = _mm256_or_si256(s, _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0));
     const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
     const __m256i p1 = _mm256_mullo_epi16(c, a);
@@ -166,6 +171,9 @@ inline __m128i alpha_lanes(__m128i s) { return _mm_shufflehi_epi16(_mm_shufflelo
 template <GfxSoftBlend kBlend>
 inline __m128i blend_half(__m128i s, __m128i d) {
     const __m128i a = alpha_lanes(s);
+    if (kBlend == SOFT_BLEND_PREMULTIPLIED) {
+        return _mm_add_epi16(s, cut_lanes(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), d)));
+    }
     // The alpha lane blends a colour of 255: out = a + share of the old alpha.
     const __m128i c = _mm_or_si128(s, _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0));
     const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
@@ -238,15 +246,17 @@ void gfx_soft_blend_row(uint32_t* row, const uint32_t* texels, int32_t n, GfxSof
     int32_t done = 0;
 #if defined(WOLDRUN_SOFT_AVX2)
     if (g_use_avx2 && has_avx2()) {
-        done = blend == SOFT_BLEND_CUT ? blend_avx2<SOFT_BLEND_CUT>(row, texels, n, alpha)
-                                       : blend_avx2<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
+        done = blend == SOFT_BLEND_CUT      ? blend_avx2<SOFT_BLEND_CUT>(row, texels, n, alpha)
+               : blend == SOFT_BLEND_VECTOR ? blend_avx2<SOFT_BLEND_VECTOR>(row, texels, n, alpha)
+                                            : blend_avx2<SOFT_BLEND_PREMULTIPLIED>(row, texels, n, alpha);
     }
 #endif
     row += done;
     texels += done;
     n -= done;
-    done = blend == SOFT_BLEND_CUT ? blend_vector<SOFT_BLEND_CUT>(row, texels, n, alpha)
-                                   : blend_vector<SOFT_BLEND_VECTOR>(row, texels, n, alpha);
+    done = blend == SOFT_BLEND_CUT      ? blend_vector<SOFT_BLEND_CUT>(row, texels, n, alpha)
+           : blend == SOFT_BLEND_VECTOR ? blend_vector<SOFT_BLEND_VECTOR>(row, texels, n, alpha)
+                                        : blend_vector<SOFT_BLEND_PREMULTIPLIED>(row, texels, n, alpha);
     gfx_soft_blend_row_portable(row + done, texels + done, n - done, blend, alpha);
 }
 #else
@@ -362,7 +372,8 @@ GfxSoftBlendStats gfx_soft_blend_stats() { return g_stats; }
 
 void gfx_soft_blend_allow_wide(bool allow) { g_use_avx2 = allow; }
 
-SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target, const uint8_t* modulate) {
+SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target, const uint8_t* modulate,
+                                    bool premultiply) {
     if (renderer == nullptr || target == nullptr) return nullptr;
     SDL_Texture* const previous = SDL_GetRenderTarget(renderer);
     if (previous == target || !SDL_SetRenderTarget(renderer, target)) return nullptr;
@@ -375,14 +386,20 @@ SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target,
         read = converted;
         if (read == nullptr) return nullptr;
     }
-    if (modulate != nullptr) {
-        const uint32_t m[4] = {modulate[2], modulate[1], modulate[0], modulate[3]};  // blue first, as the bytes lie
+    if (modulate != nullptr || premultiply) {
+        const uint8_t none[4] = {255, 255, 255, 255};
+        const uint8_t* const mod = modulate != nullptr ? modulate : none;
+        const uint32_t m[4] = {mod[2], mod[1], mod[0], mod[3]};  // blue first, as the bytes lie
         for (int32_t y = 0; y < read->h; ++y) {
             uint32_t* const row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(read->pixels) +
                                                               static_cast<ptrdiff_t>(y) * read->pitch);
             for (int32_t x = 0; x < read->w; ++x) {
-                uint32_t out = 0;
-                for (int32_t k = 0; k < 4; ++k) out |= cut_255(channel(row[x], k) * m[k]) << (8 * k);
+                const uint32_t a = cut_255(channel(row[x], 3) * m[3]);
+                uint32_t out = a << 24;
+                for (int32_t k = 0; k < 3; ++k) {
+                    const uint32_t c = cut_255(channel(row[x], k) * m[k]);
+                    out |= (premultiply ? cut_255(c * a) : c) << (8 * k);
+                }
                 row[x] = out;
             }
         }
@@ -390,7 +407,8 @@ SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target,
     SDL_Texture* copy = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, read->w, read->h);
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_ScaleMode scale = SDL_SCALEMODE_LINEAR;
-    if (copy != nullptr && (!SDL_GetTextureBlendMode(target, &blend) || !SDL_SetTextureBlendMode(copy, blend) ||
+    if (copy != nullptr && (!SDL_GetTextureBlendMode(target, &blend) ||
+                            !SDL_SetTextureBlendMode(copy, premultiply ? SDL_BLENDMODE_BLEND_PREMULTIPLIED : blend) ||
                             !SDL_GetTextureScaleMode(target, &scale) || !SDL_SetTextureScaleMode(copy, scale) ||
                             !SDL_UpdateTexture(copy, nullptr, read->pixels, read->pitch))) {
         SDL_DestroyTexture(copy);

@@ -32,8 +32,9 @@
 #include <cstdint>
 
 enum GfxSoftBlend {
-    SOFT_BLEND_CUT = 0,  // as the renderer's fill, triangles and modulated copy blend
-    SOFT_BLEND_VECTOR,   // as the renderer's vectorised copy blends
+    SOFT_BLEND_CUT = 0,       // as the renderer's fill, triangles and modulated copy blend
+    SOFT_BLEND_VECTOR,        // as the renderer's vectorised copy blends
+    SOFT_BLEND_PREMULTIPLIED, // CUT on texels whose colour share c*a/255 is worked out already
 };
 
 // n pixels of a row blended with colour (r, g, b) at alpha a: with CUT as
@@ -93,6 +94,10 @@ void gfx_soft_blend_allow_wide(bool allow);
 // `target`, which is destroyed; null (and the target kept) when it cannot
 // be made. With `modulate` (red, green, blue, alpha bytes), each texel's
 // channels modulated by them as the renderer's modulated copy does (each
-// product over 255, cut).
+// product over 255, cut); with `premultiply`, then each colour channel
+// times the texel's alpha over 255, cut, for SOFT_BLEND_PREMULTIPLIED (and
+// the copy's blend mode SDL's premultiplied blend, which blends such
+// texels so when the renderer copies them itself).
 // Main thread; the renderer's target must not be `target`.
-SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target, const uint8_t* modulate = nullptr);
+SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target, const uint8_t* modulate,
+                                    bool premultiply);

@@ -103,7 +103,8 @@ bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
     // which cuts each share; its vectorised copy of the baked texels would
     // round the sum, so that copy is blended here. An untinted one it blends
     // with the vectorised copy either way.
-    SDL_Texture* const readable = t->blended && !white(t->colour) ? gfx_soft_readable_copy(renderer, texture) : nullptr;
+    SDL_Texture* const readable =
+        t->blended && !white(t->colour) ? gfx_soft_readable_copy(renderer, texture, nullptr, true) : nullptr;
     t->texture = readable != nullptr ? readable : texture;
     t->readable = readable != nullptr ? 1 : 0;
     g_targets.stats.made += 1;
@@ -197,7 +198,7 @@ void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
     if (t->readable && gfx_soft_canvas_open(renderer, &canvas)) {
         if (SDL_LockTexture(t->texture, nullptr, &pixels, &pitch)) {
             gfx_soft_blend(canvas, pixels, pitch, 0, 0, static_cast<int32_t>(dst.x), static_cast<int32_t>(dst.y),
-                           t->width, t->height, SOFT_BLEND_CUT);
+                           t->width, t->height, SOFT_BLEND_PREMULTIPLIED);
             SDL_UnlockTexture(t->texture);
         } else {
             pixels = nullptr;

@@ -218,10 +218,10 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
     const uint8_t mod[4] = {mod_byte(t->name.colour[0]), mod_byte(t->name.colour[1]), mod_byte(t->name.colour[2]),
                             mod_byte(t->name.colour[3])};
     const bool plain = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
-    SDL_Texture* const readable = gfx_soft_readable_copy(renderer, texture, plain ? nullptr : mod);
+    SDL_Texture* const readable = gfx_soft_readable_copy(renderer, texture, plain ? nullptr : mod, !plain);
     t->texture = readable != nullptr ? readable : texture;
     t->readable = readable != nullptr ? 1 : 0;
-    t->blend = plain ? SOFT_BLEND_VECTOR : SOFT_BLEND_CUT;
+    t->blend = plain ? SOFT_BLEND_VECTOR : SOFT_BLEND_PREMULTIPLIED;
     if (readable == nullptr) {
         // Drawn by the renderer: the colour as the copy's modulation.
         SDL_SetTextureColorMod(texture, mod[0], mod[1], mod[2]);

@@ -222,7 +222,7 @@ TEST_P(SoftBlendTest, VectorRowsMatchThePortableRows) {
             base[i] = next();
         }
         for (const bool alpha : {false, true}) {
-            for (const GfxSoftBlend blend : {SOFT_BLEND_CUT, SOFT_BLEND_VECTOR}) {
+            for (const GfxSoftBlend blend : {SOFT_BLEND_CUT, SOFT_BLEND_VECTOR, SOFT_BLEND_PREMULTIPLIED}) {
                 for (int32_t n = 0; n <= 40; ++n) {
                     const int32_t at = round % 7;
                     std::vector<uint32_t> fast = base;
