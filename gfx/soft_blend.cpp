@@ -17,13 +17,9 @@ namespace {
 GfxSoftBlendStats g_stats;
 bool g_use_avx2 = true;  // off: the 128-bit lanes alone, for tests
 
-// p / 255 cut toward zero, for p up to 255 * 255.
+// p / 255 cut toward zero, for p up to 255 * 255: the renderer's own
+// ((p + 1) + ((p + 1) >> 8)) >> 8 is the same there.
 inline uint32_t cut_255(uint32_t p) { return (p + 1 + (p >> 8)) >> 8; }
-// The vectorised blender's rounded p / 255, for p up to 255 * 255.
-inline uint32_t rounded_255(uint32_t p) {
-    const uint32_t q = p + 1;
-    return (q + (q >> 8)) >> 8;
-}
 
 inline uint32_t channel(uint32_t pixel, int32_t k) { return (pixel >> (8 * k)) & 0xffu; }
 
@@ -62,7 +58,7 @@ void gfx_soft_blend_row_portable(uint32_t* row, const uint32_t* texels, int32_t 
             const uint32_t c = k == 3 ? 255u : channel(s, k);
             const uint32_t d = channel(row[i], k);
             const uint32_t v = blend == SOFT_BLEND_CUT     ? cut_255(c * a) + cut_255((255u - a) * d)
-                               : blend == SOFT_BLEND_VECTOR ? rounded_255(c * a + (255u - a) * d)
+                               : blend == SOFT_BLEND_VECTOR ? cut_255(c * a + (255u - a) * d)
                                                             : std::min(channel(s, k) + cut_255((255u - a) * d), 255u);
             out |= v << (8 * k);
         }
@@ -84,11 +80,6 @@ __attribute__((target("avx2"))) inline __m256i cut_lanes8(__m256i p) {
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(p, one), _mm256_srli_epi16(p, 8)), 8);
 }
 
-__attribute__((target("avx2"))) inline __m256i rounded_lanes8(__m256i p) {
-    const __m256i q = _mm256_add_epi16(p, _mm256_set1_epi16(1));
-    return _mm256_srli_epi16(_mm256_add_epi16(q, _mm256_srli_epi16(q, 8)), 8);
-}
-
 template <GfxSoftBlend kBlend>
 __attribute__((target("avx2"))) inline __m256i blend_half8(__m256i s, __m256i d) {
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);
@@ -101,7 +92,7 @@ __attribute__((target("avx2"))) inline __m256i blend_half8(__m256i s, __m256i d)
     const __m256i p1 = _mm256_mullo_epi16(c, a);
     const __m256i p2 = _mm256_mullo_epi16(inv, d);
     if (kBlend == SOFT_BLEND_CUT) return _mm256_add_epi16(cut_lanes8(p1), cut_lanes8(p2));
-    return rounded_lanes8(_mm256_add_epi16(p1, p2));
+    return cut_lanes8(_mm256_add_epi16(p1, p2));
 }
 
 template <GfxSoftBlend kBlend>
@@ -160,11 +151,6 @@ inline __m128i cut_lanes(__m128i p) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(p, one), _mm_srli_epi16(p, 8)), 8);
 }
 
-inline __m128i rounded_lanes(__m128i p) {
-    const __m128i q = _mm_add_epi16(p, _mm_set1_epi16(1));
-    return _mm_srli_epi16(_mm_add_epi16(q, _mm_srli_epi16(q, 8)), 8);
-}
-
 // The alpha of each of the two pixels in all four of its lanes.
 inline __m128i alpha_lanes(__m128i s) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff); }
 
@@ -180,7 +166,7 @@ inline __m128i blend_half(__m128i s, __m128i d) {
     const __m128i p1 = _mm_mullo_epi16(c, a);
     const __m128i p2 = _mm_mullo_epi16(inv, d);
     if (kBlend == SOFT_BLEND_CUT) return _mm_add_epi16(cut_lanes(p1), cut_lanes(p2));
-    return rounded_lanes(_mm_add_epi16(p1, p2));
+    return cut_lanes(_mm_add_epi16(p1, p2));
 }
 
 // The fourth byte of a row without an alpha channel, as each blend of the

@@ -1,26 +1,27 @@
 // Blends written straight into the pixels of SDL's software renderer, with
-// the renderer's own rounding. Its vectorised blend of a picture rounds the
-// sum of the source's and the destination's shares once; its blended fill,
-// its modulated copy and its textured triangles work out each share on its
-// own and cut it toward zero (the copy's rounded product, (p + 1 + ((p + 1)
-// >> 8)) >> 8, is p / 255 cut for every product of two bytes). A layer that
-// the drawer keeps ready (a colour baked into a target's texels, a fill
-// served without the renderer's fill) must blend as the renderer's own draw
-// of it did, or stacked layers drift apart by a step of a channel each. So
-// those layers are blended here, with the renderer's formula for the draw
-// they stand for, vectorised:
+// the renderer's own arithmetic. Its vectorised blend of a picture works
+// out the sum of the source's and the destination's shares and cuts it to
+// a whole step once; its blended fill, its modulated copy and its textured
+// triangles cut each share on its own (the renderer's products over 255,
+// however it writes them, are the quotient cut toward zero for every
+// product of two bytes). A layer that the drawer keeps ready (a colour
+// baked into a target's texels, a fill served without the renderer's fill)
+// must blend as the renderer's own draw of it did, or stacked layers drift
+// apart by a step of a channel each. So those layers are blended here, with
+// the formula of the draw they stand for, vectorised:
 //
 //   cut (the blended fill of a colour c with alpha a; the textured
 //   triangles and the modulated copy, texel c with alpha a, its colour
 //   modulated in):
 //       out = c*a/255 + (255-a)*d/255, each quotient cut toward zero
 //   vector (the vectorised copy of a picture that is not modulated):
-//       out = m(c*a + (255-a)*d), m(p) = ((p+1) + ((p+1) >> 8)) >> 8
+//       out = (c*a + (255-a)*d)/255, cut once
+//   premultiplied: cut, on texels that hold c*a/255 already
 //
 // On a destination with an alpha channel its alpha is blended as a colour
 // of 255 (out = a + share of the old alpha); without one its fourth byte is
-// written 0 by the first, as those draws of the renderer write it, and 255
-// by the second. A wholly transparent texel leaves its pixel as it is (each
+// written 0 by cut, as those draws of the renderer write it, and 255 by
+// vector. A wholly transparent texel leaves its pixel as it is (each
 // formula gives back its channels).
 //
 // Pixels are 32-bit with blue in the low byte and the alpha (or unused)

@@ -101,7 +101,7 @@ bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
     if (texture == nullptr) return false;
     // A tinted or faded quad the renderer blended with its modulated copy,
     // which cuts each share; its vectorised copy of the baked texels would
-    // round the sum, so that copy is blended here. An untinted one it blends
+    // cut the sum once, so that copy is blended here. An untinted one it blends
     // with the vectorised copy either way.
     SDL_Texture* const readable =
         t->blended && !white(t->colour) ? gfx_soft_readable_copy(renderer, texture, nullptr, true) : nullptr;

@@ -24,7 +24,7 @@
 // opaque, untinted copy is the same pixels bit for bit, and so is an
 // untinted translucent one (the vectorised blender either way); a tinted or
 // faded one the drawer blends itself (gfx/soft_blend.h) as SDL's modulated
-// copy blends, which cuts each share where the vectorised blender rounds
+// copy blends, which cuts each share where the vectorised blender cuts
 // their sum (where the drawer cannot reach the renderer's pixels, SDL's
 // plain copy of the baked texels comes out a step of a channel apart at
 // most). The table holds kSpriteTargets;

@@ -212,7 +212,7 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
     if (texture == nullptr) return false;
     // The picture is the copy of the untinted triangles with the quad's
     // colour as its modulation: the modulated copy cuts each share, the
-    // plain one (an untinted, opaque colour) rounds their sum. The colour is baked
+    // plain one (an untinted, opaque colour) their sum once. The colour is baked
     // into the texels as the modulated copy modulates them, and the copy is
     // blended here with the formula of the one it stands for.
     const uint8_t mod[4] = {mod_byte(t->name.colour[0]), mod_byte(t->name.colour[1]), mod_byte(t->name.colour[2]),

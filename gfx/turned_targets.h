@@ -9,7 +9,7 @@
 // at a time (gfx/soft_blend.h), with the formula of SDL's copy of the
 // target with that colour as its modulation: the modulated copy's, which
 // cuts each share, or for an untinted opaque colour the vectorised one's,
-// which rounds their sum. Where the target's texels cannot be read, SDL
+// which cuts their sum once. Where the target's texels cannot be read, SDL
 // copies the target with the colour as its modulation; where the drawer
 // cannot reach the renderer's pixels (a window surface of another format),
 // SDL copies the modulated texels, a step of a channel apart at most.

@@ -73,7 +73,7 @@ std::vector<uint32_t> background_rows() {
 }
 
 // The renderer's product of its modulated copy, as it writes it.
-uint32_t rounded(uint32_t a, uint32_t b) {
+uint32_t modulated_byte(uint32_t a, uint32_t b) {
     const uint32_t q = a * b + 1;
     return (q + (q >> 8)) >> 8;
 }
@@ -134,8 +134,8 @@ TEST_P(SoftBlendTest, BlendRowsMatchTheRenderersCopies) {
                         row[x] = t;
                         uint32_t b = t;
                         if (modulated) {
-                            b = rounded(t >> 24, mod.a) << 24 | rounded((t >> 16) & 0xff, mod.r) << 16 |
-                                rounded((t >> 8) & 0xff, mod.g) << 8 | rounded(t & 0xff, mod.b);
+                            b = modulated_byte(t >> 24, mod.a) << 24 | modulated_byte((t >> 16) & 0xff, mod.r) << 16 |
+                                modulated_byte((t >> 8) & 0xff, mod.g) << 8 | modulated_byte(t & 0xff, mod.b);
                         }
                         baked[y * kWidth + x] = b;
                     }

@@ -174,7 +174,7 @@ TEST_F(TurnedTargetTest, OpaqueTurnedSpritesLandAsTheTrianglesDrawThem) {
 // large patches: the pixels the triangles leave alone are left alone. A
 // tinted or translucent quad is blended as the triangles blend (each share
 // cut), bit for bit; an untinted one as SDL's vectorised copy of the
-// untinted texels, which rounds the sum of the shares once: a partly
+// untinted texels, which cuts the sum of the shares once: a partly
 // transparent texel may come out a step of a channel higher, and a pixel
 // under several such texels as many steps.
 TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo) {
