@@ -192,8 +192,9 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     return true;
 }
 
-// A translucent rectangle drawn from a fill target, after the quads pending
-// before it; false when it is to be batched.
+// A large translucent rectangle blended into the view by the drawer itself
+// (gfx/fill_targets.h), after the quads pending before it; false when it is
+// to be batched.
 bool fills_from_target(const float* f, int32_t page, int32_t* n) {
     const float x = f[GFX_RECT_X];
     const float y = f[GFX_RECT_Y];
