@@ -25,11 +25,12 @@
 // untinted translucent one (the vectorised blender either way); a tinted or
 // faded one the drawer blends itself (gfx/soft_blend.h) as SDL's modulated
 // copy blends, which cuts each share where the vectorised blender cuts
-// their sum (where the drawer cannot reach the renderer's pixels, SDL's
-// plain copy of the baked texels comes out a step of a channel apart at
-// most). The table holds kSpriteTargets;
-// the one drawn longest ago gives way. Main thread only; a target (and its
-// texture) is made when a size first settles, never per frame.
+// their sum (the texels are kept premultiplied for it, and where the
+// drawer cannot reach the renderer's pixels SDL copies them with its
+// premultiplied blend, which cuts each share too). The table holds
+// kSpriteTargets; the one drawn longest ago gives way. Main thread only; a
+// target (and its texture) is made when a size first settles, never per
+// frame.
 #pragma once
 
 #include <SDL3/SDL_render.h>

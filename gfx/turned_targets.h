@@ -12,7 +12,8 @@
 // which cuts their sum once. Where the target's texels cannot be read, SDL
 // copies the target with the colour as its modulation; where the drawer
 // cannot reach the renderer's pixels (a window surface of another format),
-// SDL copies the modulated texels, a step of a channel apart at most.
+// SDL copies the texels it holds, premultiplied ones with its premultiplied
+// blend (each share cut, as the triangles).
 //
 // The renderer cuts each corner to an integer pixel (toward zero) and each
 // texture coordinate to an integer texel before it rasterises, with integer
