@@ -256,9 +256,23 @@ void gfx_soft_blend_row(uint32_t* row, const uint32_t* texels, int32_t n, GfxSof
 }
 #endif
 
-bool gfx_soft_canvas_open(SDL_Renderer* renderer, GfxSoftCanvas* canvas) {
-    *canvas = GfxSoftCanvas{};
-    if (renderer == nullptr || SDL_GetRenderTarget(renderer) != nullptr || !gfx_software_grid(renderer)) return false;
+namespace {
+
+// Where the renderer draws, as a canvas opened in a held stretch found it.
+struct HeldPlace {
+    int32_t held;           // 1 while a stretch holds it
+    int32_t found;          // 1 once an open in it found the place
+    SDL_Renderer* renderer;
+    SDL_Surface* surface;
+    SDL_Rect viewport;      // in the surface's pixels
+};
+
+HeldPlace g_held;
+
+// The surface and the viewport in its pixels; false when the renderer
+// draws elsewhere or into pixels of another format.
+bool find_place(SDL_Renderer* renderer, SDL_Surface** surface_out, SDL_Rect* viewport_out) {
+    if (!gfx_software_grid(renderer)) return false;
     // A window's renderer draws into the window's surface; one made on a
     // surface of its own names it.
     SDL_Window* const window = SDL_GetRenderWindow(renderer);
@@ -272,7 +286,7 @@ bool gfx_soft_canvas_open(SDL_Renderer* renderer, GfxSoftCanvas* canvas) {
     }
     // The renderer's viewport in the window's pixels, as it places and
     // cuts every draw: the logical view's corner, reaching to the window's
-    // edge unless a viewport is set; a clip within it.
+    // edge unless a viewport is set.
     SDL_Rect viewport{};
     SDL_FRect fit{0.0f, 0.0f, 0.0f, 0.0f};
     int lw = 0;
@@ -284,6 +298,27 @@ bool gfx_soft_canvas_open(SDL_Renderer* renderer, GfxSoftCanvas* canvas) {
     if (mode != SDL_LOGICAL_PRESENTATION_DISABLED && !SDL_GetRenderLogicalPresentationRect(renderer, &fit)) return false;
     viewport.x += static_cast<int>(fit.x);
     viewport.y += static_cast<int>(fit.y);
+    *surface_out = surface;
+    *viewport_out = viewport;
+    return true;
+}
+
+}  // namespace
+
+void gfx_soft_canvas_hold(bool hold) { g_held = HeldPlace{hold ? 1 : 0, 0, nullptr, nullptr, SDL_Rect{}}; }
+
+bool gfx_soft_canvas_open(SDL_Renderer* renderer, GfxSoftCanvas* canvas) {
+    *canvas = GfxSoftCanvas{};
+    if (renderer == nullptr || SDL_GetRenderTarget(renderer) != nullptr) return false;
+    SDL_Surface* surface = nullptr;
+    SDL_Rect viewport{};
+    if (g_held.held && g_held.found && g_held.renderer == renderer) {
+        surface = g_held.surface;
+        viewport = g_held.viewport;
+    } else {
+        if (!find_place(renderer, &surface, &viewport)) return false;
+        if (g_held.held) g_held = HeldPlace{1, 1, renderer, surface, viewport};
+    }
     SDL_Rect clip = viewport;
     if (SDL_RenderClipEnabled(renderer)) {
         SDL_Rect c{};

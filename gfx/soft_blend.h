@@ -67,6 +67,10 @@ struct GfxSoftCanvas {
 // to a pixel into the window (no render target), with a surface of one of
 // the two pixel formats. False (and nothing done) otherwise.
 bool gfx_soft_canvas_open(SDL_Renderer* renderer, GfxSoftCanvas* canvas);
+// While held, the canvases opened find where the renderer draws (its
+// surface and viewport) once, for a stretch of drawing in which neither can
+// change (a sprite batch's walk); the clip is asked of it each time.
+void gfx_soft_canvas_hold(bool hold);
 void gfx_soft_canvas_close(GfxSoftCanvas* canvas);
 
 // The rectangle (logical pixels, left/top included, right/bottom excluded)

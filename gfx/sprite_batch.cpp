@@ -23,6 +23,7 @@
 #include "gfx/gfx_state.h"
 #include "gfx/render_contract.h"
 #include "gfx/sprite_rebake.h"
+#include "gfx/soft_blend.h"
 #include "gfx/sprite_targets.h"
 #include "gfx/text_targets.h"
 #include "gfx/startup_hooks.h"
@@ -337,6 +338,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     const bool grid = renderer != nullptr && gfx_unit_is_pixel(renderer);
     const bool shading = renderer != nullptr && !gfx_renderer_is_software(renderer);
     gfx_hold_software_grid(grid && !shading ? 1 : 0);
+    gfx_soft_canvas_hold(true);
     g_batch.unblended = 0;
     for (; i < order_count; ++i) {
         const int32_t e = cmd_i32[gfx_order_i32(i)];
@@ -438,6 +440,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     flush(page, &n);
     g_batch.unblended = 0;
     gfx_hold_software_grid(-1);
+    gfx_soft_canvas_hold(false);
     return i;
 }
 
