@@ -175,7 +175,6 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     const uint64_t copies_before = gfx_text_target_stats().copies;
     const uint64_t sprite_copies_before = gfx_sprite_target_stats().copies;
     const uint64_t fill_copies_before = gfx_fill_target_stats().copies;
-    const uint64_t fill_made_before = gfx_fill_target_stats().made;
     const uint64_t turned_copies_before = gfx_turned_target_stats().copies;
     const GfxViewAreas areas_before = gfx_view_areas();
     const auto start = std::chrono::steady_clock::now();
@@ -192,8 +191,6 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
         static_cast<double>(gfx_sprite_target_stats().copies - sprite_copies_before) / frames;
     state.counters["fill_copies_per_frame"] =
         static_cast<double>(gfx_fill_target_stats().copies - fill_copies_before) / frames;
-    state.counters["fill_targets_made_per_frame"] =
-        static_cast<double>(gfx_fill_target_stats().made - fill_made_before) / frames;
     state.counters["turned_copies_per_frame"] =
         static_cast<double>(gfx_turned_target_stats().copies - turned_copies_before) / frames;
     report_view_areas(state, areas_before, frames);

@@ -14,6 +14,7 @@
 #include "game/world/world_step.h"
 #include "guest_runtime/snapshot.h"
 #include "guest_runtime/state_globals.h"
+#include "replay/identity.h"
 #include "replay/sha256.h"
 #include "replay/state_descriptor.h"
 #include "replay/state_hash.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "replay/identity.h"
+#include "replay/identity_record.h"
 #include "replay/state_descriptor.h"
 #include "replay/state_hash_stream.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "replay/identity.h"
+#include "replay/identity_record.h"
 #include "replay/replay_types.h"
 #include "replay/state_descriptor.h"
 

@@ -34,11 +34,13 @@ shift $((OPTIND - 1))
 [[ $# -ge 1 ]] || { sed -n '2,17p' "$0"; exit 2; }
 
 if [[ "${WOLDRUN_LIVE_INNER:-}" != 1 ]]; then
-    for tool in xvfb-run xdotool python3 nm; do
+    for tool in Xvfb xdotool python3 nm; do
         command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)"; exit 1; }
     done
-    WOLDRUN_LIVE_INNER=1 exec xvfb-run -a -s "-screen 0 1600x900x24" \
+    source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/x_server.sh"
+    WOLDRUN_LIVE_INNER=1 x_server_run 1600x900x24 \
         bash "$0" -s "$seconds" -r "$rounds" -d "$drivers" "$@"
+    exit $?
 fi
 
 py=python3

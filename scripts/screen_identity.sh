@@ -16,6 +16,9 @@
 #       largest difference of one colour channel, and with DIFF-DIR a
 #       picture of where they differ (white on black) to look at
 set -euo pipefail
+# A virtual X display of this run's own: several runs side by side never
+# share one.
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/x_server.sh"
 
 shoot() {
     local build=$1 out=$2
@@ -31,8 +34,7 @@ shoot() {
         "$build/woldrun_tests" --gtest_filter='EveryScreenShots.*' >/dev/null
     KAVRIN_ASSET_ROOT="$root" XDG_DATA_HOME="$data" WOLDRUN_SCREEN_SHOTS="$out/opengl" \
         SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl \
-        xvfb-run -a -s "-screen 0 1920x1200x24" \
-        "$build/woldrun_tests" --gtest_filter='EveryScreenShots.*' >/dev/null
+        x_server_run 1920x1200x24 "$build/woldrun_tests" --gtest_filter='EveryScreenShots.*' >/dev/null
     KAVRIN_ASSET_ROOT="$fonts" XDG_DATA_HOME="$data" WOLDRUN_SCREEN_SHOTS="$out/fallback" \
         SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software \
         "$build/woldrun_tests" --gtest_filter='EveryScreenShots.*' >/dev/null

@@ -9,6 +9,7 @@
 #
 #   scripts/screen_shots.sh [build-dir] [out-dir] [screens|courses|all]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/x_server.sh"
 build=${1:-build}
 out=${2:-$(mktemp -d)}
 which=${3:-screens}
@@ -27,6 +28,6 @@ trap 'rm -rf "$data"' EXIT
 # Each set in a process of its own: each starts the runtime afresh.
 for filter in "${filters[@]}"; do
     XDG_DATA_HOME="$data" WOLDRUN_SCREEN_SHOTS="$out" WOLDRUN_DRAW_SHOTS="$out" SDL_VIDEODRIVER=x11 \
-        xvfb-run -a -s "-screen 0 1600x900x24" "$build/woldrun_tests" --gtest_filter="$filter"
+        x_server_run 1600x900x24 "$build/woldrun_tests" --gtest_filter="$filter"
 done
 ls -l "$out"

@@ -215,28 +215,36 @@ template <int W>
     return n;
 }
 
-// The least of `best` and the squared distances from (x, y) of the span's
-// entries whose slot is above `after`, each square as in
-// flock_grid_span_hits; a NaN square never wins, and as no square is -0 the
-// least is the same whatever order they are taken in.
+// Lowers each lane of *least to the squared distances from (x, y) of the
+// span's entries in that lane whose slot is above `after`, each square as in
+// flock_grid_span_hits; a NaN square never wins. As no square is -0, the
+// least of many spans is the same whichever lane and order each came in, so
+// a search carries the lanes over all its spans and takes their least once
+// (flock_lanes_least).
 template <int W>
-[[gnu::always_inline]] inline float flock_grid_span_least(const FlockGrid& grid, FlockGridSpan span, float x, float y,
-                                                          int32_t after, float best) {
+[[gnu::always_inline]] inline void flock_grid_span_least(const FlockGrid& grid, FlockGridSpan span, float x, float y,
+                                                         int32_t after, typename FlockLanes<W>::Lanes* least) {
     typedef typename FlockLanes<W>::Lanes Lanes;
     typedef typename FlockLanes<W>::Mask Mask;
     const Lanes vx = Lanes{} + x;
     const Lanes vy = Lanes{} + y;
     const Mask vafter = Mask{} + after;
-    Lanes least = Lanes{} + __builtin_inff();
+    Lanes low = *least;
     Mask lane;
     for (int l = 0; l < W; ++l) lane[l] = l;
     for (int32_t p = span.first; p < span.end; p += W) {
         Lanes d;
         Mask slots;
         flock_grid_block_squares<W>(grid, p, vx, vy, &d, &slots);
-        const Mask takes = ((lane + p) < span.end) & (slots > vafter) & (d < least);
-        least = takes ? d : least;
+        const Mask takes = ((lane + p) < span.end) & (slots > vafter) & (d < low);
+        low = takes ? d : low;
     }
+    *least = low;
+}
+
+// The least of `best` and the lanes.
+template <int W>
+[[gnu::always_inline]] inline float flock_lanes_least(const typename FlockLanes<W>::Lanes& least, float best) {
     for (int l = 0; l < W; ++l) {
         if (least[l] < best) best = least[l];
     }

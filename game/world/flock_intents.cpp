@@ -270,7 +270,7 @@ void finish_intent(int32_t i, const IntentDraft& draft, float speed_root, const 
     app_world_intents_facing[i] = facing_from_velocity(ivx, ivy, app_world_sheep_facing[i]);
 
     apply_surfaces(i);
-    resolve_sheep_collisions_mapped(constraints, i);
+    resolve_sheep_collisions_at(constraints, i, app_world_intents_x[i], app_world_intents_y[i]);
 }
 
 }  // namespace

@@ -160,11 +160,13 @@ template <int W>
     typedef typename FlockLanes<W>::Lanes Lanes;
     typedef typename FlockLanes<W>::Mask Mask;
     const int32_t padded = (m + W - 1) / W * W;
-    for (int32_t p = m; p < padded; ++p) {
-        r.d[p] = 0.0f;
-        r.identity[p] = 0;
-        r.slot[p] = 0;
-    }
+    // One group of lanes past the hits, whatever of it the last group reads:
+    // stored whole, as small loops here would become library calls.
+    const Lanes zero_d = Lanes{};
+    const Mask zero = Mask{};
+    __builtin_memcpy(r.d + m, &zero_d, sizeof zero_d);
+    __builtin_memcpy(r.identity + m, &zero, sizeof zero);
+    __builtin_memcpy(r.slot + m, &zero, sizeof zero);
     for (int32_t h = 0; h < padded; h += W) {
         Lanes dh;
         Mask ih;
@@ -246,17 +248,21 @@ template <int W, bool InBox>
 // moved: it saves most of the search. (Whatever last tick's list holds, a
 // restored one included, the bound is only taken from eligible sheep at
 // their present distances, so the lists come out the same.)
-float ten_bound(int32_t j, int32_t flock, float xj, float yj) {
+//
+// seen[k] is j + 1 once k has been met in j's list: the callers take each j
+// once, from seen all 0, so no mark of another list is ever j + 1.
+float ten_bound(int32_t j, int32_t flock, float xj, float yj, int32_t* seen) {
     if (app_world_neighbor_count[j] != kNeighborSlots) return kNeighborRadiusSq;
     const int32_t* const ids = &app_world_neighbor_ids[j * kNeighborSlots];
     float bound = 0.0f;
-    uint64_t seen[(kSheepCapacity + 63) / 64] = {};
     for (int32_t p = 0; p < kNeighborSlots; ++p) {
         const int32_t k = ids[p];
-        if (k < 0 || k >= flock || k == j || app_world_sheep_settled[k]) return kNeighborRadiusSq;
-        const uint64_t bit = uint64_t{1} << (k & 63);
-        if (seen[k >> 6] & bit) return kNeighborRadiusSq;  // ten different sheep
-        seen[k >> 6] |= bit;
+        // One unsigned test for 0 <= k < flock.
+        if (static_cast<uint32_t>(k) >= static_cast<uint32_t>(flock) || k == j || app_world_sheep_settled[k]) {
+            return kNeighborRadiusSq;
+        }
+        if (seen[k] == j + 1) return kNeighborRadiusSq;  // ten different sheep
+        seen[k] = j + 1;
         const float d = squared_distance(xj, yj, k);
         if (!(d < kNeighborRadiusSq)) return kNeighborRadiusSq;
         bound = max_f32(bound, d);
@@ -340,7 +346,11 @@ void build_neighbor_lists_bucketed() {
     // Last tick's lists give each sheep a bound before build_grid clears
     // the counts.
     float bounds[kSheepCapacity];
-    for (int32_t j = 0; j < flock; ++j) bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j]);
+    int32_t seen[kSheepCapacity];
+    for (int32_t k = 0; k < flock; ++k) seen[k] = 0;
+    for (int32_t j = 0; j < flock; ++j) {
+        bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j], seen);
+    }
     build_grid(flock);
     if (maths_lanes() == MathsLanes::wide) {
         search_lists_wide(search, bounds, flock);

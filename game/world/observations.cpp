@@ -139,25 +139,28 @@ constexpr float kSpacingExactBelow = 47.0f * 47.0f;
 // Below this many sheep testing every pair costs less than bucketing them.
 constexpr int32_t kSpacingBucketedFrom = 32;
 
-// The least square among the bucketed pairs, on lanes of W.
+// The least square among the bucketed pairs, on lanes of W. Each pair of
+// sheep in the same or adjacent buckets is taken once, from the one packed
+// first: the rest of its own bucket and the bucket to its right (one span of
+// the row), and the three buckets below (one span of the next row).
 template <int W>
 [[gnu::always_inline]] inline float smallest_bucketed_square(const FlockGrid& grid) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
     // The least is the same whatever order the pairs come in: the squares are
     // never -0, and NaN ones never win a comparison.
-    float best = kInfinity;
+    Lanes least = Lanes{} + kInfinity;
     for (int32_t p = 0; p < grid.total; ++p) {
-        const int32_t l = grid.slot[p];
         const float xl = grid.x[p];
         const float yl = grid.y[p];
         const int32_t cx = flock_grid_column(grid, xl);
         const int32_t cy = flock_grid_row(grid, yl);
         const int32_t x0 = max_i32(cx - 1, 0);
         const int32_t x1 = min_i32(cx + 1, grid.columns - 1);
-        for (int32_t by = max_i32(cy - 1, 0); by <= min_i32(cy + 1, grid.rows - 1); ++by) {
-            best = flock_grid_span_least<W>(grid, flock_grid_span(grid, by, x0, x1), xl, yl, l, best);
-        }
+        const FlockGridSpan own{p + 1, flock_grid_before(grid, x1 + 1, cy)};
+        flock_grid_span_least<W>(grid, own, xl, yl, -1, &least);
+        if (cy + 1 < grid.rows) flock_grid_span_least<W>(grid, flock_grid_span(grid, cy + 1, x0, x1), xl, yl, -1, &least);
     }
-    return best;
+    return flock_lanes_least<W>(least, kInfinity);
 }
 
 float smallest_bucketed_square_portable(const FlockGrid& grid) {
@@ -177,7 +180,8 @@ float smallest_bucketed_square_wide(const FlockGrid& grid) {
 float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = false) {
     FlockGrid grid;
     if ((flock < kSpacingBucketedFrom && !bucketed_always) ||
-        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock, observed)) {
+        !flock_grid_build(grid, kSpacingCell, 0, app_world_sheep_x, app_world_sheep_y, flock,
+                          [](int32_t s) { return observed(s); })) {
         return smallest_square_every_pair(flock, nan_seen);
     }
     const float best = maths_lanes() == MathsLanes::wide ? smallest_bucketed_square_wide(grid)
@@ -375,7 +379,6 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
         }
     }
     sqrt_newton_n(radii, flock);
-    sqrt_newton_n(gaps, gap_count);
 
     FlockSpread s;
     for (int32_t l = 0; l < flock; ++l) {
@@ -392,7 +395,15 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
         }
         s.radius_sum = s.radius_sum + radii[l];
     }
-    for (int32_t gap = 0; gap < gap_count; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
+    // The sum is one long chain of dependent additions; taking the roots a
+    // block at a time just ahead of it lets the divisions of the next block
+    // run while the chain adds up the last one.
+    constexpr int32_t kRootBlock = 64;
+    for (int32_t first = 0; first < gap_count; first += kRootBlock) {
+        const int32_t n = min_i32(kRootBlock, gap_count - first);
+        sqrt_newton_n(gaps + first, n);
+        for (int32_t gap = first; gap < first + n; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
+    }
     s.neighbor_count = gap_count;
     return s;
 }

@@ -212,7 +212,8 @@ struct PairSearch {
 
 bool bucket_pairs(PairSearch& search, int32_t flock) {
     search.bucketed =
-        flock_grid_build(search.grid, kPairCell, 0, app_world_intents_x, app_world_intents_y, flock, takes_part);
+        flock_grid_build(search.grid, kPairCell, 0, app_world_intents_x, app_world_intents_y, flock,
+                         [](int32_t s) { return takes_part(s); });
     search.stale = false;
     search.pool_used = 0;
     if (!search.bucketed) return false;
@@ -291,25 +292,18 @@ struct SpanHits {
     float e[kSheepCapacity];
 };
 
-// Lists the pairs in reach among the intents as they stand, with their
-// roots. Each sheep's candidates are read from the buckets' spans, with the
-// positions copied afresh beside them, on lanes of W; the few in reach are
-// put in slot order.
+// The pairs in reach sheep by sheep, each sheep's whole block read from the
+// spans and its later slots kept, for as many sheep as the room holds: the
+// way a crowd too dense to list whole is listed.
 template <int W>
-[[gnu::always_inline]] inline void list_near_pairs_on(PairSearch& search, int32_t flock) {
+[[gnu::always_inline]] inline void list_near_pairs_by_rows(PairSearch& search, int32_t flock) {
     NearPairs& near = search.near;
-    FlockGrid& grid = search.grid;
+    const FlockGrid& grid = search.grid;
     near.count = 0;
     near.complete_below = flock;
-    search.shifted_count = 0;
     for (int32_t i = 0; i < flock; ++i) {
-        search.shifted[i] = 0;
         near.first[i] = 0;
         near.end[i] = 0;
-    }
-    for (int32_t p = 0; p < grid.total; ++p) {
-        grid.x[p] = app_world_intents_x[grid.slot[p]];
-        grid.y[p] = app_world_intents_y[grid.slot[p]];
     }
     SpanHits hits;
     for (int32_t i = 0; i < flock; ++i) {
@@ -352,6 +346,94 @@ template <int W>
         near.first[i] = first;
         near.end[i] = near.count;
     }
+    take_near_roots(near);
+}
+
+// Lists the pairs in reach among the intents as they stand, with their
+// roots, on lanes of W, the positions copied afresh beside the buckets.
+// Each pair of sheep in the same or adjacent buckets is read once, from the
+// one packed first: the rest of its bucket with the bucket to the right (one
+// span of its row) and the three buckets below (one span of the next row).
+// The few in reach are then put in order: by their lower slot, then the
+// higher. A crowd with more pairs in reach than the list holds is listed
+// sheep by sheep, as far as the room goes.
+template <int W>
+[[gnu::always_inline]] inline void list_near_pairs_on(PairSearch& search, int32_t flock) {
+    NearPairs& near = search.near;
+    FlockGrid& grid = search.grid;
+    search.shifted_count = 0;
+    for (int32_t i = 0; i < flock; ++i) {
+        search.shifted[i] = 0;
+        near.end[i] = 0;  // counts of each sheep's pairs, first
+    }
+    for (int32_t p = 0; p < grid.total; ++p) {
+        grid.x[p] = app_world_intents_x[grid.slot[p]];
+        grid.y[p] = app_world_intents_y[grid.slot[p]];
+    }
+    SpanHits hits;
+    // The pairs as found: lower slot, higher slot, square.
+    int32_t found_i[kNearPairCapacity];
+    int32_t found_j[kNearPairCapacity];
+    float found_e[kNearPairCapacity];
+    int32_t found = 0;
+    for (int32_t p = 0; p < grid.total; ++p) {
+        const int32_t a = grid.slot[p];
+        const float xa = grid.x[p];
+        const float ya = grid.y[p];
+        const int32_t row = search.row[a];
+        const int32_t x0 = max_i32(search.column[a] - 1, 0);
+        const int32_t x1 = min_i32(search.column[a] + 1, grid.columns - 1);
+        const FlockGridSpan spans[2] = {
+            FlockGridSpan{p + 1, flock_grid_before(grid, x1 + 1, row)},
+            row + 1 < grid.rows ? flock_grid_span(grid, row + 1, x0, x1) : FlockGridSpan{0, 0},
+        };
+        for (const FlockGridSpan& span : spans) {
+            const int32_t n = flock_grid_span_hits<W>(grid, span, xa, ya, -1, kNearBandSq, kInfinity, hits.entry, hits.e);
+            if (found + n > kNearPairCapacity) {
+                list_near_pairs_by_rows<W>(search, flock);
+                return;
+            }
+            for (int32_t h = 0; h < n; ++h) {
+                const int32_t b = grid.slot[hits.entry[h]];
+                found_i[found] = min_i32(a, b);
+                found_j[found] = max_i32(a, b);
+                found_e[found] = hits.e[h];
+                near.end[found_i[found]] = near.end[found_i[found]] + 1;
+                found = found + 1;
+            }
+        }
+    }
+    // Each sheep's pairs start where the lower slots' end, and are moved
+    // into order of the higher slot as they are placed.
+    int32_t at = 0;
+    for (int32_t i = 0; i < flock; ++i) {
+        near.first[i] = at;
+        at = at + near.end[i];
+        near.end[i] = near.first[i];
+    }
+    for (int32_t f = 0; f < found; ++f) {
+        const int32_t i = found_i[f];
+        const int32_t j = found_j[f];
+        int32_t m = near.end[i];
+        near.end[i] = m + 1;
+        while (m > near.first[i] && near.j[m - 1] > j) {
+            near.j[m] = near.j[m - 1];
+            near.e[m] = near.e[m - 1];
+            m = m - 1;
+        }
+        near.j[m] = j;
+        near.e[m] = found_e[f];
+    }
+    for (int32_t i = 0; i < flock; ++i) {
+        const float xi = app_world_intents_x[i];
+        const float yi = app_world_intents_y[i];
+        for (int32_t t = near.first[i]; t < near.end[i]; ++t) {
+            near.dx[t] = app_world_intents_x[near.j[t]] - xi;
+            near.dy[t] = app_world_intents_y[near.j[t]] - yi;
+        }
+    }
+    near.count = found;
+    near.complete_below = flock;
     take_near_roots(near);
 }
 
@@ -548,7 +630,7 @@ bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) 
         const float y0 = app_world_intents_y[i];
         const float vx0 = app_world_intents_vx[i];
         const float vy0 = app_world_intents_vy[i];
-        resolve_sheep_collisions_mapped(map, i);
+        resolve_sheep_collisions_at(map, i, x0, y0);
         if (abs_f32(x0 - app_world_intents_x[i]) > kSettleEpsilon ||
             abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
             moved = true;

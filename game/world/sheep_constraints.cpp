@@ -152,10 +152,10 @@ void resolve_sheep_collisions(int32_t i) {
 
 namespace {
 
-constexpr float kMapCell = 48.0f;
+constexpr float kMapCell = ConstraintMap::kCell;
 constexpr float kMapSpare = 2.0f;
 // Beyond this magnitude a coordinate's bucket is not trusted to the pixel.
-constexpr float kMapSafeCoordinate = 65536.0f;
+constexpr float kMapSafeCoordinate = ConstraintMap::kSafeCoordinate;
 
 bool map_safe(float v) {
     return v > -kMapSafeCoordinate && v < kMapSafeCoordinate;
@@ -240,10 +240,5 @@ void constraint_map_build(ConstraintMap& map) {
 
 void resolve_sheep_collisions_mapped(const ConstraintMap& map, int32_t i) {
     if (!sheep_in_range(i)) return;
-    const float x = app_world_intents_x[i];
-    const float y = app_world_intents_y[i];
-    if (!map.everywhere && map_safe(x) && map_safe(y) && !map.marked[map_column(map, x) + map_row(map, y) * map.columns]) {
-        return;
-    }
-    resolve_sheep_collisions(i);
+    resolve_sheep_collisions_at(map, i, app_world_intents_x[i], app_world_intents_y[i]);
 }

@@ -1,47 +1,55 @@
-// Large translucent rectangles on SDL's software renderer. Its blended fill
-// works pixel by pixel in plain C, several times slower than its blended
-// copy of a picture, which has a vectorised path; a field's tint over the
-// whole view is such a fill every frame. Such a rectangle is copied instead
-// from a render target filled once with its colour (a rectangle of any size
-// takes the part of it that it needs), blended as the fill blends.
+// Large translucent rectangles of a sprite batch on SDL's software
+// renderer. Its blended fill works pixel by pixel in plain C; a field's tint
+// over the whole view is such a rectangle every frame. Such a rectangle is
+// blended here instead, straight into the window's pixels, several at a
+// time (gfx/soft_blend.h), with the formula of the draw the renderer made
+// of it before: the same pixels, bit for bit.
 //
-// The copy and the fill round the blend differently (by at most one step of
-// a colour channel) and cover the same pixels: both cut the rectangle's
-// corner and extent to integers, and the view cuts both. Only on the pixel
-// grid (gfx_unit_is_pixel), for rectangles of at least kFillTargetArea
-// pixels within the view (below that the copy's own cost, and the batch it
-// breaks, outweigh the blend), with an alpha strictly between 0 and 1. Main
-// thread only; a target (and its texture) is made once per colour, never
-// per frame.
+// That draw: a rectangle of at least kFillTargetWholeArea units lying
+// wholly within the view was copied from a picture of its colour (the
+// vectorised blend, its colour's channels rounded to bytes, its corner and
+// extent cut to integers); any other was a batch quad on one texel, which
+// the renderer fills as a rectangle (the blended fill, the same bytes, the
+// corner and the far corner less the corner cut to integers). Only on the
+// pixel grid (gfx_unit_is_pixel) drawing into the window, for rectangles of
+// at least kFillTargetArea pixels within the view (below that the batch it
+// breaks outweighs the blend), with an alpha strictly between 0 and 1 and
+// every channel within 0..1. Main thread only.
 #pragma once
 
 #include <cstdint>
 
-// Colours kept at once; the one drawn longest ago gives way. Each target is
-// at most kFillTargetWidth x kFillTargetHeight pixels (a rectangle larger
-// than that is copied from it in pieces), so that a frame of many colours
-// keeps them all in a few MiB.
-constexpr int32_t kFillTargets = 32;
-constexpr int32_t kFillTargetWidth = 512;
-constexpr int32_t kFillTargetHeight = 256;
-constexpr int32_t kFillTargetArea = 2048;
+#include "gfx/drawing/soft_blend.h"
 
-// Draws the rectangle (logical units, colour channels 0..1) from a target:
-// 1 when drawn, 0 when the caller draws it as before.
+constexpr int32_t kFillTargetArea = 2048;
+constexpr int32_t kFillTargetWholeArea = 65536;
+
+// Where and how a translucent rectangle of a batch blends.
+struct GfxFillPlace {
+    int32_t left;    // logical pixels, the right and bottom edges excluded
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    uint8_t r;       // the colour's bytes
+    uint8_t g;
+    uint8_t b;
+    uint8_t a;
+    GfxSoftBlend blend;  // SOFT_BLEND_VECTOR or SOFT_BLEND_CUT
+};
+// False when the rectangle is not one drawn here (not translucent, a
+// channel out of 0..1, a value not finite or far off, smaller than a unit).
+bool gfx_fill_target_place(float x, float y, float w, float h, float r, float g, float b, float a, GfxFillPlace* out);
+
+// Draws the rectangle (logical units, colour channels 0..1): 1 when drawn,
+// 0 when the caller draws it as before.
 int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float g, float b, float a);
 
-// Blends the colour over the area (0, 0, w, h) of the renderer's present
-// target, as a rectangle of it drawn from a fill target blends over the
-// view: for washing a colour into another target. 1 when done, 0 when the
-// colour is not one a fill target serves or no target could be made.
-int32_t gfx_fill_target_wash(int32_t w, int32_t h, float r, float g, float b, float a);
-
-// Every target dropped: render resets and shutdown.
-void gfx_fill_targets_release();
+// Blends the place's colour over w x h pixels (rows `pitch` bytes apart,
+// ARGB8888 or, without `alpha`, XRGB8888) as its draw blends it over the
+// view: for washing a colour into a target's pixels.
+void gfx_fill_target_wash(void* pixels, int32_t pitch, int32_t w, int32_t h, bool alpha, const GfxFillPlace& place);
 
 struct GfxFillTargetStats {
-    uint64_t made;    // targets filled
-    uint64_t copies;  // rectangles drawn from a target
-    int32_t live;     // targets holding a texture now
+    uint64_t copies;  // rectangles drawn here
 };
 GfxFillTargetStats gfx_fill_target_stats();

@@ -21,7 +21,7 @@ struct GroundTarget {
     int32_t in_use;
     uint64_t picture;                   // the serial of the tile's kept picture
     int32_t washes;                     // how many colours are blended over it
-    float colours[kGroundWashes][4];    // in their order; unused ones zero
+    GfxFillPlace colours[kGroundWashes];  // each wash's colour and blend (no place), in their order; unused ones zero
     int32_t width;                      // the tile's size, pixels
     int32_t height;
     uint32_t surface_generation;
@@ -80,7 +80,7 @@ struct Tile {
 };
 
 struct Wash {
-    float colour[4];
+    GfxFillPlace colour;  // its colour and blend, its place zeroed
     Box place;  // cut to the view
 };
 
@@ -138,17 +138,34 @@ SDL_PixelFormat window_format() {
                                                                                      : SDL_PIXELFORMAT_ARGB8888;
 }
 
+// The tile's picture, read back once it is copied into the target, with
+// the washes blended over those pixels as the renderer's blended fill
+// blends them over the view, and written back.
 bool make(GroundTarget* t, SDL_Renderer* renderer, const GfxKeptPicture& picture) {
+    const SDL_PixelFormat format = window_format();
+    SDL_Surface* read = nullptr;
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_NONE, [&] {
         const SDL_FRect whole{0.0f, 0.0f, static_cast<float>(t->width), static_cast<float>(t->height)};
-        bool ok = SDL_RenderTexture(renderer, picture.texture, &whole, &whole);
-        for (int32_t k = 0; k < t->washes; ++k) {
-            const float* const c = t->colours[k];
-            ok = gfx_fill_target_wash(t->width, t->height, c[0], c[1], c[2], c[3]) != 0 && ok;
-        }
-        return ok;
-    }, window_format());
-    if (texture == nullptr) return false;
+        if (!SDL_RenderTexture(renderer, picture.texture, &whole, &whole)) return false;
+        read = SDL_RenderReadPixels(renderer, nullptr);
+        return read != nullptr;
+    }, format);
+    if (read != nullptr && read->format != format) {
+        SDL_Surface* const converted = SDL_ConvertSurface(read, format);
+        SDL_DestroySurface(read);
+        read = converted;
+    }
+    bool ok = texture != nullptr && read != nullptr && read->w == t->width && read->h == t->height;
+    for (int32_t k = 0; k < t->washes && ok; ++k) {
+        gfx_fill_target_wash(read->pixels, read->pitch, read->w, read->h, format == SDL_PIXELFORMAT_ARGB8888,
+                             t->colours[k]);
+    }
+    ok = ok && SDL_UpdateTexture(texture, nullptr, read->pixels, read->pitch);
+    if (read != nullptr) SDL_DestroySurface(read);
+    if (!ok) {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        return false;
+    }
     t->texture = texture;
     g_ground.stats.made += 1;
     g_ground.stats.live += 1;
@@ -162,7 +179,7 @@ const GroundTarget* target_of(SDL_Renderer* renderer, const Tile& tile, const Wa
     want.picture = tile.picture.serial;
     for (int32_t k = 0; k < kGroundWashes; ++k) {
         if ((mask & (1u << k)) == 0) continue;
-        memcpy(want.colours[want.washes], washes[k].colour, sizeof want.colours[0]);
+        want.colours[want.washes] = washes[k].colour;
         want.washes += 1;
     }
     const GfxState* const g = gfx_state();
@@ -278,12 +295,13 @@ int32_t gfx_ground_draw(const int32_t* cmd_i32, const float* cmd_f32, int32_t i,
         const int32_t e = cmd_i32[gfx_order_i32(end)];
         if (e < 0 || e / GFX_ORDER_KIND_SCALE != ORDER_RECT || e % GFX_ORDER_KIND_SCALE >= rect_count) break;
         const float* const f = &cmd_f32[gfx_rect_f32(e % GFX_ORDER_KIND_SCALE)];
-        const auto unit = [](float c) { return c >= 0.0f && c <= 1.0f; };
-        const float a = f[GFX_POOL_A];
-        if (!(a > 0.0f && a < 1.0f) || !unit(f[GFX_POOL_R]) || !unit(f[GFX_POOL_G]) || !unit(f[GFX_POOL_B])) break;
-        if (!(f[GFX_RECT_W] >= 1.0f && f[GFX_RECT_H] >= 1.0f)) break;
-        Wash w{{f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], a}, {}};
-        if (!cut(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], &w.place)) break;
+        GfxFillPlace place{};
+        if (!gfx_fill_target_place(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
+                                   f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A], &place)) {
+            break;
+        }
+        Wash w{place, Box{place.left, place.top, place.right, place.bottom}};
+        w.colour.left = w.colour.top = w.colour.right = w.colour.bottom = 0;
         w.place = meet(w.place, view);
         if (empty(w.place) || !covered(w, tiles, tile_count)) break;
         washes[wash_count++] = w;

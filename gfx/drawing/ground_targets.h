@@ -5,9 +5,9 @@
 // frame. Where every pixel of the washes lies on the tiles, the washes are
 // folded into the tiles instead: each tile's kept picture is copied once
 // into a target of its own with the washes that cover a part of it blended
-// over it, as a fill target's copy blends them over the view, and the tile
-// is copied from those targets unblended, each part from the one with the
-// washes that cover that part. The picture is the same pixels: the blend of
+// over it, as the drawer blends them over the view (gfx/fill_targets.h),
+// and the tile is copied from those targets unblended, each part from the
+// one with the washes that cover that part. The picture is the same pixels: the blend of
 // a uniform colour over a pixel depends only on the pixel, and the washes
 // over a tile are blended in their order, over the tile's own pixels.
 //

@@ -27,6 +27,7 @@
 #include "gfx/drawing/text_targets.h"
 #include "gfx/drawing/turned_targets.h"
 #include "gfx/drawing/view_areas.h"
+#include "gfx/drawing/soft_blend.h"
 #include "host/log.h"
 
 namespace {
@@ -191,8 +192,9 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     return true;
 }
 
-// A translucent rectangle drawn from a fill target, after the quads pending
-// before it; false when it is to be batched.
+// A large translucent rectangle blended into the view by the drawer itself
+// (gfx/fill_targets.h), after the quads pending before it; false when it is
+// to be batched.
 bool fills_from_target(const float* f, int32_t page, int32_t* n) {
     const float x = f[GFX_RECT_X];
     const float y = f[GFX_RECT_Y];
@@ -335,6 +337,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     const bool grid = renderer != nullptr && gfx_unit_is_pixel(renderer);
     const bool shading = renderer != nullptr && !gfx_renderer_is_software(renderer);
     gfx_hold_software_grid(grid && !shading ? 1 : 0);
+    gfx_soft_canvas_hold(true);
     g_batch.unblended = 0;
     for (; i < order_count; ++i) {
         const int32_t e = cmd_i32[gfx_order_i32(i)];
@@ -436,6 +439,7 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
     flush(page, &n);
     g_batch.unblended = 0;
     gfx_hold_software_grid(-1);
+    gfx_soft_canvas_hold(false);
     return i;
 }
 
@@ -514,7 +518,6 @@ void gfx_draw_state_clear() {
     // reset.
     gfx_sprite_targets_release();
     gfx_text_targets_release();
-    gfx_fill_targets_release();
     gfx_turned_targets_release();
     gfx_ground_targets_release();
     memset(g_batch.vertices, 0, sizeof g_batch.vertices);

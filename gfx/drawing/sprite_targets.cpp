@@ -6,6 +6,7 @@
 #include "gfx/device/gfx_state.h"
 #include "gfx/drawing/target_slots.h"
 #include "gfx/drawing/view_areas.h"
+#include "gfx/drawing/soft_blend.h"
 
 struct SpriteTarget {
     int32_t in_use;
@@ -20,6 +21,7 @@ struct SpriteTarget {
     uint32_t renderer_generation;
     uint64_t frame;           // the last frame that drew it
     SDL_Texture* texture;     // owned; null while seen in one frame only
+    int32_t readable;         // 1: the texture is a copy whose texels the drawer blends itself
     uint64_t serial;          // names this texture among every target made (the made count then)
     int32_t failed;           // 1: no target could be made; the quad is batched
 };
@@ -97,7 +99,14 @@ bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
         return ok;
     });
     if (texture == nullptr) return false;
-    t->texture = texture;
+    // A tinted or faded quad the renderer blended with its modulated copy,
+    // which cuts each share; its vectorised copy of the baked texels would
+    // cut the sum once, so that copy is blended here. An untinted one it blends
+    // with the vectorised copy either way.
+    SDL_Texture* const readable =
+        t->blended && !white(t->colour) ? gfx_soft_readable_copy(renderer, texture, nullptr, true) : nullptr;
+    t->texture = readable != nullptr ? readable : texture;
+    t->readable = readable != nullptr ? 1 : 0;
     g_targets.stats.made += 1;
     t->serial = g_targets.stats.made;
     g_targets.stats.live += 1;
@@ -183,7 +192,20 @@ void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
     // as it would for the stretched copy, so the copy lands where that did.
     const SDL_FRect dst{quad[0].position.x, quad[0].position.y, quad[2].position.x - quad[0].position.x,
                         quad[2].position.y - quad[0].position.y};
-    SDL_RenderTexture(renderer, t->texture, &source, &dst);
+    GfxSoftCanvas canvas{};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (t->readable && gfx_soft_canvas_open(renderer, &canvas)) {
+        if (SDL_LockTexture(t->texture, nullptr, &pixels, &pitch)) {
+            gfx_soft_blend(canvas, pixels, pitch, 0, 0, static_cast<int32_t>(dst.x), static_cast<int32_t>(dst.y),
+                           t->width, t->height, SOFT_BLEND_PREMULTIPLIED);
+            SDL_UnlockTexture(t->texture);
+        } else {
+            pixels = nullptr;
+        }
+        gfx_soft_canvas_close(&canvas);
+    }
+    if (pixels == nullptr) SDL_RenderTexture(renderer, t->texture, &source, &dst);
     gfx_view_area_rect(t->blended || t->width * t->height < kSpriteTargetGroundArea ? VIEW_AREA_KEPT_COPY : VIEW_AREA_BACKGROUND,
                        dst.x, dst.y, dst.w, dst.h, false);
     g_targets.stats.copies += 1;

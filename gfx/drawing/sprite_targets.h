@@ -21,12 +21,16 @@
 // stretches whole and then cuts) is the same stretch either way: one cut by
 // a clip or by the view's edge inside the output (a letterboxed view) SDL
 // stretches in part, its sampling moved by a fraction of a texel. The
-// opaque, untinted copy is the same pixels bit for bit; a tinted or
-// translucent one blends its baked texels with the vectorised blender,
-// which divides once where the generic one cuts each share on its own, and
-// may come out a step of a channel apart. The table holds kSpriteTargets;
-// the one drawn longest ago gives way. Main thread only; a target (and its
-// texture) is made when a size first settles, never per frame.
+// opaque, untinted copy is the same pixels bit for bit, and so is an
+// untinted translucent one (the vectorised blender either way); a tinted or
+// faded one the drawer blends itself (gfx/soft_blend.h) as SDL's modulated
+// copy blends, which cuts each share where the vectorised blender cuts
+// their sum (the texels are kept premultiplied for it, and where the
+// drawer cannot reach the renderer's pixels SDL copies them with its
+// premultiplied blend, which cuts each share too). The table holds
+// kSpriteTargets; the one drawn longest ago gives way. Main thread only; a
+// target (and its texture) is made when a size first settles, never per
+// frame.
 #pragma once
 
 #include <SDL3/SDL_render.h>

@@ -8,6 +8,7 @@
 #include "gfx/device/gfx_state.h"
 #include "gfx/drawing/target_slots.h"
 #include "gfx/drawing/view_areas.h"
+#include "gfx/drawing/soft_blend.h"
 
 // What decides a target's pixels.
 struct TurnedName {
@@ -15,7 +16,7 @@ struct TurnedName {
     uint32_t bake_serial;     // the sprite's bake: a bake in place (its file changed) makes another
     int32_t texels[8];        // each corner's texel (x, y), as the renderer cuts the coordinates
     int32_t corners[8];       // each corner's pixel (x, y) less the least x and the least y
-    float colour[4];          // the quad's tint and alpha, baked into the target's texels
+    float colour[4];          // the quad's tint and alpha, modulated into the copy's texels
 };
 
 struct TurnedTarget {
@@ -27,6 +28,8 @@ struct TurnedTarget {
     uint32_t renderer_generation;
     uint64_t frame;           // the last frame that drew from it
     SDL_Texture* texture;     // owned
+    int32_t readable;         // 1: the texture is a copy whose texels the drawer blends itself
+    GfxSoftBlend blend;       // how, when it does: as the renderer copies the texels, modulated or not
     int32_t failed;           // 1: no target could be made; the quad is batched
     // The texels that are not wholly transparent, read back once it is made
     // (spans_read 0 when that failed): the rows first_row .. last_row - 1
@@ -132,13 +135,7 @@ uint32_t hash_of(const TurnedName& n) {
     return h;
 }
 
-// The quad's two triangles, each on its own (so that the renderer never
-// takes the pair for a rectangle, however the corners fall), with the
-// quad's texture coordinates and its colour, unblended, over a transparent
-// target: the page's texels, tinted and faded as the batch would blend
-// them. With the colour baked in, the copy is a plain blend, which SDL does
-// with its vectorised blender; a copy modulated by the colour would take
-// its generic per-pixel one, several times slower.
+// Small targets are copied as one band, large ones in bands of rows.
 int32_t band_count(const TurnedTarget* t) {
     return t->width * t->height > kTurnedSmallArea ? (t->height + kTurnedBandRows - 1) / kTurnedBandRows : 1;
 }
@@ -184,6 +181,13 @@ void read_spans(TurnedTarget* t, SDL_Renderer* renderer) {
     t->spans_read = 1;
 }
 
+// The byte the renderer makes of a colour channel for a copy's modulation.
+uint8_t mod_byte(float c) { return static_cast<uint8_t>(std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+
+// The quad's two triangles, each on its own (so that the renderer never
+// takes the pair for a rectangle, however the corners fall), with the
+// quad's texture coordinates, unblended and untinted, over a transparent
+// target: the page's texels where the batch would blend them.
 bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_Vertex quad[4]) {
     SDL_Texture* const texture = gfx_target_render(renderer, t->width, t->height, SDL_BLENDMODE_BLEND, [&] {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
@@ -192,7 +196,7 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
         for (int32_t i = 0; i < 4; ++i) {
             v[i] = SDL_Vertex{SDL_FPoint{static_cast<float>(t->name.corners[2 * i]),
                                          static_cast<float>(t->name.corners[2 * i + 1])},
-                              quad[i].color, quad[i].tex_coord};
+                              SDL_FColor{1.0f, 1.0f, 1.0f, 1.0f}, quad[i].tex_coord};
         }
         static const int32_t kTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
         SDL_SetTextureColorMod(page, 255, 255, 255);
@@ -206,7 +210,23 @@ bool make(TurnedTarget* t, SDL_Renderer* renderer, SDL_Texture* page, const SDL_
         return ok;
     });
     if (texture == nullptr) return false;
-    t->texture = texture;
+    // The picture is the copy of the untinted triangles with the quad's
+    // colour as its modulation: the modulated copy cuts each share, the
+    // plain one (an untinted, opaque colour) their sum once. The colour is baked
+    // into the texels as the modulated copy modulates them, and the copy is
+    // blended here with the formula of the one it stands for.
+    const uint8_t mod[4] = {mod_byte(t->name.colour[0]), mod_byte(t->name.colour[1]), mod_byte(t->name.colour[2]),
+                            mod_byte(t->name.colour[3])};
+    const bool plain = mod[0] == 255 && mod[1] == 255 && mod[2] == 255 && mod[3] == 255;
+    SDL_Texture* const readable = gfx_soft_readable_copy(renderer, texture, plain ? nullptr : mod, !plain);
+    t->texture = readable != nullptr ? readable : texture;
+    t->readable = readable != nullptr ? 1 : 0;
+    t->blend = plain ? SOFT_BLEND_VECTOR : SOFT_BLEND_PREMULTIPLIED;
+    if (readable == nullptr) {
+        // Drawn by the renderer: the colour as the copy's modulation.
+        SDL_SetTextureColorMod(texture, mod[0], mod[1], mod[2]);
+        SDL_SetTextureAlphaMod(texture, mod[3]);
+    }
     g_targets.stats.made += 1;
     g_targets.stats.live += 1;
     return true;
@@ -329,9 +349,14 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
     SDL_Renderer* const renderer = gfx_renderer();
     TurnedPlace place{};
     if (renderer == nullptr || t == nullptr || t->texture == nullptr || !place_of(quad, &place)) return;
-    // The colour is in the texels already.
-    SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t->texture, 255);
+    GfxSoftCanvas canvas{};
+    void* pixels = nullptr;
+    int pitch = 0;
+    bool soft = t->readable && gfx_soft_canvas_open(renderer, &canvas);
+    if (soft && !SDL_LockTexture(t->texture, nullptr, &pixels, &pitch)) {
+        gfx_soft_canvas_close(&canvas);
+        soft = false;
+    }
     const int32_t bands = band_count(t);
     for (int32_t b = 0; b < bands; ++b) {
         int32_t top = b * kTurnedBandRows;
@@ -351,8 +376,17 @@ void gfx_turned_target_copy(const TurnedTarget* t, const SDL_Vertex quad[4]) {
                                static_cast<float>(span.right - span.left), static_cast<float>(rows)};
         const SDL_FRect dst{static_cast<float>(place.left + span.left), static_cast<float>(place.top + top),
                             source.w, source.h};
-        SDL_RenderTexture(renderer, t->texture, &source, &dst);
+        if (soft) {
+            gfx_soft_blend(canvas, pixels, pitch, span.left, top, place.left + span.left, place.top + top,
+                           span.right - span.left, rows, t->blend);
+        } else {
+            SDL_RenderTexture(renderer, t->texture, &source, &dst);
+        }
         gfx_view_area_rect(VIEW_AREA_TURNED_COPY, dst.x, dst.y, dst.w, dst.h, false);
+    }
+    if (soft) {
+        SDL_UnlockTexture(t->texture);
+        gfx_soft_canvas_close(&canvas);
     }
     g_targets.stats.copies += 1;
 }

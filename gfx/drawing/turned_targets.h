@@ -2,10 +2,18 @@
 // sprite quad that is not axis-aligned as two textured triangles, and
 // blends each of their pixels through its generic per-pixel loop: the
 // flock's turned sheep and the rotated grazing patches, frame after frame.
-// Such a quad is rasterised once instead, unblended and with its colour
-// (tint and alpha) baked into the texels, into a render target by the same
-// two triangles, and then copied from it at its place with one plain
-// blended copy, which SDL does with its vectorised blender.
+// Such a quad is rasterised once instead, unblended and untinted, into a
+// render target by the same two triangles, its colour (tint and alpha)
+// modulated into a copy of the texels as SDL's modulated copy modulates
+// them, and then blended at its place by the drawer itself, several pixels
+// at a time (gfx/soft_blend.h), with the formula of SDL's copy of the
+// target with that colour as its modulation: the modulated copy's, which
+// cuts each share, or for an untinted opaque colour the vectorised one's,
+// which cuts their sum once. Where the target's texels cannot be read, SDL
+// copies the target with the colour as its modulation; where the drawer
+// cannot reach the renderer's pixels (a window surface of another format),
+// SDL copies the texels it holds, premultiplied ones with its premultiplied
+// blend (each share cut, as the triangles).
 //
 // The renderer cuts each corner to an integer pixel (toward zero) and each
 // texture coordinate to an integer texel before it rasterises, with integer
@@ -15,10 +23,7 @@
 // the sprite's bake, the four texel points, the four corners less the
 // least of them and the colour, and serves the same quad wherever on the
 // screen, in any frame, it lies. The copy covers the pixels the triangles
-// cover; its blend divides the sum of the source and destination shares
-// once where the triangles' cuts each share on its own, so a pixel under a
-// partly transparent texel (or under a colour's alpha below one) may come
-// out a step of a channel apart.
+// cover.
 //
 // Only on the pixel grid (gfx_unit_is_pixel), for quads SDL does not take
 // for a rectangle, with one colour on all four corners (each colour its own target) and a bounding box of

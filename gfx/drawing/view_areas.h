@@ -17,7 +17,7 @@ enum GfxViewAreaKind : int32_t {
     VIEW_AREA_CLEAR = 0,       // the clear and the clear colour's fill
     VIEW_AREA_OPAQUE_FILL,     // opaque rectangles filled unblended
     VIEW_AREA_BLENDED_FILL,    // translucent rectangles through the renderer's blended fill
-    VIEW_AREA_FILL_COPY,       // translucent rectangles copied from a fill target
+    VIEW_AREA_FILL_COPY,       // large translucent rectangles blended by the drawer itself
     VIEW_AREA_BACKGROUND,      // the view's opaque ground, copied unblended from its target
     VIEW_AREA_KEPT_COPY,       // other sprites copied from a target at their drawn size
     VIEW_AREA_TURNED_COPY,     // turned quads copied from their target

@@ -23,7 +23,7 @@
 
 #include "gfx/admission/asset_paths.h"
 #include "gfx/sprites/sprite_rebake.h"
-#include "gfx/sprites/sprites.h"
+#include "gfx/sprites/sprite_table.h"
 #include "host/log.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "gfx/sprites/atlas.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/sprites/sprite_decoder.h"
+#include "gfx/sprites/sprite_table.h"
 #include "gfx/admission/env_integer.h"
 #include "host/log.h"
 

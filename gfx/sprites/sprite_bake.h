@@ -4,15 +4,8 @@
 
 #include <cstdint>
 
-#include "gfx/sprites/sprites.h"
-
-// What the decoded file was; all zero for SVG.
-struct SpriteSource {
-    int32_t width;
-    int32_t height;
-    int32_t enlarged;        // 1: scaled up to fill the requested size
-    uint64_t decoded_bytes;  // width x height x 4
-};
+#include "gfx/sprites/sprite_decoder.h"
+#include "gfx/sprites/sprite_record.h"
 
 // 1 when a raster of width x height from the file at path is within the
 // KAVRIN_GFX_MAX_SPRITE_* limits (read once); 0 with a log line when not.
@@ -48,3 +41,18 @@ int32_t gfx_commit_sprite(SpriteRecord* record, const char* path, int32_t logica
 // KAVRIN_GFX_LOG_SPRITES (read once): 1 when its first character is '1'.
 int32_t gfx_sprite_logging();
 void gfx_log_sprite_preparation(const SpriteRecord* record, const char* path, int32_t replace);
+
+// Raster extent of a logical extent at a ratio num/den and a multiplier.
+int32_t gfx_raster_size_for_ratio(int32_t extent, int64_t num, int64_t den, double multiplier);
+// The same at the current sprite raster ratio.
+int32_t gfx_sprite_raster_size(int32_t extent, double multiplier);
+// Decodes the file and commits it to the record at the current ratio and
+// the record's multiplier: 1, or 0 with the record as it was.
+int32_t gfx_bake_sprite(SpriteRecord* record, const char* path, int32_t logical_width, int32_t logical_height);
+// A sharper bake when drawing needs multiplier m: 1 when nothing had to be
+// done or the bake worked, 0 when skipped or failed.
+int32_t gfx_raise_sampling_multiplier(SpriteRecord* record, double m);
+
+// Pixel helpers of the bake (in place, 4 bytes R, G, B, A a pixel).
+void premultiply_rgba(uint8_t* pixels, uint64_t count);
+void unpremultiply_rgba(uint8_t* pixels, uint64_t count);

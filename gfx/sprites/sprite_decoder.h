@@ -14,7 +14,13 @@
 
 #include "gfx/decoder/decoder_protocol.h"
 
-#include "gfx/sprites/sprite_bake.h"
+// What the decoded file was; all zero for SVG.
+struct SpriteSource {
+    int32_t width;
+    int32_t height;
+    int32_t enlarged;        // 1: scaled up to fill the requested size
+    uint64_t decoded_bytes;  // width x height x 4
+};
 
 // The file as the bake opened it, before a byte was read: a rewrite, a
 // replacement or a removal changes one of these.

@@ -19,7 +19,7 @@
 #include "gfx/admission/asset_paths.h"
 #include "gfx/sprites/sprite_bake.h"
 #include "gfx/sprites/sprite_decoder.h"
-#include "gfx/sprites/sprites.h"
+#include "gfx/sprites/sprite_table.h"
 
 namespace {
 

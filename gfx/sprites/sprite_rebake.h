@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "gfx/sprites/sprites.h"
+#include "gfx/sprites/sprite_record.h"
 
 // Bakes a dirty record again unless the same re-bake failed before and
 // nothing it depends on changed since: the raster size, the density and

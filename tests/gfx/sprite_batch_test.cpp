@@ -555,7 +555,6 @@ TEST_F(SpriteTargetTest, TranslucentRectanglesAreCopiedAsTheFillBlends) {
         EXPECT_EQ(outside, 0) << c.x << "," << c.y;
         EXPECT_EQ(covered > 0, c.x < 640.0f) << c.x << "," << c.y;
     }
-    EXPECT_EQ(gfx_fill_target_stats().live, 3);  // one per colour
 }
 
 // A sprite baked again in place (its file changed while the game runs)

@@ -171,13 +171,12 @@ TEST_F(TurnedTargetTest, OpaqueTurnedSpritesLandAsTheTrianglesDrawThem) {
 }
 
 // Partly transparent texels, tints and alphas below one, small sprites and
-// large patches: the pixels the triangles leave alone are left alone. The
-// target holds the texels with the colour baked in, and SDL blends the copy
-// with its vectorised blender, which divides the sum of source and
-// destination shares once where the triangles cut each share on its own: a
-// partly transparent texel may come out a step of a channel apart (higher
-// untinted; either way once a colour is baked in), and a pixel under several
-// such texels as many steps.
+// large patches: the pixels the triangles leave alone are left alone. A
+// tinted or translucent quad is blended as the triangles blend (each share
+// cut), bit for bit; an untinted one as SDL's vectorised copy of the
+// untinted texels, which cuts the sum of the shares once: a partly
+// transparent texel may come out a step of a channel higher, and a pixel
+// under several such texels as many steps.
 TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo) {
     const int32_t solid = load_picture("solid.png", 24, 36, true);
     const int32_t sheep = load_picture("sheep.png", 24, 36);
@@ -222,7 +221,11 @@ TEST_F(TurnedTargetTest, TranslucentAndTintedTurnedSpritesBlendAsTheTrianglesDo)
         EXPECT_EQ(outside, 0) << c.what;
         const Difference d = compare(drawn, reference);
         EXPECT_EQ(beyond, 0) << c.what << ": " << d.pixels << " pixels differ, by up to " << d.largest;
-        EXPECT_GT(d.pixels, 0) << c.what;  // the blenders do differ here
+        if (c.colour == -1) {
+            EXPECT_GT(d.pixels, 0) << c.what;  // the blenders do differ here
+        } else {
+            EXPECT_EQ(d.pixels, 0) << c.what << ", by up to " << d.largest;
+        }
     }
 }
 

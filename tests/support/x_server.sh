@@ -33,8 +33,10 @@ x_server_run() {
         rm -rf "$dir"
         return 1
     fi
-    DISPLAY=":$n" "$@"
-    status=$?
+    # Caught, not left to a caller's errexit, so the server is stopped
+    # either way.
+    status=0
+    DISPLAY=":$n" "$@" || status=$?
     kill "$xpid" 2>/dev/null
     wait "$xpid" 2>/dev/null
     rm -rf "$dir"

@@ -224,6 +224,60 @@ TEST_F(PairSearchTest, SmallFlocksInCornersAndApartMatch) {
     run_checked(600, 0, "25 sheep");
 }
 
+// The nearest pair in every placement its two buckets (48 px) can have:
+// one bucket, side by side, one above the other and both diagonals, either
+// sheep slotted first, on both sides of bucket edges and at the field's
+// edge buckets. The rest of the flock stands in a lattice, away from the
+// pair and farther apart, but near enough that a search missing the pair
+// would report the lattice's spacing rather than search everything.
+TEST_F(PairSearchTest, NearestPairInEveryBucketPlacementMatches) {
+    struct Offset {
+        const char* what;
+        float dx, dy;
+    };
+    const Offset offsets[] = {
+        {"one bucket", 3.0f, 4.0f},      {"right", 9.0f, 0.5f},     {"left", -9.0f, 0.25f},
+        {"below", 0.5f, 9.0f},           {"above", 0.25f, -9.0f},   {"below right", 6.0f, 7.0f},
+        {"below left", -6.0f, 7.0f},     {"above right", 6.0f, -7.0f}, {"above left", -7.0f, -6.0f},
+        {"farther right", 29.0f, 1.0f},  {"farther below left", -20.0f, 21.0f},
+    };
+    // Just inside each corner of a bucket (1200 and 720 are bucket edges), so
+    // that every diagonal crosses both edges from one of them.
+    const float anchors[][2] = {{1199.0f, 719.0f}, {1201.0f, 721.0f}, {1201.0f, 719.0f},
+                                {1199.0f, 721.0f}, {30.0f, 124.0f},   {2571.0f, 1363.0f}};
+    const auto check = [&](const char* lanes) {
+        for (const Offset& o : offsets) {
+            for (const auto& a : anchors) {
+                for (const bool pair_first : {true, false}) {
+                    SetUp();
+                    start_open_field(60);
+                    for (int32_t s = 0; s < 60; ++s) {
+                        app_world_sheep_x[s] = 400.0f + 31.0f * static_cast<float>(s % 10);
+                        app_world_sheep_y[s] = 300.0f + 37.0f * static_cast<float>(s / 10);
+                    }
+                    const int32_t one = pair_first ? 2 : 58;
+                    const int32_t other = pair_first ? 41 : 5;
+                    app_world_sheep_x[one] = a[0];
+                    app_world_sheep_y[one] = a[1];
+                    app_world_sheep_x[other] = a[0] + o.dx;
+                    app_world_sheep_y[other] = a[1] + o.dy;
+                    record_observation();
+                    EXPECT_TRUE(spacing_agrees()) << o.what << " at " << a[0] << ", " << a[1] << " on " << lanes;
+                }
+            }
+        }
+    };
+    // On the portable lanes and, where the processor has them, the wide ones.
+    const MathsLanes chosen = maths_lanes();
+    ASSERT_EQ(maths_select_lanes(MathsLanes::portable), MathsLanes::portable);
+    check("portable lanes");
+    if (maths_lanes_available(MathsLanes::wide)) {
+        ASSERT_EQ(maths_select_lanes(MathsLanes::wide), MathsLanes::wide);
+        check("wide lanes");
+    }
+    maths_select_lanes(chosen);
+}
+
 // Every sheep on one spot: every pair overlaps, pushes exceed the drift
 // budget again and again, and the pass falls back to the every-pair loop.
 TEST_F(PairSearchTest, PiledUpFlockMatches) {
