@@ -18,7 +18,9 @@
 
 #include "gfx/sprites/atlas.h"
 #include "gfx/drawing/fill_targets.h"
-#include "gfx/drawing/frame_draw.h"
+#include "gfx/drawing/clip_stack.h"
+#include "gfx/drawing/render_grid.h"
+#include "gfx/drawing/shape_draw.h"
 #include "gfx/drawing/ground_targets.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/contract/render_contract.h"
