@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cmath>
 
-#include "gfx/drawing/frame_draw.h"
+#include "gfx/drawing/render_grid.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/drawing/view_areas.h"
 

@@ -9,10 +9,10 @@
 
 #include "gfx/sprites/atlas.h"
 #include "gfx/drawing/fill_targets.h"
-#include "gfx/drawing/frame_draw.h"
+#include "gfx/drawing/render_grid.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/contract/render_contract.h"
-#include "gfx/drawing/sprite_batch.h"
+#include "gfx/drawing/sprite_instances.h"
 #include "gfx/drawing/sprite_targets.h"
 #include "gfx/drawing/target_slots.h"
 #include "gfx/drawing/view_areas.h"

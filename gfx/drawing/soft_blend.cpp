@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "gfx/drawing/frame_draw.h"
+#include "gfx/drawing/render_grid.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gfx/drawing/frame_draw.h"
+#include "gfx/drawing/render_grid.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/drawing/target_slots.h"
 #include "gfx/drawing/view_areas.h"

@@ -7,11 +7,11 @@
 
 #include "gfx/text/cached_text.h"
 #include "gfx/text/fonts.h"
-#include "gfx/drawing/frame_draw.h"
+#include "gfx/drawing/render_grid.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/drawing/target_slots.h"
 #include "gfx/drawing/view_areas.h"
-#include "gfx/drawing/text_draw.h"
+#include "gfx/drawing/glyph_draw.h"
 
 namespace {
 
