@@ -9,12 +9,13 @@
 # include stops the configuration with its location.
 #
 # Inside the host, host/ drives gfx/ and never the reverse: a gfx/ file may
-# include of host/ only the log (a leaf), the plain input record that
-# graphics updates (host/input_state.h), the constants of the game's
-# presentation requests, and three pure leaves it shares with the host: the
-# UTF-8 rules and the FNV-1a name hash (the cached text) and the temporary
-# files that a replacing write goes through (the image writers); the frame
-# pump reaches graphics as a hook the host installs.
+# include of host/ only its leaves in host/base/ (the log, the plain input
+# record that graphics updates, the UTF-8 rules of the cached text and the
+# temporary files that a replacing write goes through), and of the guest
+# interface the constants of the game's presentation requests and the
+# FNV-1a name hash; the frame pump reaches graphics as a hook the host
+# installs. host/base/ includes nothing of the rest of the host, so the
+# host, graphics and replay stand on it one way.
 #
 # The sprite decoder (gfx/decoder/ with the SVG check in gfx/svg/) is a
 # program of its own that the host starts: its files include only each
@@ -48,7 +49,7 @@ function(woldrun_check_door side)
                     set(ok TRUE)
                 endif()
                 if(src MATCHES "/gfx/([^/]+/)?[^/]+$" AND inc MATCHES "^host/" AND
-                   NOT inc MATCHES "^host/(log|input_state|utf8|temp_file|guest_api/host_requests|guest_api/name_key)\\.h$")
+                   NOT inc MATCHES "^host/(base/(log|input_state|utf8|temp_file)|guest_api/host_requests|guest_api/name_key)\\.h$")
                     set(ok FALSE)
                 endif()
             endif()
@@ -130,4 +131,12 @@ set(WOLDRUN_GFX_LAYERS
     drawing    # the frame's drawing: walks, batches, text, cached targets
     capture    # screenshots and the image files they are written as
     frame      # submission, presentation, restore, timing, the window
+)
+
+# The host's own folders below its top (woldrun_check_layers with ROOT
+# host): the interface the game includes, then the leaves that graphics and
+# replay share with the host. host/'s top-level files drive everything.
+set(WOLDRUN_HOST_LAYERS
+    guest_api  # what the game may include: entry table, registry, services
+    base       # the log, the input record, UTF-8 rules, replacing writes
 )

@@ -13,7 +13,7 @@
 #include "gfx/frame/presentation.h"
 #include "gfx/frame/frame_submit.h"
 #include "gfx/frame/render_restore.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "host/input_state.h"
+#include "host/base/input_state.h"
 
 // The record itself, its start-up reset and the flags graphics sets live
-// in host/input_state.h.
+// in host/base/input_state.h.
 
 // Pumps SDL events at most once per frame; 1 when a quit has been requested.
 int32_t pump_events_once();

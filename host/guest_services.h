@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/guest_api/services_api.h"
-#include "host/utf8.h"  // labels are refused unless utf8_is_valid
+#include "host/base/utf8.h"  // labels are refused unless utf8_is_valid
 
 // Stores an f32 field: the scalar record.field for index < 0, element index
 // of (record, field) for 0 <= index < count, else nothing.

@@ -9,7 +9,7 @@
 #include "gfx/device/gfx_state.h"
 #include "host/event_pump.h"
 #include "host/guest_api/host_frame_lanes.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "gfx/admission/asset_paths.h"
 #include "gfx/sprites/atlas.h"
 #include "host/frame_loop.h"
-#include "host/log.h"
+#include "host/base/log.h"
 #include "host/runtime.h"
 #include "replay/asset_manifest.h"
 #include "replay/snapshot_ops.h"

@@ -17,7 +17,7 @@
 #include <unistd.h>
 #endif
 
-#include "host/temp_file.h"
+#include "host/base/temp_file.h"
 
 namespace {
 

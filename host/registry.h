@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/guest_api/registry_api.h"
-#include "host/utf8.h"  // registry_length counts .char_length with utf8_char_count
+#include "host/base/utf8.h"  // registry_length counts .char_length with utf8_char_count
 
 struct ScalarRegistration {
     NameKey key;

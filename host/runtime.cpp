@@ -12,7 +12,7 @@
 #include "host/guest_api/host_frame_lanes.h"
 #include "host/guest_services.h"
 #include "host/host_frame.h"
-#include "host/log.h"
+#include "host/base/log.h"
 #include "host/registry.h"
 #include "replay/initial_state.h"
 #include "replay/input_feed.h"

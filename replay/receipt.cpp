@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/utf8.h"
+#include "host/base/utf8.h"
 #include "replay/replay_types.h"
 
 int32_t replay_fail(ReplayContext* context, int32_t status, const char* code, const char* format, ...) {

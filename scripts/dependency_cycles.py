@@ -15,9 +15,7 @@ folder-level cycles: a folder's include of or call into another is an edge.
 PREFIX (for example gfx game) limits the report to cycles that hold a unit
 or a folder under it; with none every cycle is reported. With --within the
 graphs keep only the units under the prefixes, so that a subsystem's own
-order is seen apart from the shared leaves it uses elsewhere (gfx/ uses
-host/log.h, and host/ drives gfx/: folded onto folders that is a cycle of
-gfx/ with host/ that no file-level cycle runs through). Without --build only
+order is seen apart from the rest of the program. Without --build only
 the include graph is read; objects whose source file is gone (a build
 folder kept across a move) are skipped. Calls through a function pointer (a
 hook, a callback) are no edge: that is how a lower layer tells a higher one.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/log.h"
+#include "host/base/log.h"
 
 int32_t gfx_decimal_text(const char* text, int64_t* out) {
     if (text == nullptr) return 0;

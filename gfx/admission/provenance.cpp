@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

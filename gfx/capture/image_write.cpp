@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "gfx/capture/checksums.h"
-#include "host/log.h"
-#include "host/temp_file.h"
+#include "host/base/log.h"
+#include "host/base/temp_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "gfx/admission/asset_paths.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/capture/image_write.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

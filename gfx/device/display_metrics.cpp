@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "gfx/device/gfx_state.h"
-#include "host/input_state.h"
+#include "host/base/input_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gfx/device/gfx_state.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "gfx/device/startup_render_test.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

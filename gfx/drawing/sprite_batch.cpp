@@ -30,7 +30,7 @@
 #include "gfx/drawing/turned_targets.h"
 #include "gfx/drawing/view_areas.h"
 #include "gfx/drawing/soft_blend.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "gfx/drawing/sprite_batch.h"
 #include "gfx/sprites/asset_watch.h"
 #include "gfx/sprites/sprites.h"
-#include "host/input_state.h"
-#include "host/log.h"
+#include "host/base/input_state.h"
+#include "host/base/log.h"
 
 namespace {
 

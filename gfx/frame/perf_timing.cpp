@@ -10,7 +10,7 @@
 
 #include "gfx/drawing/frame_draw.h"
 #include "gfx/device/gfx_state.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "gfx/device/gfx_state.h"
 #include "gfx/frame/perf_timing.h"
 #include "gfx/capture/screenshot.h"
-#include "host/input_state.h"
-#include "host/log.h"
+#include "host/base/input_state.h"
+#include "host/base/log.h"
 
 namespace {
 

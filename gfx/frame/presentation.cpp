@@ -7,8 +7,8 @@
 #include "gfx/device/gfx_state.h"
 #include "gfx/sprites/sprites.h"
 #include "gfx/text/fonts.h"
-#include "host/input_state.h"
-#include "host/log.h"
+#include "host/base/input_state.h"
+#include "host/base/log.h"
 
 namespace {
 

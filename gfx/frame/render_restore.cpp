@@ -6,7 +6,7 @@
 #include "gfx/device/loading_screen.h"
 #include "gfx/drawing/sprite_batch.h"
 #include "gfx/sprites/sprites.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

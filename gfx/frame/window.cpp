@@ -30,8 +30,8 @@
 #include "gfx/text/cached_text.h"
 #include "gfx/text/fonts.h"
 #include "gfx/admission/env_integer.h"
-#include "host/input_state.h"
-#include "host/log.h"
+#include "host/base/input_state.h"
+#include "host/base/log.h"
 
 namespace {
 

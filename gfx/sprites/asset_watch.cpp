@@ -24,7 +24,7 @@
 #include "gfx/admission/asset_paths.h"
 #include "gfx/sprites/sprite_rebake.h"
 #include "gfx/sprites/sprite_table.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

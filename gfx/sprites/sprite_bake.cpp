@@ -23,7 +23,7 @@
 #include "gfx/sprites/sprite_decoder.h"
 #include "gfx/sprites/sprite_table.h"
 #include "gfx/admission/env_integer.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "gfx/decoder/sanitized_build.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/admission/env_integer.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 extern char** environ;
 

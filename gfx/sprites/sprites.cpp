@@ -17,7 +17,7 @@
 #include "gfx/sprites/sprite_bake.h"
 #include "gfx/sprites/sprite_prefetch.h"
 #include "gfx/sprites/sprite_rebake.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

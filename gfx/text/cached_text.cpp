@@ -6,7 +6,7 @@
 #include "gfx/text/fonts.h"
 #include "gfx/admission/env_integer.h"
 #include "host/guest_api/name_key.h"
-#include "host/utf8.h"
+#include "host/base/utf8.h"
 
 namespace {
 

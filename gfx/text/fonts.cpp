@@ -14,7 +14,7 @@
 #include "gfx/text/font_files.h"
 #include "gfx/text/font_memory.h"
 #include "gfx/device/gfx_state.h"
-#include "host/log.h"
+#include "host/base/log.h"
 
 namespace {
 

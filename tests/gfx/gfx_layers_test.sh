@@ -51,7 +51,7 @@ expect layers gfx/drawing/a.cpp gfx/text/fonts.h pass
 expect layers gfx/drawing/a.cpp gfx/contract/render_contract.h pass
 expect layers gfx/sprites/a.cpp gfx/decoder/decoder_protocol.h pass
 expect layers gfx/frame/a.cpp gfx/capture/screenshot.h pass
-expect layers gfx/device/a.cpp host/log.h pass
+expect layers gfx/device/a.cpp host/base/log.h pass
 expect layers gfx/gfx_init.h gfx/frame/window.h pass
 # Up the order, beside it the wrong way, and the top headers from a layer.
 expect layers gfx/device/a.cpp gfx/sprites/sprites.h fail \
@@ -61,10 +61,12 @@ expect layers gfx/contract/a.h gfx/frame/window.h fail 'gfx/contract/ may not in
 expect layers gfx/capture/a.cpp gfx/frame/present.h fail 'gfx/capture/ may not include "gfx/frame/present.h"'
 expect layers gfx/frame/a.cpp gfx/gfx_init.h fail 'gfx/frame/ may not include "gfx/gfx_init.h"'
 # A folder the order does not name, as the file's or as the include's.
-expect layers gfx/misc/a.cpp host/log.h fail 'the folder gfx/misc/ has no place in the layer order of gfx/'
+expect layers gfx/misc/a.cpp host/base/log.h fail 'the folder gfx/misc/ has no place in the layer order of gfx/'
 expect layers gfx/frame/a.cpp gfx/misc/b.h fail 'gfx/frame/ may not include "gfx/misc/b.h"'
 # The door's own rules hold in the folders too.
 expect host gfx/frame/a.cpp host/frame_loop.h fail 'gfx/frame/a.cpp: the host side may not include "host/frame_loop.h"'
+expect host gfx/frame/a.cpp host/base/log.h pass
+expect host gfx/frame/a.cpp host/log.h fail 'the host side may not include "host/log.h"'
 expect host gfx/frame/a.cpp game/screens/app.h fail 'the host side may not include "game/screens/app.h"'
 expect game game/a.cpp gfx/contract/render_contract.h pass
 expect game game/a.cpp gfx/text/fonts.h fail 'game/a.cpp: the game side may not include "gfx/text/fonts.h"'

@@ -1,4 +1,4 @@
-#include "host/temp_file.h"
+#include "host/base/temp_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
