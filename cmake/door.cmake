@@ -128,7 +128,9 @@ set(WOLDRUN_GFX_LAYERS
     device     # the window's state, display metrics, loading screen, render test
     sprites    # sprite records, atlas pages, bakes and re-bakes, decodes, the watch
     text       # fonts, their files and memory, baked atlases, cached text
-    drawing    # the frame's drawing: walks, batches, text, cached targets
+    primitives # what drawing is made from: pixel grid, clips, shapes, glyphs, blends
+    targets    # render targets kept at a drawn size: sprites, fills, ground, texts
+    drawing    # the frame's drawing: the walks, the sprite batch, text entries
     capture    # screenshots and the image files they are written as
     frame      # submission, presentation, restore, timing, the window
 )

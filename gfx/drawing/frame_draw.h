@@ -13,9 +13,9 @@
 #include "gfx/contract/frame_validate.h"
 // What the walks draw with, for the callers that prepare a frame and look
 // at what it drew.
-#include "gfx/drawing/clip_stack.h"
-#include "gfx/drawing/render_grid.h"
-#include "gfx/drawing/shape_draw.h"
+#include "gfx/primitives/clip_stack.h"
+#include "gfx/primitives/render_grid.h"
+#include "gfx/primitives/shape_draw.h"
 
 // The clamped command counts of the frame being drawn, for the timing sample.
 struct GfxFrameStats {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "gfx/drawing/sprite_instances.h"
+#include "gfx/primitives/sprite_instances.h"
 #include "gfx/sprites/sprites.h"
 
 // How far a rectangle looks ahead for the page of the next sprite run.

@@ -6,8 +6,8 @@
 
 #include "gfx/contract/render_contract.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/glyph_draw.h"
-#include "gfx/drawing/text_targets.h"
+#include "gfx/primitives/glyph_draw.h"
+#include "gfx/targets/text_targets.h"
 #include "gfx/text/cached_text.h"
 #include "gfx/text/fonts.h"
 

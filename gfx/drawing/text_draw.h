@@ -6,7 +6,7 @@
 
 // The glyph drawing, for the callers that draw text outside a frame's
 // commands.
-#include "gfx/drawing/glyph_draw.h"
+#include "gfx/primitives/glyph_draw.h"
 
 // Draws text entry `entry` of an accepted frame's command buffers, whose
 // text bytes are the first text_bytes of cmd_u8 (which may be null): a

@@ -1,4 +1,4 @@
-#include "gfx/drawing/ground_targets.h"
+#include "gfx/targets/ground_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/drawing/fill_targets.h"
+#include "gfx/targets/fill_targets.h"
 #include "gfx/drawing/frame_draw.h"
 #include "gfx/drawing/sprite_batch.h"
-#include "gfx/drawing/sprite_targets.h"
+#include "gfx/targets/sprite_targets.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/drawing/soft_blend.h"
+#include "gfx/primitives/soft_blend.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>

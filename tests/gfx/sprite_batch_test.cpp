@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "gfx/frame/frame_submit.h"
-#include "gfx/drawing/fill_targets.h"
+#include "gfx/targets/fill_targets.h"
 #include "gfx/drawing/frame_draw.h"
 #include "gfx/sprites/sprite_decoder.h"
-#include "gfx/drawing/sprite_targets.h"
+#include "gfx/targets/sprite_targets.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

@@ -1,4 +1,4 @@
-#include "gfx/drawing/text_targets.h"
+#include "gfx/targets/text_targets.h"
 
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_surface.h>

@@ -1,4 +1,4 @@
-#include "gfx/drawing/turned_targets.h"
+#include "gfx/targets/turned_targets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "gfx/drawing/frame_draw.h"
 #include "gfx/drawing/sprite_batch.h"
-#include "gfx/drawing/view_areas.h"
+#include "gfx/primitives/view_areas.h"
 #include "tests/gfx/sprite_test_support.h"
 #include "tests/gfx/test_frame.h"
 

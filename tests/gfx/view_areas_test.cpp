@@ -1,4 +1,4 @@
-#include "gfx/drawing/view_areas.h"
+#include "gfx/primitives/view_areas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gfx/drawing/text_targets.h"
+#include "gfx/targets/text_targets.h"
 
 #include <SDL3/SDL_render.h>
 
@@ -7,11 +7,11 @@
 
 #include "gfx/text/cached_text.h"
 #include "gfx/text/fonts.h"
-#include "gfx/drawing/render_grid.h"
+#include "gfx/primitives/render_grid.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/target_slots.h"
-#include "gfx/drawing/view_areas.h"
-#include "gfx/drawing/glyph_draw.h"
+#include "gfx/targets/target_slots.h"
+#include "gfx/primitives/view_areas.h"
+#include "gfx/primitives/glyph_draw.h"
 
 namespace {
 

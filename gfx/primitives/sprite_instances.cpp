@@ -1,4 +1,4 @@
-#include "gfx/drawing/sprite_instances.h"
+#include "gfx/primitives/sprite_instances.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 // line can then be clipped for ever. Lines and rectangles reaching beyond a
 // box much larger than any target are therefore cut to that box first,
 // which leaves every pixel they cover on screen as it was.
-#include "gfx/drawing/shape_draw.h"
+#include "gfx/primitives/shape_draw.h"
 
 #include <SDL3/SDL_render.h>
 
@@ -16,7 +16,7 @@
 
 #include "gfx/contract/render_contract.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/view_areas.h"
+#include "gfx/primitives/view_areas.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gfx/drawing/fill_targets.h"
+#include "gfx/targets/fill_targets.h"
 
 #include <SDL3/SDL_render.h>
 
@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cmath>
 
-#include "gfx/drawing/render_grid.h"
+#include "gfx/primitives/render_grid.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/view_areas.h"
+#include "gfx/primitives/view_areas.h"
 
 namespace {
 

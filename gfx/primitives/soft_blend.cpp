@@ -1,4 +1,4 @@
-#include "gfx/drawing/soft_blend.h"
+#include "gfx/primitives/soft_blend.h"
 
 #include <SDL3/SDL_surface.h>
 #include <SDL3/SDL_video.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "gfx/drawing/render_grid.h"
+#include "gfx/primitives/render_grid.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

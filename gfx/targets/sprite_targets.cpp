@@ -1,12 +1,12 @@
-#include "gfx/drawing/sprite_targets.h"
+#include "gfx/targets/sprite_targets.h"
 
 #include <cstring>
 
-#include "gfx/drawing/render_grid.h"
+#include "gfx/primitives/render_grid.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/target_slots.h"
-#include "gfx/drawing/view_areas.h"
-#include "gfx/drawing/soft_blend.h"
+#include "gfx/targets/target_slots.h"
+#include "gfx/primitives/view_areas.h"
+#include "gfx/primitives/soft_blend.h"
 
 struct SpriteTarget {
     int32_t in_use;

@@ -1,4 +1,4 @@
-#include "gfx/drawing/render_grid.h"
+#include "gfx/primitives/render_grid.h"
 
 #include <SDL3/SDL_render.h>
 

@@ -1,4 +1,4 @@
-#include "gfx/drawing/ground_targets.h"
+#include "gfx/targets/ground_targets.h"
 
 #include <SDL3/SDL_render.h>
 
@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "gfx/sprites/atlas.h"
-#include "gfx/drawing/fill_targets.h"
-#include "gfx/drawing/render_grid.h"
+#include "gfx/targets/fill_targets.h"
+#include "gfx/primitives/render_grid.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/contract/render_contract.h"
-#include "gfx/drawing/sprite_instances.h"
-#include "gfx/drawing/sprite_targets.h"
-#include "gfx/drawing/target_slots.h"
-#include "gfx/drawing/view_areas.h"
+#include "gfx/primitives/sprite_instances.h"
+#include "gfx/targets/sprite_targets.h"
+#include "gfx/targets/target_slots.h"
+#include "gfx/primitives/view_areas.h"
 
 struct GroundTarget {
     int32_t in_use;

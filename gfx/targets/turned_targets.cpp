@@ -1,14 +1,14 @@
-#include "gfx/drawing/turned_targets.h"
+#include "gfx/targets/turned_targets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "gfx/drawing/render_grid.h"
+#include "gfx/primitives/render_grid.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/target_slots.h"
-#include "gfx/drawing/view_areas.h"
-#include "gfx/drawing/soft_blend.h"
+#include "gfx/targets/target_slots.h"
+#include "gfx/primitives/view_areas.h"
+#include "gfx/primitives/soft_blend.h"
 
 // What decides a target's pixels.
 struct TurnedName {

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "gfx/drawing/soft_blend.h"
+#include "gfx/primitives/soft_blend.h"
 
 constexpr int32_t kFillTargetArea = 2048;
 constexpr int32_t kFillTargetWholeArea = 65536;

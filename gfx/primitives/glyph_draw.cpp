@@ -1,4 +1,4 @@
-#include "gfx/drawing/glyph_draw.h"
+#include "gfx/primitives/glyph_draw.h"
 
 #include <SDL3/SDL_render.h>
 
@@ -7,7 +7,7 @@
 #include "gfx/text/cached_text.h"
 #include "gfx/text/fonts.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/view_areas.h"
+#include "gfx/primitives/view_areas.h"
 
 namespace {
 

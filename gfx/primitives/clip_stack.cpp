@@ -1,4 +1,4 @@
-#include "gfx/drawing/clip_stack.h"
+#include "gfx/primitives/clip_stack.h"
 
 #include <SDL3/SDL_render.h>
 
@@ -7,7 +7,7 @@
 
 #include "gfx/contract/render_contract.h"
 #include "gfx/device/gfx_state.h"
-#include "gfx/drawing/view_areas.h"
+#include "gfx/primitives/view_areas.h"
 
 namespace {
 
