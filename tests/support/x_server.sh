@@ -6,7 +6,11 @@
 # it and stops the server afterwards, returning the command's status. The
 # server takes its display number itself (-displayfd): picking a free number
 # first and starting the server after, as xvfb-run -a does, lets two tests
-# started in the same moment pick the same one, and one of them fails.
+# started in the same moment pick the same one, and one of them fails. The
+# server never resets when its last client leaves: a command that opens and
+# closes the display again and again (a window per screen size) would
+# otherwise, on a loaded machine, knock while the server is resetting and
+# be turned away.
 
 x_server_run() {
     local geometry="$1"
@@ -15,7 +19,7 @@ x_server_run() {
     dir="$(mktemp -d)"
     # Made before the server starts, so that the first look finds it empty.
     : >"$dir/display"
-    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
     xpid=$!
     # The number arrives once the server accepts connections; on a loaded
     # machine that can take a while, so the bound is generous (120 s).
