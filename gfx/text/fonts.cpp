@@ -14,6 +14,7 @@
 #include "gfx/text/font_files.h"
 #include "gfx/text/font_memory.h"
 #include "gfx/device/gfx_state.h"
+#include "gfx/sprites/sprite_bake.h"
 #include "host/base/log.h"
 
 namespace {
@@ -21,16 +22,6 @@ namespace {
 FontSlot g_slots[kFontSlots];
 // Told of a font's last release: the cached text drops the runs laid out in it.
 void (*g_release_hook)(int32_t handle) = nullptr;
-
-// The resource preparation line shares the sprites' switch, read once per
-// process: on when KAVRIN_GFX_LOG_SPRITES starts with '1'.
-bool preparation_logging() {
-    static const bool on = [] {
-        const char* v = getenv("KAVRIN_GFX_LOG_SPRITES");
-        return v != nullptr && v[0] == '1';
-    }();
-    return on;
-}
 
 bool slot_index_valid(int32_t s) { return s >= 0 && s < kFontSlots; }
 
@@ -304,7 +295,8 @@ int32_t gfx_bake_font_atlas(int32_t slot) {
     f->failed_ratio = GfxRatio{0, 0};
     f->pixel_scale = static_cast<float>(raster) / static_cast<float>(f->ascent - f->descent);
 
-    if (preparation_logging()) {
+    // The resource preparation line shares the sprites' switch.
+    if (gfx_sprite_logging()) {
         log_info("Kavrin resource preparation: kind=font event=%s handle=%d path=%s logical_size=%d "
                  "raster_size=%d atlas=%dx%d source_bytes=%llu density_generation=%d",
                  event, gfx_font_handle(slot), f->path[0] != '\0' ? f->path : "<unknown>", f->logical_size,
