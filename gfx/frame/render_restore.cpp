@@ -10,24 +10,24 @@
 
 namespace {
 
-// Every font slot in use bakes its atlas again; each failure is logged and
-// the walk goes on, so one attempt reports every font that is missing. A
-// font whose bake is known to fail at this density is passed over: it had
-// no atlas of this density before the reset either, no bake would give it
-// one, and waiting for it would keep every frame from being drawn.
+struct FontRestoreLog {
+    const GfxState* g;
+    const char* reason;
+};
+
+// Each font whose atlas does not bake again is logged; the walk goes on.
+void log_font_restore_failure(const FontSlot* f, int32_t handle, void* context) {
+    const FontRestoreLog* const l = static_cast<const FontRestoreLog*>(context);
+    log_info("Kavrin renderer restore failed: stage=font handle=%d path=<retained-font-bytes> logical=%dx%d "
+             "raster=%dx%d backend=%s surface_generation=%u renderer_generation=%u reason=%s "
+             "failure=atlas_rebuild_failed",
+             handle, f->logical_size, f->logical_size, f->raster_size, f->raster_size, "sdl",
+             l->g->surface_generation, l->g->renderer_generation, l->reason);
+}
+
 bool restore_fonts(const GfxState* g, const char* reason) {
-    bool ok = true;
-    for (int32_t s = 0; s < kFontSlots; ++s) {
-        const FontSlot* const f = gfx_font_slot(s);
-        if (f == nullptr || !f->in_use || gfx_font_bake_known_to_fail(s) || gfx_bake_font_atlas(s)) continue;
-        ok = false;
-        log_info("Kavrin renderer restore failed: stage=font handle=%d path=<retained-font-bytes> logical=%dx%d "
-                 "raster=%dx%d backend=%s surface_generation=%u renderer_generation=%u reason=%s "
-                 "failure=atlas_rebuild_failed",
-                 gfx_font_handle(s), f->logical_size, f->logical_size, f->raster_size, f->raster_size, "sdl",
-                 g->surface_generation, g->renderer_generation, reason);
-    }
-    return ok;
+    FontRestoreLog log{g, reason};
+    return gfx_fonts_rebake(log_font_restore_failure, &log) != 0;
 }
 
 }  // namespace

@@ -293,13 +293,17 @@ float gfx_text_width(int32_t font, const char* text) {
     return pen_x / f->raster_ratio;
 }
 
-FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context) {
-    bool baked = true;
+int32_t gfx_fonts_rebake(FontRestoreFailure on_failure, void* context) {
+    int32_t baked = 1;
     for (int32_t s = 0; s < kFontSlots; ++s) {
         if (!gfx_font_slot(s)->in_use || gfx_font_bake_known_to_fail(s) || gfx_bake_font_atlas(s)) continue;
-        baked = false;
+        baked = 0;
         if (on_failure != nullptr) on_failure(gfx_font_slot(s), gfx_font_handle(s), context);
     }
-    if (!baked) return FONT_RESTORE_FONT_FAILED;
+    return baked;
+}
+
+FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context) {
+    if (!gfx_fonts_rebake(on_failure, context)) return FONT_RESTORE_FONT_FAILED;
     return gfx_rebuild_text_cache() ? FONT_RESTORE_OK : FONT_RESTORE_TEXT_FAILED;
 }

@@ -104,11 +104,13 @@ enum FontRestoreResult : int32_t {
 };
 // Called for each slot whose atlas fails to bake during a restore.
 using FontRestoreFailure = void (*)(const FontSlot* slot, int32_t handle, void* context);
-// Rebuilds all fonts and cached runs after a reset: every slot in use bakes
-// its atlas again (each failure reported through on_failure, which may be
-// null, and the walk goes on), then, only when all of them baked, every
-// cached run is laid out again. A slot whose bake is known to fail at this
-// ratio is passed over, neither baked nor reported: no bake gives it an
-// atlas before the ratio or its file changes, and it must not hold back
-// the text of every other font.
+// Every slot in use bakes its atlas again after a reset, each failure
+// reported through on_failure (which may be null) and the walk going on, so
+// one attempt reports every font that is missing. A slot whose bake is
+// known to fail at this ratio is passed over, neither baked nor reported:
+// no bake gives it an atlas before the ratio or its file changes, and it
+// must not hold back the text of every other font. 1 when all baked.
+int32_t gfx_fonts_rebake(FontRestoreFailure on_failure, void* context);
+// Rebuilds all fonts and cached runs after a reset: gfx_fonts_rebake, then,
+// only when every atlas baked, every cached run laid out again.
 FontRestoreResult gfx_fonts_restore(FontRestoreFailure on_failure, void* context);
