@@ -13,6 +13,14 @@ src="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 chmod 0755 "$work"
+# The cases run as another user when this runs as root (below), and that
+# user must reach the folder: a private temporary folder (a TMPDIR inside a
+# folder only root may enter) gives way to a fresh one in /tmp.
+if [[ $EUID -eq 0 ]] && ! setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x "$work"; then
+    rm -rf "$work"
+    work="$(mktemp -d -p /tmp woldrun-setup-test.XXXXXX)"
+    chmod 0755 "$work"
+fi
 passes=0
 failures=0
 fail() {
