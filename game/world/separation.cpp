@@ -140,13 +140,18 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
 
 
 // The pairs of a pass without testing the ones that cannot act. A pair acts
-// only below 784 (28 px). When a pass starts, every pair of sheep within
-// 38 px of each other is listed once, in slot order, as a candidate; pushes
-// and constraints then move sheep, so each sheep's drift since the listing
-// is tracked: while no sheep has drifted more than 3 px on either axis (4.25
-// px in all), a pair that was not listed is still more than 29 px apart and
-// would do nothing. A push beyond that budget lists the candidates again
-// where the sheep stand and the pass goes on from the next pair.
+// only below 784 (28 px). Every pair of sheep within 52 px of each other is
+// listed once, in slot order, as a candidate; pushes and constraints then
+// move sheep, and so do the ticks after, so each sheep's drift since the
+// listing is tracked: while no sheep has drifted more than 8 px on either
+// axis (11.3 px in all), a pair that was not listed is still more than 29 px
+// apart and would do nothing. The list is kept from tick to tick while the
+// same sheep take part and none has moved more than 5 px on either axis
+// from where it was listed, which leaves the passes 3 px; a push beyond the
+// budget lists the candidates again where the sheep stand and the pass goes
+// on from the next pair. The list is thus only ever a narrowing of the
+// pairs, checked against the intents themselves: whatever happened to the
+// world between two ticks, the pairs it holds include every one that acts.
 //
 // Each candidate keeps the offset, square and root relax_pair reads, taken
 // from where the two stand: for many pairs at once, side by side on lanes.
@@ -155,9 +160,10 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
 // has the geometry of the two sheep as they stand then. The pairs looked at,
 // in the order looked at, thus include every one that acts, and every result
 // is the every-pair result bit for bit.
-constexpr float kPairCell = 40.0f;           // at least the candidate radius plus 1
-constexpr float kCandidateSq = 1444.0f;      // 38 px: 28 + 2 x sqrt(2) x 3 + a pad of 1
-constexpr float kDriftBudget = 3.0f;
+constexpr float kPairCell = 56.0f;           // at least the candidate radius plus 1
+constexpr float kCandidateSq = 2704.0f;      // 52 px: 28 + 2 x sqrt(2) x 8 + a pad of 1.37
+constexpr float kDriftBudget = 8.0f;
+constexpr float kKeptDrift = 5.0f;           // from tick to tick
 // Listing again more often than this in one pass (sheep piled on one spot)
 // hands the rest of the pass to the every-pair loop.
 constexpr int32_t kMaxRebuilds = 16;
@@ -168,9 +174,15 @@ constexpr int32_t kPairCapacity = 8192;
 // Root batches are padded to whole lanes.
 constexpr int32_t kLanePad = 8;
 
+// What the constraints after a pass need to know of each sheep.
+struct PassMarks {
+    uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
+    uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
+};
+
 struct PairSearch {
     FlockGrid grid;
-    bool listed = false;  // the candidates stand for this tick's intents
+    bool listed = false;  // the candidates stand for the intents, within the drift budget
     bool stale = false;   // a constraint moved a sheep beyond the drift budget
     int32_t count = 0;
     // Sheep i's candidates, ascending partner: row_first[i] .. row_first[i + 1].
@@ -196,8 +208,11 @@ struct PairSearch {
     uint32_t measured_at[kPairCapacity];
     uint32_t moved_at[kSheepCapacity];
     float drift[kSheepCapacity];      // largest axis movement since the listing, summed
-    uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
-    uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
+    // Where the list was made: the flock's size, who took part, and where.
+    int32_t listed_flock = 0;
+    uint8_t listed_member[kSheepCapacity];
+    float listed_x[kSheepCapacity];
+    float listed_y[kSheepCapacity];
     // Scratch of one measurement: the candidates, then those in reach.
     int32_t batch[kPairCapacity];
     int32_t reach_batch[kPairCapacity];
@@ -207,6 +222,10 @@ struct PairSearch {
     int32_t found_high[kPairCapacity];
     int32_t order_count[kSheepCapacity + 1];
 };
+
+// Kept from call to call; scratch all the same: keep_candidates checks it
+// against the intents before any use.
+PairSearch g_search;
 
 float axis_drift(float x0, float y0, float x1, float y1) {
     return max_f32(abs_f32(x1 - x0), abs_f32(y1 - y0));
@@ -246,6 +265,26 @@ void measure(PairSearch& search, int32_t n) {
         search.nx[u] = search.dx[u] / d;
         search.ny[u] = search.dy[u] / d;
     }
+}
+
+// Takes up the list of an earlier call when it still holds for the intents
+// as they stand (the same sheep take part, none drifted beyond kKeptDrift
+// from where it was listed), their drift so far counted, and measures it
+// where they stand; false when it must be listed again.
+bool keep_candidates(PairSearch& search, int32_t flock) {
+    if (!search.listed || search.listed_flock != flock) return false;
+    for (int32_t s = 0; s < flock; ++s) {
+        const uint8_t member = takes_part(s) ? 1 : 0;
+        if (member != search.listed_member[s]) return false;
+        if (member == 0) continue;
+        const float drift =
+            axis_drift(search.listed_x[s], search.listed_y[s], app_world_intents_x[s], app_world_intents_y[s]);
+        if (!(drift <= kKeptDrift)) return false;
+        search.drift[s] = drift;
+    }
+    for (int32_t u = 0; u < search.count; ++u) search.batch[u] = u;
+    measure(search, search.count);
+    return true;
 }
 
 // Measures again every candidate moved since it was measured.
@@ -370,7 +409,13 @@ bool list_candidates(PairSearch& search, int32_t flock) {
         search.order_count[j] += 1;
     }
     search.count = found;
-    for (int32_t s = 0; s < flock; ++s) search.drift[s] = 0.0f;
+    search.listed_flock = flock;
+    for (int32_t s = 0; s < flock; ++s) {
+        search.drift[s] = 0.0f;
+        search.listed_member[s] = takes_part(s) ? 1 : 0;
+        search.listed_x[s] = app_world_intents_x[s];
+        search.listed_y[s] = app_world_intents_y[s];
+    }
     for (int32_t u = 0; u < found; ++u) search.batch[u] = u;
     measure(search, found);
     search.listed = true;
@@ -378,9 +423,9 @@ bool list_candidates(PairSearch& search, int32_t flock) {
 }
 
 // One pass's pairs over the candidates.
-bool pairs_listed(PairSearch& search, int32_t flock) {
+bool pairs_listed(PairSearch& search, PassMarks& marks, int32_t flock) {
     if (!search.listed || search.stale) {
-        if (!list_candidates(search, flock)) return pairs_every_pair_from(flock, 0, 1, search.touched);
+        if (!list_candidates(search, flock)) return pairs_every_pair_from(flock, 0, 1, marks.touched);
     } else {
         measure_moved(search);
     }
@@ -398,8 +443,8 @@ bool pairs_listed(PairSearch& search, int32_t flock) {
             const float yj = app_world_intents_y[j];
             const PairEffect effect = relax_pair(i, j, geometry);
             if (effect == PairEffect::none) continue;
-            search.touched[i] = 1;
-            search.touched[j] = 1;
+            marks.touched[i] = 1;
+            marks.touched[j] = 1;
             if (effect != PairEffect::overlap) continue;
             moved = true;
             search.clock = search.clock + 1;
@@ -414,7 +459,7 @@ bool pairs_listed(PairSearch& search, int32_t flock) {
             rebuilds = rebuilds + 1;
             if (rebuilds > kMaxRebuilds || !list_candidates(search, flock)) {
                 search.listed = false;
-                if (pairs_every_pair_from(flock, i, j + 1, search.touched)) moved = true;
+                if (pairs_every_pair_from(flock, i, j + 1, marks.touched)) moved = true;
                 return moved;
             }
             // On from the next pair in the new list.
@@ -432,12 +477,13 @@ bool pairs_listed(PairSearch& search, int32_t flock) {
 // intent and the world, which stands still during the passes): it is
 // skipped, and so is one that the map shows is out of every constraint's
 // reach.
-bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) {
+// The candidates' drift is tracked when `search` is given.
+bool constrain_all(int32_t flock, PassMarks& marks, PairSearch* search, const ConstraintMap& map) {
     bool moved = false;
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
-        if (search.at_rest[i] && !search.touched[i]) continue;
-        search.touched[i] = 0;
+        if (marks.at_rest[i] && !marks.touched[i]) continue;
+        marks.touched[i] = 0;
         const float x0 = app_world_intents_x[i];
         const float y0 = app_world_intents_y[i];
         const float vx0 = app_world_intents_vx[i];
@@ -449,15 +495,15 @@ bool constrain_all(int32_t flock, PairSearch& search, const ConstraintMap& map) 
         }
         const bool stays = std::bit_cast<uint32_t>(x0) == std::bit_cast<uint32_t>(app_world_intents_x[i]) &&
                            std::bit_cast<uint32_t>(y0) == std::bit_cast<uint32_t>(app_world_intents_y[i]);
-        if (search.listed && !stays) {
+        if (search != nullptr && search->listed && !stays) {
             // The candidates hold only while constraints move no sheep
             // beyond the drift budget either.
-            search.clock = search.clock + 1;
-            note_moved(search, i);
-            search.drift[i] = search.drift[i] + axis_drift(x0, y0, app_world_intents_x[i], app_world_intents_y[i]);
-            if (!(search.drift[i] <= kDriftBudget)) search.stale = true;
+            search->clock = search->clock + 1;
+            note_moved(*search, i);
+            search->drift[i] = search->drift[i] + axis_drift(x0, y0, app_world_intents_x[i], app_world_intents_y[i]);
+            if (!(search->drift[i] <= kDriftBudget)) search->stale = true;
         }
-        search.at_rest[i] = stays && std::bit_cast<uint32_t>(vx0) == std::bit_cast<uint32_t>(app_world_intents_vx[i]) &&
+        marks.at_rest[i] = stays && std::bit_cast<uint32_t>(vx0) == std::bit_cast<uint32_t>(app_world_intents_vx[i]) &&
                             std::bit_cast<uint32_t>(vy0) == std::bit_cast<uint32_t>(app_world_intents_vy[i]);
     }
     return moved;
@@ -478,18 +524,16 @@ namespace {
 // Up to kMaxPasses passes of the pair relaxation `pairs` and the
 // constraints, until a pass moves no sheep.
 template <typename Pairs>
-void separation_passes(const ConstraintMap& constraints, Pairs pairs) {
+void separation_passes(const ConstraintMap& constraints, PairSearch* search, Pairs pairs) {
     const int32_t flock = world_sheep_limit();
-    PairSearch search;
-    search.clock = 1;
+    PassMarks marks;
     for (int32_t s = 0; s < flock; ++s) {
-        search.touched[s] = 0;
-        search.at_rest[s] = 0;
-        search.moved_at[s] = 0;
+        marks.touched[s] = 0;
+        marks.at_rest[s] = 0;
     }
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
-        bool moved = pairs(search, flock);
-        if (constrain_all(flock, search, constraints)) moved = true;
+        bool moved = pairs(marks, flock);
+        if (constrain_all(flock, marks, search, constraints)) moved = true;
         if (!moved) break;
     }
 }
@@ -497,12 +541,19 @@ void separation_passes(const ConstraintMap& constraints, Pairs pairs) {
 }  // namespace
 
 void separate_intents_bucketed(const ConstraintMap& constraints) {
-    separation_passes(constraints, [](PairSearch& search, int32_t flock) { return pairs_listed(search, flock); });
+    PairSearch& search = g_search;
+    const int32_t flock = world_sheep_limit();
+    search.clock = 1;
+    search.stale = false;
+    for (int32_t s = 0; s < flock; ++s) search.moved_at[s] = 0;
+    if (!keep_candidates(search, flock)) search.listed = false;
+    separation_passes(constraints, &search,
+                      [&search](PassMarks& marks, int32_t n) { return pairs_listed(search, marks, n); });
 }
 
 void separate_intents_every_pair(const ConstraintMap& constraints) {
-    separation_passes(constraints, [](PairSearch& search, int32_t flock) {
-        return pairs_every_pair_from(flock, 0, 1, search.touched);
+    separation_passes(constraints, nullptr, [](PassMarks& marks, int32_t flock) {
+        return pairs_every_pair_from(flock, 0, 1, marks.touched);
     });
 }
 
