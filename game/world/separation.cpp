@@ -194,19 +194,23 @@ struct PairSearch {
     int32_t partner_first[kSheepCapacity + 1];
     int32_t by_partner[kPairCapacity];
     // Geometry of each candidate as relax_pair reads it; d, nx and ny only
-    // where in_reach.
+    // where in reach, a bit per candidate.
     float dx[kPairCapacity];
     float dy[kPairCapacity];
     float e[kPairCapacity];
     float d[kPairCapacity];
     float nx[kPairCapacity];
     float ny[kPairCapacity];
-    uint8_t in_reach[kPairCapacity];
+    uint64_t in_reach[kPairCapacity / 64];
     // A clock that ticks at every move: a candidate's geometry holds while
     // it was measured at or after the last move of both its sheep.
     uint32_t clock = 0;
     uint32_t measured_at[kPairCapacity];
     uint32_t moved_at[kSheepCapacity];
+    // The sheep moved since the last pass began, each once.
+    int32_t moved_count = 0;
+    int32_t moved[kSheepCapacity];
+    uint8_t moved_listed[kSheepCapacity];
     float drift[kSheepCapacity];      // largest axis movement since the listing, summed
     // Where the list was made: the flock's size, who took part, and where.
     int32_t listed_flock = 0;
@@ -233,7 +237,17 @@ float axis_drift(float x0, float y0, float x1, float y1) {
 
 void note_moved(PairSearch& search, int32_t s) {
     search.moved_at[s] = search.clock;
+    if (search.moved_listed[s]) return;
+    search.moved_listed[s] = 1;
+    search.moved[search.moved_count] = s;
+    search.moved_count = search.moved_count + 1;
 }
+// Everything is measured afresh: nothing counts as moved.
+void forget_moved(PairSearch& search) {
+    for (int32_t m = 0; m < search.moved_count; ++m) search.moved_listed[search.moved[m]] = 0;
+    search.moved_count = 0;
+}
+
 
 // Measures the listed candidates batch[0 .. n) where their sheep stand now.
 void measure(PairSearch& search, int32_t n) {
@@ -250,7 +264,8 @@ void measure(PairSearch& search, int32_t n) {
         search.e[u] = e;
         search.measured_at[u] = search.clock;
         const bool in = e < kNearBandSq;
-        search.in_reach[u] = in ? 1 : 0;
+        const uint64_t bit = uint64_t{1} << (u & 63);
+        search.in_reach[u >> 6] = in ? search.in_reach[u >> 6] | bit : search.in_reach[u >> 6] & ~bit;
         search.reach_batch[reach] = u;
         search.roots[reach] = e;
         reach = reach + (in ? 1 : 0);
@@ -283,19 +298,45 @@ bool keep_candidates(PairSearch& search, int32_t flock) {
         search.drift[s] = drift;
     }
     for (int32_t u = 0; u < search.count; ++u) search.batch[u] = u;
+    forget_moved(search);
     measure(search, search.count);
     return true;
 }
 
+// The first candidate in reach from u on, or the count when none is.
+int32_t next_in_reach(const PairSearch& search, int32_t u) {
+    if (u >= search.count) return search.count;
+    int32_t w = u >> 6;
+    uint64_t word = search.in_reach[w] & (~uint64_t{0} << (u & 63));
+    const int32_t words = (search.count + 63) >> 6;
+    while (word == 0) {
+        w = w + 1;
+        if (w >= words) return search.count;
+        word = search.in_reach[w];
+    }
+    return min_i32(w * 64 + __builtin_ctzll(word), search.count);
+}
+
 // Measures again every candidate moved since it was measured.
+// Only the moved sheep's candidates can be: each is taken once.
 void measure_moved(PairSearch& search) {
     int32_t n = 0;
-    for (int32_t u = 0; u < search.count; ++u) {
+    const auto take = [&search, &n](int32_t u) {
         const uint32_t at = search.measured_at[u];
-        if (at < search.moved_at[search.row[u]] || at < search.moved_at[search.partner[u]]) search.batch[n++] = u;
+        if (at >= search.moved_at[search.row[u]] && at >= search.moved_at[search.partner[u]]) return;
+        search.measured_at[u] = search.clock;
+        search.batch[n++] = u;
+    };
+    for (int32_t m = 0; m < search.moved_count; ++m) {
+        const int32_t s = search.moved[m];
+        search.moved_listed[s] = 0;
+        for (int32_t u = search.row_first[s]; u < search.row_first[s + 1]; ++u) take(u);
+        for (int32_t p = search.partner_first[s]; p < search.partner_first[s + 1]; ++p) take(search.by_partner[p]);
     }
+    search.moved_count = 0;
     measure(search, n);
 }
+
 
 // After a push of i and j at candidate u, the candidates of theirs still
 // ahead in the pass: the rest of i's row, j's as a partner of later rows,
@@ -417,6 +458,7 @@ bool list_candidates(PairSearch& search, int32_t flock) {
         search.listed_y[s] = app_world_intents_y[s];
     }
     for (int32_t u = 0; u < found; ++u) search.batch[u] = u;
+    forget_moved(search);
     measure(search, found);
     search.listed = true;
     return true;
@@ -431,9 +473,10 @@ bool pairs_listed(PairSearch& search, PassMarks& marks, int32_t flock) {
     }
     bool moved = false;
     int32_t rebuilds = 0;
-    for (int32_t i = 0; i < flock; ++i) {
-        for (int32_t u = search.row_first[i]; u < search.row_first[i + 1]; ++u) {
-            if (!search.in_reach[u]) continue;
+    // Pairs in slot order: the rows are, and so are the partners in a row.
+    for (int32_t u = next_in_reach(search, 0); u < search.count; u = next_in_reach(search, u + 1)) {
+        {
+            const int32_t i = search.row[u];
             const int32_t j = search.partner[u];
             const PairGeometry geometry{search.dx[u], search.dy[u], search.e[u],
                                         search.d[u],  search.nx[u], search.ny[u]};
@@ -545,7 +588,11 @@ void separate_intents_bucketed(const ConstraintMap& constraints) {
     const int32_t flock = world_sheep_limit();
     search.clock = 1;
     search.stale = false;
-    for (int32_t s = 0; s < flock; ++s) search.moved_at[s] = 0;
+    for (int32_t s = 0; s < flock; ++s) {
+        search.moved_at[s] = 0;
+        search.moved_listed[s] = 0;
+    }
+    search.moved_count = 0;
     if (!keep_candidates(search, flock)) search.listed = false;
     separation_passes(constraints, &search,
                       [&search](PassMarks& marks, int32_t n) { return pairs_listed(search, marks, n); });
