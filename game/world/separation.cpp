@@ -187,17 +187,17 @@ struct PairSearch {
     int32_t count = 0;
     // Sheep i's candidates, ascending partner: row_first[i] .. row_first[i + 1].
     int32_t row_first[kSheepCapacity + 1];
-    int32_t row[kPairCapacity];      // the lower slot of each candidate
-    int32_t partner[kPairCapacity];  // and the higher
+    int32_t row[kPairCapacity + kLanePad];      // the lower slot of each candidate
+    int32_t partner[kPairCapacity + kLanePad];  // and the higher
     // The candidates whose higher slot is j, ascending lower slot:
     // by_partner[partner_first[j]] .. by_partner[partner_first[j + 1]].
     int32_t partner_first[kSheepCapacity + 1];
     int32_t by_partner[kPairCapacity];
     // Geometry of each candidate as relax_pair reads it; d, nx and ny only
     // where in reach, a bit per candidate.
-    float dx[kPairCapacity];
-    float dy[kPairCapacity];
-    float e[kPairCapacity];
+    float dx[kPairCapacity + kLanePad];
+    float dy[kPairCapacity + kLanePad];
+    float e[kPairCapacity + kLanePad];
     float d[kPairCapacity];
     float nx[kPairCapacity];
     float ny[kPairCapacity];
@@ -250,6 +250,8 @@ void forget_moved(PairSearch& search) {
 
 
 // Measures the listed candidates batch[0 .. n) where their sheep stand now.
+void finish_roots(PairSearch& search, int32_t reach);
+
 void measure(PairSearch& search, int32_t n) {
     int32_t reach = 0;
     for (int32_t k = 0; k < n; ++k) {
@@ -270,6 +272,12 @@ void measure(PairSearch& search, int32_t n) {
         search.roots[reach] = e;
         reach = reach + (in ? 1 : 0);
     }
+    finish_roots(search, reach);
+}
+
+// The roots of the measured candidates in reach, reach_batch[0 .. reach)
+// with their squares in roots, and the unit offsets from them.
+void finish_roots(PairSearch& search, int32_t reach) {
     const int32_t padded = (reach + kLanePad - 1) / kLanePad * kLanePad;
     for (int32_t k = reach; k < padded; ++k) search.roots[k] = 1.0f;
     sqrt_newton_n(search.roots, padded);
@@ -279,6 +287,77 @@ void measure(PairSearch& search, int32_t n) {
         search.d[u] = d;
         search.nx[u] = search.dx[u] / d;
         search.ny[u] = search.dy[u] / d;
+    }
+}
+
+// measure() of every candidate, W candidates side by side: the same
+// operations on each, in the same order.
+template <int W>
+[[gnu::always_inline]] inline void measure_all_on(PairSearch& search) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    const int32_t n = search.count;
+    const Lanes band = Lanes{} + kNearBandSq;
+    int32_t reach = 0;
+    for (int32_t u = 0; u < n; u += W) {
+        Lanes xi;
+        Lanes yi;
+        Lanes xj;
+        Lanes yj;
+        for (int l = 0; l < W; ++l) {
+            // Lanes past the last candidate read sheep 0 and are left out.
+            const int32_t i = u + l < n ? search.row[u + l] : 0;
+            const int32_t j = u + l < n ? search.partner[u + l] : 0;
+            xi[l] = app_world_intents_x[i];
+            yi[l] = app_world_intents_y[i];
+            xj[l] = app_world_intents_x[j];
+            yj[l] = app_world_intents_y[j];
+        }
+        const Lanes dx = xj - xi;
+        const Lanes dy = yj - yi;
+        const Lanes xx = dx * dx;
+        const Lanes yy = dy * dy;
+        const Lanes e = xx + yy;
+        __builtin_memcpy(search.dx + u, &dx, sizeof dx);
+        __builtin_memcpy(search.dy + u, &dy, sizeof dy);
+        __builtin_memcpy(search.e + u, &e, sizeof e);
+        const Mask in = e < band;
+        uint32_t bits = flock_lane_bits(in);
+        if (u + W > n) bits &= (1u << (n - u)) - 1u;
+        const int32_t shift = u & 63;
+        const uint64_t lanes_mask = ((uint64_t{1} << W) - 1) << shift;
+        search.in_reach[u >> 6] = (search.in_reach[u >> 6] & ~lanes_mask) | (uint64_t{bits} << shift);
+        while (bits != 0) {
+            const int l = __builtin_ctz(bits);
+            search.reach_batch[reach] = u + l;
+            search.roots[reach] = e[l];
+            reach = reach + 1;
+            bits &= bits - 1;
+        }
+    }
+    for (int32_t u = 0; u < n; ++u) search.measured_at[u] = search.clock;
+    finish_roots(search, reach);
+}
+
+void measure_all_portable(PairSearch& search) {
+    measure_all_on<4>(search);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void measure_all_wide(PairSearch& search) {
+    measure_all_on<8>(search);
+}
+#else
+void measure_all_wide(PairSearch& search) {
+    measure_all_on<4>(search);
+}
+#endif
+
+void measure_all(PairSearch& search) {
+    if (maths_lanes() == MathsLanes::wide) {
+        measure_all_wide(search);
+    } else {
+        measure_all_portable(search);
     }
 }
 
@@ -297,9 +376,8 @@ bool keep_candidates(PairSearch& search, int32_t flock) {
         if (!(drift <= kKeptDrift)) return false;
         search.drift[s] = drift;
     }
-    for (int32_t u = 0; u < search.count; ++u) search.batch[u] = u;
     forget_moved(search);
-    measure(search, search.count);
+    measure_all(search);
     return true;
 }
 
@@ -457,9 +535,8 @@ bool list_candidates(PairSearch& search, int32_t flock) {
         search.listed_x[s] = app_world_intents_x[s];
         search.listed_y[s] = app_world_intents_y[s];
     }
-    for (int32_t u = 0; u < found; ++u) search.batch[u] = u;
     forget_moved(search);
-    measure(search, found);
+    measure_all(search);
     search.listed = true;
     return true;
 }
