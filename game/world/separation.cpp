@@ -168,7 +168,7 @@ constexpr float kKeptDrift = 5.0f;           // from tick to tick
 // hands the rest of the pass to the every-pair loop.
 constexpr int32_t kMaxRebuilds = 16;
 // Below this many sheep testing every pair costs less than listing them.
-constexpr int32_t kBucketedFrom = 48;
+constexpr int32_t kBucketedFrom = 16;
 // Room for the candidates; a crowd that has more is taken every pair.
 constexpr int32_t kPairCapacity = 8192;
 // Root batches are padded to whole lanes.
