@@ -117,4 +117,52 @@ void BM_WorldPartsCourse29(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldPartsCourse29)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseManualTime();
 
+// One part of the tick on its own, from the state of each tick of the
+// stretch, once: run again from the same state it would find the branches
+// it takes already learnt.
+template <void (*Part)()>
+void part_loop(benchmark::State& state) {
+    HerdingScript script;
+    start_course29(script);
+    for (auto _ : state) {
+        if (app_ui_screen != UiScreen::playing) start_course29(script);
+        herding_input(script);
+        world_step();
+        const Clock::time_point a = Clock::now();
+        Part();
+        state.SetIterationTime(seconds(a, Clock::now()));
+    }
+}
+
+void intents_on_lanes() {
+    ConstraintMap constraints;
+    constraint_map_build(constraints);
+    compute_sheep_intents(constraints);
+}
+
+void intents_one_by_one() {
+    ConstraintMap constraints;
+    constraint_map_build(constraints);
+    compute_sheep_intents_one_by_one(constraints);
+}
+
+// The sample recorded again into the slot it was first recorded in.
+void observation_again() {
+    const int32_t head = app_world_observation_history_head;
+    const int32_t count = app_world_observation_history_count;
+    app_world_observation_history_head = head == 0 ? kObservationHistoryCapacity - 1 : head - 1;
+    record_observation();
+    app_world_observation_history_head = head;
+    app_world_observation_history_count = count;
+}
+
+// The intents as the tick forms them and as the plain one-sheep-at-a-time
+// reference does (the same bits).
+BENCHMARK(part_loop<intents_on_lanes>)->Name("BM_WorldIntentsCourse29")->Unit(benchmark::kMicrosecond)
+    ->Iterations(600)->UseManualTime();
+BENCHMARK(part_loop<intents_one_by_one>)->Name("BM_WorldIntentsOneByOneCourse29")->Unit(benchmark::kMicrosecond)
+    ->Iterations(600)->UseManualTime();
+BENCHMARK(part_loop<observation_again>)->Name("BM_WorldObservationCourse29")->Unit(benchmark::kMicrosecond)
+    ->Iterations(600)->UseManualTime();
+
 }  // namespace
