@@ -2,7 +2,9 @@
 // each timed on its own, so that a change to one part is seen in that part's
 // figure rather than lost in the whole tick's noise. The row's time is the
 // whole tick; the counters give each part's mean in microseconds
-// (observation_us is the sample alone, commit_us the commit without it).
+// (commit_us is the whole commit step with its sample, observation_us the
+// sample alone, recorded again as a commit without the tick's neighbour
+// search records it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,7 +72,7 @@ void timed_tick(double (&spent)[kParts]) {
     const Clock::time_point t3 = Clock::now();
     separate_intents(constraints);
     const Clock::time_point t4 = Clock::now();
-    commit_flock_step();
+    commit_flock_step_after_search();
     const Clock::time_point t5 = Clock::now();
     const int32_t head = app_world_observation_history_head;
     const int32_t count = app_world_observation_history_count;
@@ -91,7 +93,7 @@ void timed_tick(double (&spent)[kParts]) {
     spent[kIntents] += seconds(t2, t3);
     spent[kSeparation] += seconds(t3, t4);
     spent[kObservation] += seconds(t6, t7);
-    spent[kCommit] += seconds(t4, t5) - seconds(t6, t7);
+    spent[kCommit] += seconds(t4, t5);
     benchmark::DoNotOptimize(app_world_observations_min_spacing);
 }
 

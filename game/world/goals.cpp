@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "game/world/neighbors.h"
 #include "game/world/observations.h"
 #include "game/world/separation.h"
 #include "game/world/world_model.h"
@@ -193,7 +194,39 @@ void commit_sheep_fields(int32_t flock) {
     }
 }
 
-void commit_flock(bool every_pair) {
+// Before the sheep take their intents, for a commit that follows this tick's
+// neighbour search: the largest move of a free sheep on either axis, and
+// the square within which each free sheep's list holds every unsettled
+// sheep (the whole neighbour radius for a list that is not full, else the
+// square to its last entry, at the positions the lists were made from).
+// Anything not finite gives a reach of 0, which proves nothing.
+ListedReach listed_reach(int32_t flock) {
+    constexpr float kNeighborRadiusSq = 19600.0f;
+    constexpr float kFarMove = 1000000.0f;
+    ListedReach reach{0.0f, kNeighborRadiusSq};
+    for (int32_t i = 0; i < flock; ++i) {
+        if (app_world_sheep_settled[i]) continue;
+        const float x = app_world_sheep_x[i];
+        const float y = app_world_sheep_y[i];
+        const float dx = abs_f32(app_world_intents_x[i] - x);
+        const float dy = abs_f32(app_world_intents_y[i] - y);
+        if (!(dx < kFarMove) || !(dy < kFarMove)) return ListedReach{0.0f, 0.0f};
+        reach.moved = max_f32(reach.moved, max_f32(dx, dy));
+        if (neighbor_list_length(i) < kNeighborSlots) continue;
+        const int32_t last = app_world_neighbor_ids[i * kNeighborSlots + kNeighborSlots - 1];
+        if (!sheep_slot_in_flock(last, flock)) return ListedReach{0.0f, 0.0f};
+        const float d = distance_squared(x, y, app_world_sheep_x[last], app_world_sheep_y[last]);
+        // A listed sheep is nearer than the radius; one that is not, or a
+        // NaN, means the list was not made from these positions.
+        if (!(d < kNeighborRadiusSq)) return ListedReach{0.0f, 0.0f};
+        reach.reach_square = min_f32(reach.reach_square, d);
+    }
+    return reach;
+}
+
+enum class Spacing { searched, after_search, every_pair };
+
+void commit_flock(Spacing spacing) {
     const int32_t flock = world_sheep_limit();
     const int32_t goals = world_goal_limit();
     app_world_delivered = 0;
@@ -202,6 +235,7 @@ void commit_flock(bool every_pair) {
         if (app_world_goals_delivered[g] < app_world_goals_required[g]) app_world_goals_phase[g] = GoalPhase::open;
     }
 
+    const ListedReach reach = spacing == Spacing::after_search ? listed_reach(flock) : ListedReach{0.0f, 0.0f};
     commit_sheep_fields(flock);
     float sum_x = 0.0f;
     float sum_y = 0.0f;
@@ -230,8 +264,10 @@ void commit_flock(bool every_pair) {
     app_world_settled_ticks =
         app_world_delivered == app_world_active_count ? wrap_add_i32(app_world_settled_ticks, 1) : 0;
     if (app_world_settled_ticks >= kCompletionTicks) complete_level();
-    if (every_pair) {
+    if (spacing == Spacing::every_pair) {
         record_observation_every_pair();
+    } else if (spacing == Spacing::after_search) {
+        record_observation_after_search(reach);
     } else {
         record_observation();
     }
@@ -240,11 +276,15 @@ void commit_flock(bool every_pair) {
 }  // namespace
 
 void commit_flock_step() {
-    commit_flock(false);
+    commit_flock(Spacing::searched);
+}
+
+void commit_flock_step_after_search() {
+    commit_flock(Spacing::after_search);
 }
 
 void commit_flock_step_every_pair() {
-    commit_flock(true);
+    commit_flock(Spacing::every_pair);
 }
 
 void complete_level() {
