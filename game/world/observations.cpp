@@ -355,13 +355,30 @@ struct FlockSpread {
     bool safe = true;             // every free sheep at a finite, safe position
 };
 
+// The least of n squares (infinite for none; a NaN one never wins). The
+// squares are never -0, so the least is the same in whatever order they are
+// compared: four lanes of running minima, and the tail on its own.
+float least_square(const float* squares, int32_t n) {
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes least = Lanes{} + kInfinity;
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Lanes v;
+        __builtin_memcpy(&v, squares + k, sizeof v);
+        least = v < least ? v : least;
+    }
+    float best = kInfinity;
+    for (int l = 0; l < 4; ++l) best = least[l] < best ? least[l] : best;
+    for (; k < n; ++k) best = squares[k] < best ? squares[k] : best;
+    return best;
+}
+
 FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis& axis) {
     // Every distance is squared first and all are rooted side by side; the
     // sums then take the roots in the order the distances were met.
     float radii[kSheepCapacity];
     float gaps[kSheepCapacity * kNeighborSlots];
     int32_t gap_count = 0;
-    float least_gap = kInfinity;
     bool safe = true;
     for (int32_t l = 0; l < flock; ++l) {
         radii[l] = 0.0f;
@@ -385,13 +402,14 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
             const float xx = dx * dx;
             const float yy = dy * dy;
             gaps[gap_count] = xx + yy;
-            least_gap = gaps[gap_count] < least_gap ? gaps[gap_count] : least_gap;
             gap_count = gap_count + 1;
         }
     }
     sqrt_newton_n(radii, flock);
 
     FlockSpread s;
+    // Before the roots take the squares' place.
+    const float least_gap = least_square(gaps, gap_count);
     for (int32_t l = 0; l < flock; ++l) {
         if (!observed(l)) continue;
         const float rx = app_world_sheep_x[l] - c.x;
