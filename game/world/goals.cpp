@@ -203,25 +203,63 @@ void commit_sheep_fields(int32_t flock) {
 ListedReach listed_reach(int32_t flock) {
     constexpr float kNeighborRadiusSq = 19600.0f;
     constexpr float kFarMove = 1000000.0f;
-    ListedReach reach{0.0f, kNeighborRadiusSq};
+    const ListedReach nothing{0.0f, 0.0f};
+    // The moves, four sheep at a time, settled ones too (theirs is 0 after
+    // this tick's intents; any other only makes the bound larger). The
+    // largest is the same in whatever order they come.
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int32_t Mask __attribute__((vector_size(16)));
+    const Lanes zero = Lanes{};
+    const Lanes far = Lanes{} + kFarMove;
+    Lanes most = zero;
+    Mask near = Mask{} - 1;
+    int32_t k = 0;
+    for (; k + 4 <= flock; k += 4) {
+        Lanes x;
+        Lanes y;
+        Lanes ix;
+        Lanes iy;
+        __builtin_memcpy(&x, app_world_sheep_x + k, sizeof x);
+        __builtin_memcpy(&y, app_world_sheep_y + k, sizeof y);
+        __builtin_memcpy(&ix, app_world_intents_x + k, sizeof ix);
+        __builtin_memcpy(&iy, app_world_intents_y + k, sizeof iy);
+        Lanes dx = ix - x;
+        Lanes dy = iy - y;
+        dx = dx < zero ? zero - dx : dx;
+        dy = dy < zero ? zero - dy : dy;
+        near &= (dx < far) & (dy < far);
+        most = dx > most ? dx : most;
+        most = dy > most ? dy : most;
+    }
+    for (int l = 0; l < 4; ++l) {
+        if (!near[l]) return nothing;
+    }
+    float moved = 0.0f;
+    for (int l = 0; l < 4; ++l) moved = most[l] > moved ? most[l] : moved;
+    for (; k < flock; ++k) {
+        const float dx = abs_f32(app_world_intents_x[k] - app_world_sheep_x[k]);
+        const float dy = abs_f32(app_world_intents_y[k] - app_world_sheep_y[k]);
+        if (!(dx < kFarMove) || !(dy < kFarMove)) return nothing;
+        moved = dx > moved ? dx : moved;
+        moved = dy > moved ? dy : moved;
+    }
+    // The reach: the least square to the last entry of a full list.
+    float reach = kNeighborRadiusSq;
     for (int32_t i = 0; i < flock; ++i) {
-        if (app_world_sheep_settled[i]) continue;
-        const float x = app_world_sheep_x[i];
-        const float y = app_world_sheep_y[i];
-        const float dx = abs_f32(app_world_intents_x[i] - x);
-        const float dy = abs_f32(app_world_intents_y[i] - y);
-        if (!(dx < kFarMove) || !(dy < kFarMove)) return ListedReach{0.0f, 0.0f};
-        reach.moved = max_f32(reach.moved, max_f32(dx, dy));
-        if (neighbor_list_length(i) < kNeighborSlots) continue;
+        if (app_world_sheep_settled[i] || app_world_neighbor_count[i] < kNeighborSlots) continue;
         const int32_t last = app_world_neighbor_ids[i * kNeighborSlots + kNeighborSlots - 1];
-        if (!sheep_slot_in_flock(last, flock)) return ListedReach{0.0f, 0.0f};
-        const float d = distance_squared(x, y, app_world_sheep_x[last], app_world_sheep_y[last]);
+        if (!sheep_slot_in_flock(last, flock)) return nothing;
+        const float dx = app_world_sheep_x[i] - app_world_sheep_x[last];
+        const float dy = app_world_sheep_y[i] - app_world_sheep_y[last];
+        const float xx = dx * dx;
+        const float yy = dy * dy;
+        const float d = xx + yy;
         // A listed sheep is nearer than the radius; one that is not, or a
         // NaN, means the list was not made from these positions.
-        if (!(d < kNeighborRadiusSq)) return ListedReach{0.0f, 0.0f};
-        reach.reach_square = min_f32(reach.reach_square, d);
+        if (!(d < kNeighborRadiusSq)) return nothing;
+        reach = d < reach ? d : reach;
     }
-    return reach;
+    return ListedReach{moved, reach};
 }
 
 enum class Spacing { searched, after_search, every_pair };
