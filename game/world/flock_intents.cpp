@@ -1,5 +1,7 @@
 #include "game/world/flock_intents.h"
 
+#include <cfloat>
+
 #include "game/world/dog.h"
 #include "game/world/flock_grid.h"
 #include "game/world/neighbors.h"
@@ -366,9 +368,12 @@ template <typename F>
 }
 
 // sqrt_newton in every lane: the same seven steps; lanes that answer 0
-// divide 1 by 1 meanwhile.
-template <typename F>
-[[gnu::always_inline]] inline F sqrt_lanes(const F& x) {
+// divide 1 by 1 meanwhile. The first quotient is known without dividing:
+// the start is x itself from 1 up (x / x = 1) and 1 below (x / 1 = x); only
+// an infinite x has one of its own (NaN), and a group holding one divides.
+template <int W>
+[[gnu::always_inline]] inline typename IntentLanes<W>::F sqrt_lanes(const typename IntentLanes<W>::F& x) {
+    typedef typename IntentLanes<W>::F F;
     const F zero = F{} + 0.0f;
     const F one = F{} + 1.0f;
     const F half = F{} + 0.5f;
@@ -376,9 +381,13 @@ template <typename F>
     const F num = positive ? x : one;
     F s = x < one ? one : x;
     s = positive ? s : one;
-    for (int step = 0; step < 7; ++step) {
-        const F q = num / s;
-        const F sum = s + q;
+    F q = s == num ? one : num;
+    if (any_lane<W>(x > (F{} + FLT_MAX))) q = num / s;
+    F sum = s + q;
+    s = sum * half;
+    for (int step = 1; step < 7; ++step) {
+        q = num / s;
+        sum = s + q;
         s = sum * half;
     }
     return positive ? s : zero;
@@ -536,7 +545,7 @@ template <int W>
     F flee_x = zero;
     F flee_y = zero;
     if (any_lane<W>(flees & ~resting)) {
-        const F q = max_lanes(sqrt_lanes(dog_d), F{} + 1.0f);
+        const F q = max_lanes(sqrt_lanes<W>(dog_d), F{} + 1.0f);
         const F flight = F{} + kFleeBase + direct * kFleeGain;
         flee_x = flees ? zero + (dog_dx / q) * flight : zero;
         flee_y = flees ? zero + (dog_dy / q) * flight : zero;
@@ -611,7 +620,7 @@ template <int W>
 
     // The cap, the position, the stress and the facing.
     const F cap = g <= (F{} + kAlarmThreshold) ? F{} + kCalmSpeedCap : kAlarmedSpeedBase + g * kAlarmedSpeedGain;
-    const F speed = sqrt_lanes(v_x * v_x + v_y * v_y);
+    const F speed = sqrt_lanes<W>(v_x * v_x + v_y * v_y);
     const F k = clamp_lanes(cap / max_lanes(speed, F{} + 0.001f), zero, F{} + 1.0f);
     const F ivx = v_x * k;
     const F ivy = v_y * k;
