@@ -419,9 +419,9 @@ template <int W>
     b = r < (F{} + kFacingBand1) ? I{} : b;
     I f = (I{} + 12) + b;
     f = f == (I{} + 16) ? I{} : f;
-    f = (vx < zero) & (vy > zero) ? (I{} + 12) - b : f;
-    f = (vx > zero) & (vy > zero) ? (I{} + 4) + b : f;
-    f = (vx > zero) & (vy < zero) ? (I{} + 4) - b : f;
+    f = ((vx < zero) & (vy > zero)) ? (I{} + 12) - b : f;
+    f = ((vx > zero) & (vy > zero)) ? (I{} + 4) + b : f;
+    f = ((vx > zero) & (vy < zero)) ? (I{} + 4) - b : f;
     f = ay_zero ? (vx < zero ? I{} + 12 : I{} + 4) : f;
     f = ax_zero ? (vy < zero ? I{} : I{} + 8) : f;
     return slow ? kept : f;
@@ -520,7 +520,7 @@ template <int W>
             apart_x = lower_lanes ? sep_x - push : sep_x + push;
         }
         sep_x = crowded ? (coincident ? apart_x : along_x) : sep_x;
-        sep_y = crowded & ~coincident ? along_y : sep_y;
+        sep_y = (crowded & ~coincident) ? along_y : sep_y;
         const auto relays = in & (of > relay) & (of >= (F{} + kAlarmThreshold));
         relay = relays ? of : relay;
         relay_source = relays ? slot : relay_source;
