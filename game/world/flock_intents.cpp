@@ -318,6 +318,7 @@ template <int W>
 struct IntentLanes {
     typedef typename FlockLanes<W>::Lanes F;
     typedef typename FlockLanes<W>::Mask I;
+    typedef uint32_t U __attribute__((vector_size(4 * W)));  // for wrapping products
 };
 
 // The first n values from `from` into lanes, the rest 0.
@@ -427,6 +428,26 @@ template <int W>
     return slow ? kept : f;
 }
 
+// hash_noise(base + slot x step) for the slots from `first` on, lane by
+// lane: the same wrapping products and sum, the same truncating remainder,
+// the same f32 division and difference.
+template <int W>
+[[gnu::always_inline]] inline typename IntentLanes<W>::F noise_lanes(int32_t base, int32_t first, int32_t step) {
+    typedef typename IntentLanes<W>::F F;
+    typedef typename IntentLanes<W>::I I;
+    typedef typename IntentLanes<W>::U U;
+    U slot;
+    for (int l = 0; l < W; ++l) slot[l] = static_cast<uint32_t>(first + l);
+    const U n = (U{} + static_cast<uint32_t>(base)) + slot * static_cast<uint32_t>(step);
+    const U wrapped = n * 1103515245u + 12345u;
+    I mixed;
+    __builtin_memcpy(&mixed, &wrapped, sizeof mixed);
+    const I remainder = mixed % 997;
+    const I bucket = remainder < I{} ? I{} - remainder : remainder;
+    const F scaled = __builtin_convertvector(bucket, F) / 498.0f;
+    return scaled - 1.0f;
+}
+
 // The sheep from `first` on (n of them, n <= W), each as draft_intent and
 // finish_intent leave it.
 template <int W>
@@ -447,6 +468,17 @@ template <int W>
     I count = load_lanes<W, I>(app_world_neighbor_count + first, n);
     count = count < I{} ? I{} : count;
     count = count > (I{} + kNeighborSlots) ? I{} + kNeighborSlots : count;
+    // The wander, sheep by sheep (an integer rhythm), written here and read
+    // as lanes only at the end, when the writes are long done.
+    float wander_x[W] = {};
+    float wander_y[W] = {};
+    for (int32_t l = 0; l < n; ++l) {
+        if (wander_window_open(identity[l], app_world_tick)) {
+            const int32_t c = wander_cycle(identity[l], app_world_tick);
+            wander_x[l] = wander_cos(identity[l], c) * kWanderSpeed;
+            wander_y[l] = wander_sin(identity[l], c) * kWanderSpeed;
+        }
+    }
     I resting = I{};
     int32_t longest = 0;
     for (int32_t l = 0; l < n; ++l) {
@@ -592,21 +624,12 @@ template <int W>
     }
 
     // The wander and the noise, sheep by sheep (integer rhythm and hash).
-    F w_x = zero;
-    F w_y = zero;
-    F n_x = zero;
-    F n_y = zero;
-    const int32_t tick = app_world_tick;
-    for (int32_t l = 0; l < n; ++l) {
-        const int32_t i = first + l;
-        if (wander_window_open(identity[l], tick)) {
-            const int32_t c = wander_cycle(identity[l], tick);
-            w_x[l] = wander_cos(identity[l], c) * kWanderSpeed;
-            w_y[l] = wander_sin(identity[l], c) * kWanderSpeed;
-        }
-        n_x[l] = hash_noise(wrap_add_i32(tick / 12, wrap_mul_i32(i, 31)));
-        n_y[l] = hash_noise(wrap_add_i32(tick / 13, wrap_mul_i32(i, 47)));
-    }
+    F w_x;
+    F w_y;
+    __builtin_memcpy(&w_x, wander_x, sizeof w_x);
+    __builtin_memcpy(&w_y, wander_y, sizeof w_y);
+    const F n_x = noise_lanes<W>(app_world_tick / 12, first, 31);
+    const F n_y = noise_lanes<W>(app_world_tick / 13, first, 47);
     const auto wanders = g < (F{} + kAlarmThreshold);
     w_x = wanders ? w_x : zero;
     w_y = wanders ? w_y : zero;
