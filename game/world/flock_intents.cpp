@@ -1,6 +1,9 @@
 #include "game/world/flock_intents.h"
 
+#include <cfloat>
+
 #include "game/world/dog.h"
+#include "game/world/flock_grid.h"
 #include "game/world/neighbors.h"
 #include "game/world/sheep_constraints.h"
 #include "game/world/world_model.h"
@@ -273,12 +276,9 @@ void finish_intent(int32_t i, const IntentDraft& draft, float speed_root, const 
     resolve_sheep_collisions_at(constraints, i, app_world_intents_x[i], app_world_intents_y[i]);
 }
 
-}  // namespace
-
-// No sheep reads another's intent, so the flock is taken in groups whose two
-// square roots per sheep are taken side by side; each sheep still comes out
-// exactly as on its own.
-void compute_sheep_intents(const ConstraintMap& constraints) {
+// The reference pass: each sheep on its own, its two square roots taken
+// side by side with those of the rest of its group of 8.
+void one_by_one(const ConstraintMap& constraints) {
     constexpr int32_t kGroup = 8;
     const int32_t flock = world_sheep_limit();
     for (int32_t first = 0; first < flock; first += kGroup) {
@@ -296,6 +296,457 @@ void compute_sheep_intents(const ConstraintMap& constraints) {
             if (!drafts[k].resting) finish_intent(first + k, drafts[k], roots[k], constraints);
         }
     }
+}
+
+// ---- The flock on lanes -------------------------------------------------
+//
+// A lane per sheep: W sheep of consecutive slots go through the intent side
+// by side, each lane doing exactly the scalar operations of draft_intent and
+// finish_intent in their order, a branch of the scalar code becoming a
+// choice between the lanes' two outcomes. The sums over a sheep's list stay
+// in list order within its lane. What is not arithmetic (the ids written,
+// the surfaces and the constraints) is then done sheep by sheep.
+
+// Every helper below is inlined into the pass that runs on lanes, so no
+// vector crosses a call, and no call's ABI can depend on the lanes' width.
+// (GCC warns at the end of the file, where it instantiates them.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <int W>
+struct IntentLanes {
+    typedef typename FlockLanes<W>::Lanes F;
+    typedef typename FlockLanes<W>::Mask I;
+    typedef uint32_t U __attribute__((vector_size(4 * W)));  // for wrapping products
+};
+
+// The first n values from `from` into lanes, the rest 0.
+template <int W, typename V, typename T>
+[[gnu::always_inline]] inline V load_lanes(const T* from, int32_t n) {
+    V v = V{};
+    if (n == W) {
+        __builtin_memcpy(&v, from, sizeof v);
+    } else {
+        for (int32_t l = 0; l < n; ++l) v[l] = from[l];
+    }
+    return v;
+}
+
+template <int W, typename V, typename T>
+[[gnu::always_inline]] inline void store_lanes(const V& v, T* to, int32_t n) {
+    if (n == W) {
+        __builtin_memcpy(to, &v, sizeof v);
+    } else {
+        for (int32_t l = 0; l < n; ++l) to[l] = v[l];
+    }
+}
+
+// Whether any lane of a mask is set.
+template <int W>
+[[gnu::always_inline]] inline bool any_lane(const typename IntentLanes<W>::I& m) {
+    if constexpr (W == 4 || W == 8) {
+        return flock_lane_bits(m) != 0;
+    } else {
+        typename FlockLanes<W / 2>::Mask low;
+        typename FlockLanes<W / 2>::Mask high;
+        __builtin_memcpy(&low, &m, sizeof low);
+        __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
+        return flock_lane_bits(low | high) != 0;
+    }
+}
+
+// clamp_f32, min_f32 and max_f32 lane by lane, with their comparisons.
+template <typename F>
+[[gnu::always_inline]] inline F clamp_lanes(const F& x, const F& lo, const F& hi) {
+    const F upper = x > hi ? hi : x;
+    return lo > x ? lo : upper;
+}
+
+template <typename F>
+[[gnu::always_inline]] inline F max_lanes(const F& a, const F& b) {
+    return a > b ? a : b;
+}
+
+// sqrt_newton in every lane: the same seven steps; lanes that answer 0
+// divide 1 by 1 meanwhile. The first quotient is known without dividing:
+// the start is x itself from 1 up (x / x = 1) and 1 below (x / 1 = x); only
+// an infinite x has one of its own (NaN), and a group holding one divides.
+template <int W>
+[[gnu::always_inline]] inline typename IntentLanes<W>::F sqrt_lanes(const typename IntentLanes<W>::F& x) {
+    typedef typename IntentLanes<W>::F F;
+    const F zero = F{} + 0.0f;
+    const F one = F{} + 1.0f;
+    const F half = F{} + 0.5f;
+    const auto positive = x > zero;
+    const F num = positive ? x : one;
+    F s = x < one ? one : x;
+    s = positive ? s : one;
+    F q = s == num ? one : num;
+    if (any_lane<W>(x > (F{} + FLT_MAX))) q = num / s;
+    F sum = s + q;
+    s = sum * half;
+    for (int step = 1; step < 7; ++step) {
+        q = num / s;
+        sum = s + q;
+        s = sum * half;
+    }
+    return positive ? s : zero;
+}
+
+// facing_from_velocity in every lane.
+template <int W>
+[[gnu::always_inline]] inline typename IntentLanes<W>::I facing_lanes(const typename IntentLanes<W>::F& vx,
+                                                                        const typename IntentLanes<W>::F& vy,
+                                                                        const typename IntentLanes<W>::I& previous) {
+    typedef typename IntentLanes<W>::F F;
+    typedef typename IntentLanes<W>::I I;
+    const F zero = F{};
+    const I lo = I{};
+    const I hi = I{} + 15;
+    I kept = previous < lo ? lo : previous;
+    kept = kept > hi ? hi : kept;
+    const auto slow = (vx * vx + vy * vy) < (F{} + kHeadingMinSpeedSquared);
+    const F ax = vx < zero ? zero - vx : vx;
+    const F ay = vy < zero ? zero - vy : vy;
+    const auto ax_zero = ax == zero;
+    const auto ay_zero = ay == zero;
+    // A lane with ax 0 takes another answer; it divides by 1 meanwhile.
+    const F r = ay / (ax_zero ? F{} + 1.0f : ax);
+    I b = I{} + 4;
+    b = r < (F{} + kFacingBand4) ? I{} + 3 : b;
+    b = r < (F{} + kFacingBand3) ? I{} + 2 : b;
+    b = r < (F{} + kFacingBand2) ? I{} + 1 : b;
+    b = r < (F{} + kFacingBand1) ? I{} : b;
+    I f = (I{} + 12) + b;
+    f = f == (I{} + 16) ? I{} : f;
+    f = ((vx < zero) & (vy > zero)) ? (I{} + 12) - b : f;
+    f = ((vx > zero) & (vy > zero)) ? (I{} + 4) + b : f;
+    f = ((vx > zero) & (vy < zero)) ? (I{} + 4) - b : f;
+    f = ay_zero ? (vx < zero ? I{} + 12 : I{} + 4) : f;
+    f = ax_zero ? (vy < zero ? I{} : I{} + 8) : f;
+    return slow ? kept : f;
+}
+
+// hash_noise(base + slot x step) for the slots from `first` on, lane by
+// lane: the same wrapping products and sum, the same truncating remainder,
+// the same f32 division and difference.
+template <int W>
+[[gnu::always_inline]] inline typename IntentLanes<W>::F noise_lanes(int32_t base, int32_t first, int32_t step) {
+    typedef typename IntentLanes<W>::F F;
+    typedef typename IntentLanes<W>::I I;
+    typedef typename IntentLanes<W>::U U;
+    U slot;
+    for (int l = 0; l < W; ++l) slot[l] = static_cast<uint32_t>(first + l);
+    const U n = (U{} + static_cast<uint32_t>(base)) + slot * static_cast<uint32_t>(step);
+    const U wrapped = n * 1103515245u + 12345u;
+    I mixed;
+    __builtin_memcpy(&mixed, &wrapped, sizeof mixed);
+    const I remainder = mixed % 997;
+    const I bucket = remainder < I{} ? I{} - remainder : remainder;
+    const F scaled = __builtin_convertvector(bucket, F) / 498.0f;
+    return scaled - 1.0f;
+}
+
+// The sheep from `first` on (n of them, n <= W), each as draft_intent and
+// finish_intent leave it.
+template <int W>
+[[gnu::always_inline]] inline void intent_group(int32_t first, int32_t n, int32_t flock, const float* relayed,
+                                                const float (&factors)[3], const ConstraintMap& constraints) {
+    typedef typename IntentLanes<W>::F F;
+    typedef typename IntentLanes<W>::I I;
+    const F zero = F{};
+    const I none = I{} - 1;
+
+    const F x = load_lanes<W, F>(app_world_sheep_x + first, n);
+    const F y = load_lanes<W, F>(app_world_sheep_y + first, n);
+    const F vx = load_lanes<W, F>(app_world_sheep_vx + first, n);
+    const F vy = load_lanes<W, F>(app_world_sheep_vy + first, n);
+    const F stress = load_lanes<W, F>(app_world_sheep_stress + first, n);
+    const I identity = load_lanes<W, I>(app_world_sheep_identity + first, n);
+    const I temper = load_lanes<W, I>(app_world_sheep_temper + first, n);
+    I count = load_lanes<W, I>(app_world_neighbor_count + first, n);
+    count = count < I{} ? I{} : count;
+    count = count > (I{} + kNeighborSlots) ? I{} + kNeighborSlots : count;
+    // The wander, sheep by sheep (an integer rhythm), written here and read
+    // as lanes only at the end, when the writes are long done.
+    float wander_x[W] = {};
+    float wander_y[W] = {};
+    for (int32_t l = 0; l < n; ++l) {
+        if (wander_window_open(identity[l], app_world_tick)) {
+            const int32_t c = wander_cycle(identity[l], app_world_tick);
+            wander_x[l] = wander_cos(identity[l], c) * kWanderSpeed;
+            wander_y[l] = wander_sin(identity[l], c) * kWanderSpeed;
+        }
+    }
+    I resting = I{};
+    int32_t longest = 0;
+    for (int32_t l = 0; l < n; ++l) {
+        resting[l] = app_world_sheep_settled[first + l] ? -1 : 0;
+        if (!app_world_sheep_settled[first + l]) longest = max_i32(longest, count[l]);
+    }
+
+    // The lists, entry by entry: a lane whose list is shorter (or whose entry
+    // names no sheep of the flock) has the slot -1 there, reads sheep `first`
+    // and counts nothing. The entries are gathered sheep by sheep first, all
+    // of them, and only then read as lanes: a lane value read back just after
+    // it was written one scalar at a time would wait for each of those writes.
+    int32_t list_slot[kNeighborSlots][W];
+    float list_x[kNeighborSlots][W];
+    float list_y[kNeighborSlots][W];
+    float list_relayed[kNeighborSlots][W];
+    for (int32_t l = 0; l < W; ++l) {
+        const int32_t* const list = &app_world_neighbor_ids[(first + (l < n ? l : 0)) * kNeighborSlots];
+        const int32_t entries = l < n ? count[l] : 0;
+        for (int32_t p = 0; p < longest; ++p) {
+            const int32_t a = list[p];
+            const bool counts = p < entries && sheep_slot_in_flock(a, flock);
+            const int32_t s = counts ? a : first;
+            list_slot[p][l] = counts ? a : -1;
+            list_x[p][l] = app_world_sheep_x[s];
+            list_y[p][l] = app_world_sheep_y[s];
+            list_relayed[p][l] = relayed[s];
+        }
+    }
+    I taken[kNeighborSlots];
+    F near_x[kNeighborSlots];
+    F near_y[kNeighborSlots];
+    F sep_x = zero;
+    F sep_y = zero;
+    F relay = zero;
+    I relay_source = none;
+    const F crowding = F{} + kCrowdingRadiusSq;
+    for (int32_t p = 0; p < longest; ++p) {
+        I slot;
+        F ox;
+        F oy;
+        F of;
+        __builtin_memcpy(&slot, list_slot[p], sizeof slot);
+        __builtin_memcpy(&ox, list_x[p], sizeof ox);
+        __builtin_memcpy(&oy, list_y[p], sizeof oy);
+        __builtin_memcpy(&of, list_relayed[p], sizeof of);
+        const I in = slot >= I{};
+        taken[p] = in;
+        near_x[p] = ox;
+        near_y[p] = oy;
+        const F dx = ox - x;
+        const F dy = oy - y;
+        const F d = dx * dx + dy * dy;
+        const auto crowded = in & (d < crowding);
+        const F e = clamp_lanes((crowding - d) / crowding, zero, F{} + 1.0f);
+        const auto coincident = d < (F{} + kCoincidentSq);
+        const F along_x = sep_x - dx * kCrowdingGain * e;
+        const F along_y = sep_y - dy * kCrowdingGain * e;
+        F apart_x = along_x;
+        const auto apart = crowded & coincident;
+        if (any_lane<W>(apart)) {
+            // Two sheep on one spot, which is rare: no direction to part
+            // along, so the lower identity steps left.
+            int32_t lower[W];
+            for (int32_t l = 0; l < W; ++l) {
+                lower[l] = apart[l] && identity[l] < app_world_sheep_identity[slot[l]] ? -1 : 0;
+            }
+            I lower_lanes;
+            __builtin_memcpy(&lower_lanes, lower, sizeof lower_lanes);
+            const F push = (F{} + kCoincidentPush) * e;
+            apart_x = lower_lanes ? sep_x - push : sep_x + push;
+        }
+        sep_x = crowded ? (coincident ? apart_x : along_x) : sep_x;
+        sep_y = (crowded & ~coincident) ? along_y : sep_y;
+        const auto relays = in & (of > relay) & (of >= (F{} + kAlarmThreshold));
+        relay = relays ? of : relay;
+        relay_source = relays ? slot : relay_source;
+    }
+
+    // Threat from the dog where it stands after this tick's move.
+    const F dog_dx = x - app_world_dog_x;
+    const F dog_dy = y - app_world_dog_y;
+    const F dog_d = dog_dx * dog_dx + dog_dy * dog_dy;
+    F factor = F{} + factors[0];
+    factor = temper == (I{} + Temper::stubborn) ? F{} + factors[1] : factor;
+    factor = temper == (I{} + Temper::skittish) ? F{} + factors[2] : factor;
+    const F threat = F{} + kThreatRadiusSq;
+    const F direct = clamp_lanes((threat - dog_d * factor * factor) / threat, zero, F{} + 1.0f);
+    const F social = clamp_lanes(relay, zero, F{} + kRelayFactor);
+    const F g = max_lanes(direct, social);
+    const auto alarmed = g > (F{} + kAlarmThreshold);
+    const auto alarmed_free = alarmed & ~resting;
+
+    // The flight, whose root only a sheep that feels the dog needs.
+    const auto flees = alarmed & (direct > zero);
+    F flee_x = zero;
+    F flee_y = zero;
+    if (any_lane<W>(flees & ~resting)) {
+        const F q = max_lanes(sqrt_lanes<W>(dog_d), F{} + 1.0f);
+        const F flight = F{} + kFleeBase + direct * kFleeGain;
+        flee_x = flees ? zero + (dog_dx / q) * flight : zero;
+        flee_y = flees ? zero + (dog_dy / q) * flight : zero;
+    }
+
+    F coh_x = zero;
+    F coh_y = zero;
+    F al_x = zero;
+    F al_y = zero;
+    if (any_lane<W>(alarmed_free)) {
+        const int32_t cohesion = min_i32(longest, kCohesionNeighbors);
+        for (int32_t p = 0; p < cohesion; ++p) {
+            const auto adds = alarmed & taken[p];
+            coh_x = adds ? coh_x + (near_x[p] - x) * kCohesionGain : coh_x;
+            coh_y = adds ? coh_y + (near_y[p] - y) * kCohesionGain : coh_y;
+        }
+        int32_t list_ram[kNeighborSlots][W];
+        for (int32_t p = 0; p < longest; ++p) {
+            for (int32_t l = 0; l < W; ++l) {
+                const int32_t o = list_slot[p][l];
+                list_ram[p][l] = o >= 0 && app_world_sheep_temper[o] == Temper::ram ? -1 : 0;
+            }
+        }
+        for (int32_t p = 0; p < longest; ++p) {
+            I ram;
+            __builtin_memcpy(&ram, list_ram[p], sizeof ram);
+            const auto adds = alarmed & ram;
+            coh_x = adds ? coh_x + (near_x[p] - x) * kRamGain : coh_x;
+            coh_y = adds ? coh_y + (near_y[p] - y) * kRamGain : coh_y;
+        }
+        if (longest > 0) {
+            F ovx = zero;
+            F ovy = zero;
+            for (int32_t l = 0; l < n; ++l) {
+                if (!taken[0][l]) continue;
+                const int32_t o = app_world_neighbor_ids[(first + l) * kNeighborSlots];
+                ovx[l] = app_world_sheep_vx[o];
+                ovy[l] = app_world_sheep_vy[o];
+            }
+            const auto aligns = alarmed & taken[0];
+            al_x = aligns ? zero + (ovx - vx) * kAlignmentGain : zero;
+            al_y = aligns ? zero + (ovy - vy) * kAlignmentGain : zero;
+        }
+    }
+
+    // The wander and the noise, sheep by sheep (integer rhythm and hash).
+    F w_x;
+    F w_y;
+    __builtin_memcpy(&w_x, wander_x, sizeof w_x);
+    __builtin_memcpy(&w_y, wander_y, sizeof w_y);
+    const F n_x = noise_lanes<W>(app_world_tick / 12, first, 31);
+    const F n_y = noise_lanes<W>(app_world_tick / 13, first, 47);
+    const auto wanders = g < (F{} + kAlarmThreshold);
+    w_x = wanders ? w_x : zero;
+    w_y = wanders ? w_y : zero;
+
+    const F v_x = (w_x + ((((vx * kVelocityCarry + flee_x) + sep_x * kSeparationWeight) + coh_x * kCohesionWeight) +
+                          al_x * kAlignmentWeight)) +
+                  g * (n_x * kNoiseGain);
+    const F v_y = (w_y + ((((vy * kVelocityCarry + flee_y) + sep_y * kSeparationWeight) + coh_y * kCohesionWeight) +
+                          al_y * kAlignmentWeight)) +
+                  g * (n_y * kNoiseGain);
+
+    // The cap, the position, the stress and the facing.
+    const F cap = g <= (F{} + kAlarmThreshold) ? F{} + kCalmSpeedCap : kAlarmedSpeedBase + g * kAlarmedSpeedGain;
+    const F speed = sqrt_lanes<W>(v_x * v_x + v_y * v_y);
+    const F k = clamp_lanes(cap / max_lanes(speed, F{} + 0.001f), zero, F{} + 1.0f);
+    const F ivx = v_x * k;
+    const F ivy = v_y * k;
+    const F ix = clamp_lanes(x + ivx, F{} + kSheepMinX, F{} + sheep_max_x());
+    const F iy = clamp_lanes(y + ivy, F{} + kSheepMinY, F{} + sheep_max_y());
+    const F istress =
+        clamp_lanes(((kStressKeep * stress + direct * kStressDirect) + social * kStressSocial) - kStressRelief, zero,
+                    F{} + kStressMax);
+    const I facing = facing_lanes<W>(ivx, ivy, load_lanes<W, I>(app_world_sheep_facing + first, n));
+
+    store_lanes<W>(ivx, app_world_intents_vx + first, n);
+    store_lanes<W>(ivy, app_world_intents_vy + first, n);
+    store_lanes<W>(ix, app_world_intents_x + first, n);
+    store_lanes<W>(iy, app_world_intents_y + first, n);
+    store_lanes<W>(istress, app_world_intents_stress + first, n);
+    store_lanes<W>(direct, app_world_intents_direct_pressure + first, n);
+    store_lanes<W>(social, app_world_intents_social_response + first, n);
+    store_lanes<W>(facing, app_world_intents_facing + first, n);
+
+    for (int32_t l = 0; l < n; ++l) {
+        const int32_t i = first + l;
+        app_world_attraction_intent_count[i] = 0;
+        app_world_intents_alignment_source_identity[i] = -1;
+        app_world_intents_strongest_threat_source_identity[i] = -1;
+        if (resting[l]) {
+            rest_intent(i);
+            continue;
+        }
+        if (alarmed[l]) {
+            const int32_t* const list = &app_world_neighbor_ids[i * kNeighborSlots];
+            const int32_t cohesion = min_i32(count[l], kCohesionNeighbors);
+            int32_t recorded = 0;
+            for (int32_t p = 0; p < cohesion; ++p) {
+                if (!taken[p][l]) continue;
+                app_world_attraction_intent_ids[i * kAttractionSlots + recorded] = app_world_sheep_identity[list[p]];
+                recorded = recorded + 1;
+            }
+            app_world_attraction_intent_count[i] = recorded;
+            if (count[l] > 0 && taken[0][l]) app_world_intents_alignment_source_identity[i] = app_world_sheep_identity[list[0]];
+        }
+        if (relay_source[l] >= 0) {
+            app_world_intents_strongest_threat_source_identity[i] = app_world_sheep_identity[relay_source[l]];
+        }
+        apply_surfaces(i);
+        resolve_sheep_collisions_at(constraints, i, app_world_intents_x[i], app_world_intents_y[i]);
+    }
+}
+
+// Every sheep's relayed alarm, max_f32(direct, social) x 0.72, read by each
+// sheep that lists it.
+template <int W>
+[[gnu::always_inline]] inline void relayed_alarms(int32_t flock, float* relayed) {
+    typedef typename IntentLanes<W>::F F;
+    for (int32_t first = 0; first < flock; first += W) {
+        const int32_t n = min_i32(W, flock - first);
+        const F direct = load_lanes<W, F>(app_world_sheep_direct_pressure + first, n);
+        const F social = load_lanes<W, F>(app_world_sheep_social_response + first, n);
+        store_lanes<W>(max_lanes(direct, social) * kRelayFactor, relayed + first, n);
+    }
+}
+
+template <int W>
+[[gnu::always_inline]] inline void intents_on_lanes(const ConstraintMap& constraints) {
+    const int32_t flock = world_sheep_limit();
+    float relayed[kSheepCapacity];
+    relayed_alarms<W>(flock, relayed);
+    // The dog's factor for a sheep of no particular temper, a stubborn one
+    // and a skittish one, this tick.
+    const float factors[3] = {temper_distance_factor(Temper::ram), temper_distance_factor(Temper::stubborn),
+                              temper_distance_factor(Temper::skittish)};
+    for (int32_t first = 0; first < flock; first += W) {
+        intent_group<W>(first, min_i32(W, flock - first), flock, relayed, factors, constraints);
+    }
+}
+
+void intents_portable(const ConstraintMap& constraints) {
+    intents_on_lanes<4>(constraints);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void intents_wide(const ConstraintMap& constraints) {
+    intents_on_lanes<8>(constraints);
+}
+#else
+void intents_wide(const ConstraintMap& constraints) {
+    intents_on_lanes<4>(constraints);
+}
+#endif
+
+}  // namespace
+
+// No sheep reads another's intent, so the flock goes through side by side,
+// a lane per sheep; each sheep still comes out exactly as on its own.
+void compute_sheep_intents(const ConstraintMap& constraints) {
+    if (maths_lanes() == MathsLanes::wide) {
+        intents_wide(constraints);
+    } else {
+        intents_portable(constraints);
+    }
+}
+
+void compute_sheep_intents_one_by_one(const ConstraintMap& constraints) {
+    one_by_one(constraints);
 }
 
 void compute_sheep_intents() {

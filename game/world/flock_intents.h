@@ -14,6 +14,10 @@ struct ConstraintMap;
 void compute_sheep_intents(const ConstraintMap& constraints);
 void compute_sheep_intents();
 
+// The same intents formed one sheep at a time, the plain way: the reference
+// the flock's pass side by side answers to.
+void compute_sheep_intents_one_by_one(const ConstraintMap& constraints);
+
 // One of 16 directions (0 up, 4 right, 8 down, 12 left) for a velocity; too
 // slow a velocity keeps the previous direction, clamped into 0..15.
 int32_t facing_from_velocity(float vx, float vy, int32_t previous);

@@ -1,5 +1,8 @@
 #include "game/world/goals.h"
 
+#include <cstddef>
+
+#include "game/world/neighbors.h"
 #include "game/world/observations.h"
 #include "game/world/separation.h"
 #include "game/world/world_model.h"
@@ -76,14 +79,16 @@ void update_dwell(int32_t i, int32_t goals) {
     }
 }
 
-void update_goal_progress(int32_t g, int32_t flock) {
+// The goal's occupants, hold progress and phase; `dwellers` are the free
+// sheep with dwell ticks and a goal of the course, in slot order (the only
+// sheep that can count towards a goal).
+void update_goal_progress(int32_t g, const int32_t* dwellers, int32_t dweller_count) {
     app_world_goals_occupants[g] = app_world_goals_delivered[g];
     float hp = static_cast<float>(app_world_goals_delivered[g]);
     const float n = static_cast<float>(goal_dwell_ticks(app_world_goals_kind[g]));
-    for (int32_t k = 0; k < flock; ++k) {
-        if (app_world_sheep_settled[k] || app_world_sheep_dwell_goal[k] != g || app_world_sheep_dwell_ticks[k] <= 0) {
-            continue;
-        }
+    for (int32_t d = 0; d < dweller_count; ++d) {
+        const int32_t k = dwellers[d];
+        if (app_world_sheep_dwell_goal[k] != g) continue;
         if (inside_goal(g, app_world_sheep_x[k], app_world_sheep_y[k])) {
             app_world_goals_occupants[g] = wrap_add_i32(app_world_goals_occupants[g], 1);
         }
@@ -113,7 +118,26 @@ void update_split(int32_t flock, float sum_x, float sum_y) {
     if (app_world_active_count > 0) {
         const float mx = sum_x / static_cast<float>(app_world_active_count);
         const float my = sum_y / static_cast<float>(app_world_active_count);
-        for (int32_t k = 0; k < flock; ++k) {
+        // A count, whatever order the sheep come in: four at a time, each
+        // square as distance_squared takes it.
+        typedef float Lanes __attribute__((vector_size(16)));
+        typedef int32_t Mask __attribute__((vector_size(16)));
+        Mask far = Mask{};
+        int32_t k = 0;
+        for (; k + 4 <= flock; k += 4) {
+            Lanes x;
+            Lanes y;
+            __builtin_memcpy(&x, app_world_sheep_x + k, sizeof x);
+            __builtin_memcpy(&y, app_world_sheep_y + k, sizeof y);
+            const Lanes dx = x - mx;
+            const Lanes dy = y - my;
+            const Lanes d = dx * dx + dy * dy;
+            Mask free;
+            for (int l = 0; l < 4; ++l) free[l] = app_world_sheep_settled[k + l] ? 0 : -1;
+            far -= (d > kSplitDistanceSq) & free;
+        }
+        count = far[0] + far[1] + far[2] + far[3];
+        for (; k < flock; ++k) {
             if (app_world_sheep_settled[k]) continue;
             if (distance_squared(app_world_sheep_x[k], app_world_sheep_y[k], mx, my) > kSplitDistanceSq) {
                 count = count + 1;
@@ -143,7 +167,104 @@ int32_t course_stars(int32_t ticks, int32_t par_ticks, int32_t accumulated_stres
 
 namespace {
 
-void commit_flock(bool every_pair) {
+// Every sheep below `flock` takes its intent, as commit_sheep gives it,
+// field by field over the whole flock.
+void commit_sheep_fields(int32_t flock) {
+    const size_t f32s = sizeof(float) * static_cast<size_t>(flock);
+    const size_t i32s = sizeof(int32_t) * static_cast<size_t>(flock);
+    __builtin_memcpy(app_world_sheep_x, app_world_intents_x, f32s);
+    __builtin_memcpy(app_world_sheep_y, app_world_intents_y, f32s);
+    __builtin_memcpy(app_world_sheep_vx, app_world_intents_vx, f32s);
+    __builtin_memcpy(app_world_sheep_vy, app_world_intents_vy, f32s);
+    __builtin_memcpy(app_world_sheep_stress, app_world_intents_stress, f32s);
+    __builtin_memcpy(app_world_sheep_facing, app_world_intents_facing, i32s);
+    __builtin_memcpy(app_world_sheep_direct_pressure, app_world_intents_direct_pressure, f32s);
+    __builtin_memcpy(app_world_sheep_social_response, app_world_intents_social_response, f32s);
+    __builtin_memcpy(app_world_sheep_strongest_threat_source_identity,
+                     app_world_intents_strongest_threat_source_identity, i32s);
+    __builtin_memcpy(app_world_sheep_alignment_source_identity, app_world_intents_alignment_source_identity, i32s);
+    __builtin_memcpy(app_world_attraction_source_count, app_world_attraction_intent_count, i32s);
+    for (int32_t i = 0; i < flock; ++i) {
+        // Slots past the count keep what an earlier tick left there.
+        const int32_t copied = clamp_i32(app_world_attraction_intent_count[i], 0, kAttractionSlots);
+        for (int32_t k = 0; k < copied; ++k) {
+            app_world_attraction_source_ids[i * kAttractionSlots + k] =
+                app_world_attraction_intent_ids[i * kAttractionSlots + k];
+        }
+    }
+}
+
+// Before the sheep take their intents, for a commit that follows this tick's
+// neighbour search: the largest move of a free sheep on either axis, and
+// the square within which each free sheep's list holds every unsettled
+// sheep (the whole neighbour radius for a list that is not full, else the
+// square to its last entry, at the positions the lists were made from).
+// Anything not finite gives a reach of 0, which proves nothing.
+ListedReach listed_reach(int32_t flock) {
+    constexpr float kNeighborRadiusSq = 19600.0f;
+    constexpr float kFarMove = 1000000.0f;
+    const ListedReach nothing{0.0f, 0.0f};
+    // The moves, four sheep at a time, settled ones too (theirs is 0 after
+    // this tick's intents; any other only makes the bound larger). The
+    // largest is the same in whatever order they come.
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int32_t Mask __attribute__((vector_size(16)));
+    const Lanes zero = Lanes{};
+    const Lanes far = Lanes{} + kFarMove;
+    Lanes most = zero;
+    Mask near = Mask{} - 1;
+    int32_t k = 0;
+    for (; k + 4 <= flock; k += 4) {
+        Lanes x;
+        Lanes y;
+        Lanes ix;
+        Lanes iy;
+        __builtin_memcpy(&x, app_world_sheep_x + k, sizeof x);
+        __builtin_memcpy(&y, app_world_sheep_y + k, sizeof y);
+        __builtin_memcpy(&ix, app_world_intents_x + k, sizeof ix);
+        __builtin_memcpy(&iy, app_world_intents_y + k, sizeof iy);
+        Lanes dx = ix - x;
+        Lanes dy = iy - y;
+        dx = dx < zero ? zero - dx : dx;
+        dy = dy < zero ? zero - dy : dy;
+        near &= (dx < far) & (dy < far);
+        most = dx > most ? dx : most;
+        most = dy > most ? dy : most;
+    }
+    for (int l = 0; l < 4; ++l) {
+        if (!near[l]) return nothing;
+    }
+    float moved = 0.0f;
+    for (int l = 0; l < 4; ++l) moved = most[l] > moved ? most[l] : moved;
+    for (; k < flock; ++k) {
+        const float dx = abs_f32(app_world_intents_x[k] - app_world_sheep_x[k]);
+        const float dy = abs_f32(app_world_intents_y[k] - app_world_sheep_y[k]);
+        if (!(dx < kFarMove) || !(dy < kFarMove)) return nothing;
+        moved = dx > moved ? dx : moved;
+        moved = dy > moved ? dy : moved;
+    }
+    // The reach: the least square to the last entry of a full list.
+    float reach = kNeighborRadiusSq;
+    for (int32_t i = 0; i < flock; ++i) {
+        if (app_world_sheep_settled[i] || app_world_neighbor_count[i] < kNeighborSlots) continue;
+        const int32_t last = app_world_neighbor_ids[i * kNeighborSlots + kNeighborSlots - 1];
+        if (!sheep_slot_in_flock(last, flock)) return nothing;
+        const float dx = app_world_sheep_x[i] - app_world_sheep_x[last];
+        const float dy = app_world_sheep_y[i] - app_world_sheep_y[last];
+        const float xx = dx * dx;
+        const float yy = dy * dy;
+        const float d = xx + yy;
+        // A listed sheep is nearer than the radius; one that is not, or a
+        // NaN, means the list was not made from these positions.
+        if (!(d < kNeighborRadiusSq)) return nothing;
+        reach = d < reach ? d : reach;
+    }
+    return ListedReach{moved, reach};
+}
+
+enum class Spacing { searched, after_search, every_pair };
+
+void commit_flock(Spacing spacing) {
     const int32_t flock = world_sheep_limit();
     const int32_t goals = world_goal_limit();
     app_world_delivered = 0;
@@ -152,26 +273,39 @@ void commit_flock(bool every_pair) {
         if (app_world_goals_delivered[g] < app_world_goals_required[g]) app_world_goals_phase[g] = GoalPhase::open;
     }
 
+    const ListedReach reach = spacing == Spacing::after_search ? listed_reach(flock) : ListedReach{0.0f, 0.0f};
+    commit_sheep_fields(flock);
     float sum_x = 0.0f;
     float sum_y = 0.0f;
+    int32_t dwellers[kSheepCapacity];
+    int32_t dweller_count = 0;
     for (int32_t i = 0; i < flock; ++i) {
-        commit_sheep(i);
+        // A sheep's dwell reads and writes its own fields alone (and the
+        // goals' counts), so all sheep may take their intents first.
         app_world_total_stress = wrap_add_i32(app_world_total_stress, f32_to_i32_sat(app_world_sheep_stress[i]));
         if (!app_world_sheep_settled[i]) update_dwell(i, goals);
-        if (app_world_sheep_settled[i]) app_world_delivered = app_world_delivered + 1;
+        if (app_world_sheep_settled[i]) {
+            app_world_delivered = app_world_delivered + 1;
+        } else if (app_world_sheep_dwell_ticks[i] > 0 && app_world_sheep_dwell_goal[i] >= 0 &&
+                   app_world_sheep_dwell_goal[i] < goals) {
+            dwellers[dweller_count] = i;
+            dweller_count = dweller_count + 1;
+        }
         sum_x = app_world_sheep_x[i] + sum_x;
         sum_y = app_world_sheep_y[i] + sum_y;
     }
 
-    for (int32_t g = 0; g < goals; ++g) update_goal_progress(g, flock);
+    for (int32_t g = 0; g < goals; ++g) update_goal_progress(g, dwellers, dweller_count);
     update_split(flock, sum_x, sum_y);
 
     app_world_accumulated_stress = add_stress_saturating(app_world_accumulated_stress, app_world_total_stress);
     app_world_settled_ticks =
         app_world_delivered == app_world_active_count ? wrap_add_i32(app_world_settled_ticks, 1) : 0;
     if (app_world_settled_ticks >= kCompletionTicks) complete_level();
-    if (every_pair) {
+    if (spacing == Spacing::every_pair) {
         record_observation_every_pair();
+    } else if (spacing == Spacing::after_search) {
+        record_observation_after_search(reach);
     } else {
         record_observation();
     }
@@ -180,11 +314,15 @@ void commit_flock(bool every_pair) {
 }  // namespace
 
 void commit_flock_step() {
-    commit_flock(false);
+    commit_flock(Spacing::searched);
+}
+
+void commit_flock_step_after_search() {
+    commit_flock(Spacing::after_search);
 }
 
 void commit_flock_step_every_pair() {
-    commit_flock(true);
+    commit_flock(Spacing::every_pair);
 }
 
 void complete_level() {

@@ -9,6 +9,11 @@
 // split tracking and stress, completes the course after 120 settled ticks and
 // records the tick's observation sample.
 void commit_flock_step();
+// The same for a tick whose neighbour search has just made the lists from
+// the sheep's positions (nothing has moved a sheep since): the observation
+// then takes its nearest pair from the lists wherever that is provably the
+// nearest of all.
+void commit_flock_step_after_search();
 // The same with the observation's nearest pair found by testing every pair.
 void commit_flock_step_every_pair();
 

@@ -196,16 +196,20 @@ float smallest_square(int32_t flock, bool& nan_seen, bool bucketed_always = fals
 // value (checked exhaustively), so the root of the smallest square is the
 // smallest root. A NaN square has the root 0; an infinite one has a NaN root
 // that never lowers the minimum.
-float min_spacing(int32_t flock, bool bucketed_always = false) {
-    bool nan_seen = false;
-    const float best = smallest_square(flock, nan_seen, bucketed_always);
-    if (nan_seen) return 0.0f;
+float spacing_of_square(float best) {
     float s = kFar;
     if (best < kInfinity) {
         const float d = sqrt_newton(best);
         if (s > d) s = d;
     }
     return s;
+}
+
+float min_spacing(int32_t flock, bool bucketed_always = false) {
+    bool nan_seen = false;
+    const float best = smallest_square(flock, nan_seen, bucketed_always);
+    if (nan_seen) return 0.0f;
+    return spacing_of_square(best);
 }
 
 // The same minimum the plain way: every pair's own root, in slot order.
@@ -245,7 +249,7 @@ FreeSheepSums sum_free_sheep(int32_t flock) {
         const float vy = app_world_sheep_vy[i];
         speeds[i] = vx * vx + vy * vy;
     }
-    sqrt_newton_n(speeds, flock);
+    sqrt_newton_n_lean(speeds, flock);
     FreeSheepSums s;
     for (int32_t i = 0; i < flock; ++i) {
         if (!observed(i)) continue;
@@ -347,7 +351,27 @@ struct FlockSpread {
     float neighbor_sum = 0.0f;
     int32_t neighbor_count = 0;
     float radius_sum = 0.0f;
+    float least_gap = kInfinity;  // the least square between listed neighbours
+    bool safe = true;             // every free sheep at a finite, safe position
 };
+
+// The least of n squares (infinite for none; a NaN one never wins). The
+// squares are never -0, so the least is the same in whatever order they are
+// compared: four lanes of running minima, and the tail on its own.
+float least_square(const float* squares, int32_t n) {
+    typedef float Lanes __attribute__((vector_size(16)));
+    Lanes least = Lanes{} + kInfinity;
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Lanes v;
+        __builtin_memcpy(&v, squares + k, sizeof v);
+        least = v < least ? v : least;
+    }
+    float best = kInfinity;
+    for (int l = 0; l < 4; ++l) best = least[l] < best ? least[l] : best;
+    for (; k < n; ++k) best = squares[k] < best ? squares[k] : best;
+    return best;
+}
 
 FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis& axis) {
     // Every distance is squared first and all are rooted side by side; the
@@ -355,11 +379,14 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
     float radii[kSheepCapacity];
     float gaps[kSheepCapacity * kNeighborSlots];
     int32_t gap_count = 0;
+    bool safe = true;
     for (int32_t l = 0; l < flock; ++l) {
         radii[l] = 0.0f;
         if (!observed(l)) continue;
         const float x = app_world_sheep_x[l];
         const float y = app_world_sheep_y[l];
+        safe = safe && x > -kFlockGridSafeCoordinate && x < kFlockGridSafeCoordinate &&
+               y > -kFlockGridSafeCoordinate && y < kFlockGridSafeCoordinate;
         const float rx = x - c.x;
         const float ry = y - c.y;
         radii[l] = rx * rx + ry * ry;
@@ -378,9 +405,11 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
             gap_count = gap_count + 1;
         }
     }
-    sqrt_newton_n(radii, flock);
+    sqrt_newton_n_lean(radii, flock);
 
     FlockSpread s;
+    // Before the roots take the squares' place.
+    const float least_gap = least_square(gaps, gap_count);
     for (int32_t l = 0; l < flock; ++l) {
         if (!observed(l)) continue;
         const float rx = app_world_sheep_x[l] - c.x;
@@ -401,17 +430,39 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
     constexpr int32_t kRootBlock = 64;
     for (int32_t first = 0; first < gap_count; first += kRootBlock) {
         const int32_t n = min_i32(kRootBlock, gap_count - first);
-        sqrt_newton_n(gaps + first, n);
+        sqrt_newton_n_lean(gaps + first, n);
         for (int32_t gap = first; gap < first + n; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
     }
     s.neighbor_count = gap_count;
+    s.least_gap = least_gap;
+    s.safe = safe;
     return s;
 }
 
+// True when the nearest pair of free sheep is a listed pair, so that the
+// least listed square is the least of all. Let a and b be that pair: now at
+// most r = sqrt(least_gap) apart, so at most r + c apart when the lists were
+// made, with c = 2 sqrt(2) moved; and every unsettled sheep nearer than the
+// reach to a free sheep was on its list. (r + c)^2 <= 2 r^2 + 2 c^2, so no
+// root is needed; the pad of 2 px (and 3 for 2 sqrt(2)) dwarfs the rounding
+// of every square and difference involved. A NaN anywhere answers no.
+bool nearest_pair_listed(const FlockSpread& s, const ListedReach& reach) {
+    if (!s.safe || !(s.least_gap < kInfinity) || !(reach.moved >= 0.0f) || !(reach.moved < kFar)) return false;
+    const double c = 3.0 * static_cast<double>(reach.moved) + 2.0;
+    return 2.0 * static_cast<double>(s.least_gap) + 2.0 * c * c < static_cast<double>(reach.reach_square);
+}
+
 void write_spread(int32_t flock, int32_t free_count, const FlockSpread& s, const MotionAxis& axis,
-                  bool every_pair) {
+                  bool every_pair, const ListedReach* reach) {
     app_world_observations_cohesion_radius = s.radius_sum / static_cast<float>(free_count);
-    const float spacing = every_pair ? min_spacing_every_root(flock) : min_spacing(flock);
+    float spacing;
+    if (every_pair) {
+        spacing = min_spacing_every_root(flock);
+    } else if (reach != nullptr && nearest_pair_listed(s, *reach)) {
+        spacing = spacing_of_square(s.least_gap);
+    } else {
+        spacing = min_spacing(flock);
+    }
     if (spacing < kFar) app_world_observations_min_spacing = spacing;
     app_world_observations_mean_neighbor_distance = s.neighbor_sum;
     if (s.neighbor_count > 0) {
@@ -447,7 +498,7 @@ void write_dog_geometry(const FlockCentre& c, const MotionAxis& axis, const Floc
     }
 }
 
-void record(bool every_pair) {
+void record(bool every_pair, const ListedReach* reach) {
     clear_sample();
     const int32_t flock = world_sheep_limit();
     const FreeSheepSums sums = sum_free_sheep(flock);
@@ -456,7 +507,7 @@ void record(bool every_pair) {
         const FlockCentre centre = write_means(sums);
         const MotionAxis axis = write_motion_axis(centre);
         const FlockSpread spread = measure_spread(flock, centre, axis);
-        write_spread(flock, sums.count, spread, axis, every_pair);
+        write_spread(flock, sums.count, spread, axis, every_pair, reach);
         write_dog_geometry(centre, axis, spread);
     }
     push_sample();
@@ -465,11 +516,15 @@ void record(bool every_pair) {
 }  // namespace
 
 void record_observation() {
-    record(false);
+    record(false, nullptr);
+}
+
+void record_observation_after_search(const ListedReach& reach) {
+    record(false, &reach);
 }
 
 void record_observation_every_pair() {
-    record(true);
+    record(true, nullptr);
 }
 
 float observation_min_spacing_bucketed() {

@@ -48,7 +48,7 @@ void step() {
         commit_flock_step_every_pair();
     } else {
         separate_intents(constraints);
-        commit_flock_step();
+        commit_flock_step_after_search();
     }
     update_camera();
     // A bark started by this tick's input is already in force above and
