@@ -140,14 +140,14 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
 
 
 // The pairs of a pass without testing the ones that cannot act. A pair acts
-// only below 784 (28 px). Every pair of sheep within 52 px of each other is
+// only below 784 (28 px). Every pair of sheep within 46 px of each other is
 // listed once, in slot order, as a candidate; pushes and constraints then
 // move sheep, and so do the ticks after, so each sheep's drift since the
-// listing is tracked: while no sheep has drifted more than 8 px on either
-// axis (11.3 px in all), a pair that was not listed is still more than 29 px
+// listing is tracked: while no sheep has drifted more than 6 px on either
+// axis (8.5 px in all), a pair that was not listed is still more than 29 px
 // apart and would do nothing. The list is kept from tick to tick while the
-// same sheep take part and none has moved more than 5 px on either axis
-// from where it was listed, which leaves the passes 3 px; a push beyond the
+// same sheep take part and none has moved more than 4 px on either axis
+// from where it was listed, which leaves the passes 2 px; a push beyond the
 // budget lists the candidates again where the sheep stand and the pass goes
 // on from the next pair. The list is thus only ever a narrowing of the
 // pairs, checked against the intents themselves: whatever happened to the
@@ -160,10 +160,10 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
 // has the geometry of the two sheep as they stand then. The pairs looked at,
 // in the order looked at, thus include every one that acts, and every result
 // is the every-pair result bit for bit.
-constexpr float kPairCell = 56.0f;           // at least the candidate radius plus 1
-constexpr float kCandidateSq = 2704.0f;      // 52 px: 28 + 2 x sqrt(2) x 8 + a pad of 1.37
-constexpr float kDriftBudget = 8.0f;
-constexpr float kKeptDrift = 5.0f;           // from tick to tick
+constexpr float kPairCell = 48.0f;           // at least the candidate radius plus 1
+constexpr float kCandidateSq = 2116.0f;      // 46 px: 28 + 2 x sqrt(2) x 6 + a pad of 1.03
+constexpr float kDriftBudget = 6.0f;
+constexpr float kKeptDrift = 4.0f;           // from tick to tick
 // Listing again more often than this in one pass (sheep piled on one spot)
 // hands the rest of the pass to the every-pair loop.
 constexpr int32_t kMaxRebuilds = 16;
@@ -280,7 +280,7 @@ void measure(PairSearch& search, int32_t n) {
 void finish_roots(PairSearch& search, int32_t reach) {
     const int32_t padded = (reach + kLanePad - 1) / kLanePad * kLanePad;
     for (int32_t k = reach; k < padded; ++k) search.roots[k] = 1.0f;
-    sqrt_newton_n(search.roots, padded);
+    sqrt_newton_n_lean(search.roots, padded);
     for (int32_t k = 0; k < reach; ++k) {
         const int32_t u = search.reach_batch[k];
         const float d = search.roots[k];

@@ -77,28 +77,28 @@ TEST_F(KeptPairsTest, WhatHappensBetweenCallsNeverChangesTheResult) {
     };
     const Change changes[] = {
         {"nothing", [](Noise&, int32_t&) {}},
-        {"every sheep nudged within 4.9 px",
+        {"every sheep nudged within 3.9 px",
          [](Noise& n, int32_t& f) {
              for (int32_t k = 0; k < f; ++k) {
-                 app_world_intents_x[k] += n.within(4.9f);
-                 app_world_intents_y[k] += n.within(4.9f);
+                 app_world_intents_x[k] += n.within(3.9f);
+                 app_world_intents_y[k] += n.within(3.9f);
              }
          }},
-        {"the whole flock 5 px to the right",
+        {"the whole flock 4 px to the right",
          [](Noise&, int32_t& f) {
-             for (int32_t k = 0; k < f; ++k) app_world_intents_x[k] += 5.0f;
+             for (int32_t k = 0; k < f; ++k) app_world_intents_x[k] += 4.0f;
          }},
-        {"one sheep 5.5 px up",
-         [](Noise& n, int32_t& f) { app_world_intents_y[n.below(f)] -= 5.5f; }},
+        {"one sheep 4.5 px up",
+         [](Noise& n, int32_t& f) { app_world_intents_y[n.below(f)] -= 4.5f; }},
         {"one sheep 30 px right", [](Noise& n, int32_t& f) { app_world_intents_x[n.below(f)] += 30.0f; }},
-        {"one sheep jumps to 26 px from one 52 to 56 px away, the two closing",
+        {"one sheep jumps to 26 px from one 46 to 50 px away, the two closing",
          [](Noise& n, int32_t& f) {
              const int32_t a = n.below(f);
              for (int32_t b = 0; b < f; ++b) {
                  const float dx = app_world_intents_x[b] - app_world_intents_x[a];
                  const float dy = app_world_intents_y[b] - app_world_intents_y[a];
                  const float d = sqrt_newton(dx * dx + dy * dy);
-                 if (!(d > 52.5f && d < 56.0f)) continue;
+                 if (!(d > 46.5f && d < 50.0f)) continue;
                  const float along = (d - 26.0f) / d;
                  app_world_intents_x[a] += dx * along;
                  app_world_intents_y[a] += dy * along;
