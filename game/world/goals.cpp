@@ -1,6 +1,5 @@
 #include "game/world/goals.h"
 
-#include <cstddef>
 
 #include "game/world/neighbors.h"
 #include "game/world/observations.h"
@@ -167,33 +166,6 @@ int32_t course_stars(int32_t ticks, int32_t par_ticks, int32_t accumulated_stres
 
 namespace {
 
-// Every sheep below `flock` takes its intent, as commit_sheep gives it,
-// field by field over the whole flock.
-void commit_sheep_fields(int32_t flock) {
-    const size_t f32s = sizeof(float) * static_cast<size_t>(flock);
-    const size_t i32s = sizeof(int32_t) * static_cast<size_t>(flock);
-    __builtin_memcpy(app_world_sheep_x, app_world_intents_x, f32s);
-    __builtin_memcpy(app_world_sheep_y, app_world_intents_y, f32s);
-    __builtin_memcpy(app_world_sheep_vx, app_world_intents_vx, f32s);
-    __builtin_memcpy(app_world_sheep_vy, app_world_intents_vy, f32s);
-    __builtin_memcpy(app_world_sheep_stress, app_world_intents_stress, f32s);
-    __builtin_memcpy(app_world_sheep_facing, app_world_intents_facing, i32s);
-    __builtin_memcpy(app_world_sheep_direct_pressure, app_world_intents_direct_pressure, f32s);
-    __builtin_memcpy(app_world_sheep_social_response, app_world_intents_social_response, f32s);
-    __builtin_memcpy(app_world_sheep_strongest_threat_source_identity,
-                     app_world_intents_strongest_threat_source_identity, i32s);
-    __builtin_memcpy(app_world_sheep_alignment_source_identity, app_world_intents_alignment_source_identity, i32s);
-    __builtin_memcpy(app_world_attraction_source_count, app_world_attraction_intent_count, i32s);
-    for (int32_t i = 0; i < flock; ++i) {
-        // Slots past the count keep what an earlier tick left there.
-        const int32_t copied = clamp_i32(app_world_attraction_intent_count[i], 0, kAttractionSlots);
-        for (int32_t k = 0; k < copied; ++k) {
-            app_world_attraction_source_ids[i * kAttractionSlots + k] =
-                app_world_attraction_intent_ids[i * kAttractionSlots + k];
-        }
-    }
-}
-
 // Before the sheep take their intents, for a commit that follows this tick's
 // neighbour search: the largest move of a free sheep on either axis, and
 // the square within which each free sheep's list holds every unsettled
@@ -274,7 +246,7 @@ void commit_flock(Spacing spacing) {
     }
 
     const ListedReach reach = spacing == Spacing::after_search ? listed_reach(flock) : ListedReach{0.0f, 0.0f};
-    commit_sheep_fields(flock);
+    commit_sheep_range(0, flock);
     float sum_x = 0.0f;
     float sum_y = 0.0f;
     int32_t dwellers[kSheepCapacity];

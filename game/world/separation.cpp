@@ -1,6 +1,7 @@
 #include "game/world/separation.h"
 
 #include <bit>
+#include <cstddef>
 
 #include "game/world/flock_grid.h"
 #include "game/world/sheep_constraints.h"
@@ -687,23 +688,33 @@ void separate_intents() {
     separate_intents(constraints);
 }
 
-void commit_sheep(int32_t i) {
-    if (i < 0 || i >= kSheepCapacity) return;
-    app_world_sheep_x[i] = app_world_intents_x[i];
-    app_world_sheep_y[i] = app_world_intents_y[i];
-    app_world_sheep_vx[i] = app_world_intents_vx[i];
-    app_world_sheep_vy[i] = app_world_intents_vy[i];
-    app_world_sheep_stress[i] = app_world_intents_stress[i];
-    app_world_sheep_facing[i] = app_world_intents_facing[i];
-    app_world_sheep_direct_pressure[i] = app_world_intents_direct_pressure[i];
-    app_world_sheep_social_response[i] = app_world_intents_social_response[i];
-    app_world_sheep_strongest_threat_source_identity[i] = app_world_intents_strongest_threat_source_identity[i];
-    app_world_sheep_alignment_source_identity[i] = app_world_intents_alignment_source_identity[i];
-    const int32_t count = app_world_attraction_intent_count[i];
-    app_world_attraction_source_count[i] = count;
-    // Slots past the count keep what an earlier tick left there.
-    const int32_t copied = clamp_i32(count, 0, kAttractionSlots);
-    for (int32_t k = 0; k < copied; ++k) {
-        app_world_attraction_source_ids[i * kAttractionSlots + k] = app_world_attraction_intent_ids[i * kAttractionSlots + k];
+void commit_sheep_range(int32_t first, int32_t count) {
+    if (first < 0 || count <= 0 || first > kSheepCapacity - count) return;
+    const size_t f32s = sizeof(float) * static_cast<size_t>(count);
+    const size_t i32s = sizeof(int32_t) * static_cast<size_t>(count);
+    __builtin_memcpy(app_world_sheep_x + first, app_world_intents_x + first, f32s);
+    __builtin_memcpy(app_world_sheep_y + first, app_world_intents_y + first, f32s);
+    __builtin_memcpy(app_world_sheep_vx + first, app_world_intents_vx + first, f32s);
+    __builtin_memcpy(app_world_sheep_vy + first, app_world_intents_vy + first, f32s);
+    __builtin_memcpy(app_world_sheep_stress + first, app_world_intents_stress + first, f32s);
+    __builtin_memcpy(app_world_sheep_facing + first, app_world_intents_facing + first, i32s);
+    __builtin_memcpy(app_world_sheep_direct_pressure + first, app_world_intents_direct_pressure + first, f32s);
+    __builtin_memcpy(app_world_sheep_social_response + first, app_world_intents_social_response + first, f32s);
+    __builtin_memcpy(app_world_sheep_strongest_threat_source_identity + first,
+                     app_world_intents_strongest_threat_source_identity + first, i32s);
+    __builtin_memcpy(app_world_sheep_alignment_source_identity + first,
+                     app_world_intents_alignment_source_identity + first, i32s);
+    __builtin_memcpy(app_world_attraction_source_count + first, app_world_attraction_intent_count + first, i32s);
+    for (int32_t i = first; i < first + count; ++i) {
+        // Slots past the count keep what an earlier tick left there.
+        const int32_t copied = clamp_i32(app_world_attraction_intent_count[i], 0, kAttractionSlots);
+        for (int32_t k = 0; k < copied; ++k) {
+            app_world_attraction_source_ids[i * kAttractionSlots + k] =
+                app_world_attraction_intent_ids[i * kAttractionSlots + k];
+        }
     }
+}
+
+void commit_sheep(int32_t i) {
+    commit_sheep_range(i, 1);
 }

@@ -23,3 +23,7 @@ void separate_intents_every_pair(const ConstraintMap& constraints);
 
 // Sheep i takes its intent (settled sheep too: theirs is their rest state).
 void commit_sheep(int32_t sheep);
+
+// Sheep first .. first + count - 1 take their intents, field by field over
+// the range: what commit_sheep does to each of them.
+void commit_sheep_range(int32_t first, int32_t count);
