@@ -1,6 +1,5 @@
 #include "game/world/goals.h"
 
-
 #include "game/world/neighbors.h"
 #include "game/world/observations.h"
 #include "game/world/separation.h"
