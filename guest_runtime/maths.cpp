@@ -44,7 +44,11 @@ struct LaneTypes {
 };
 
 // W sqrt_newton chains in one set of registers, in place (by reference, as
-// wide vectors passed by value would change the calling convention).
+// wide vectors passed by value would change the calling convention). The
+// first step's quotient is known without dividing: the start s is x itself
+// from 1 up (x / x = 1) and 1 below (x / 1 = x); the lanes that answer 0
+// start from 1 / 1 = 1. Only an infinite x has a quotient of its own (NaN),
+// so a group holding one divides for the first step too.
 template <int W>
 [[gnu::always_inline]] inline void sqrt_newton_lanes(typename LaneTypes<W>::Lanes& x) {
     typedef typename LaneTypes<W>::Lanes Lanes;
@@ -52,14 +56,22 @@ template <int W>
     const Lanes zero = Lanes{} + 0.0f;
     const Lanes one = Lanes{} + 1.0f;
     const Lanes half = Lanes{} + 0.5f;
+    const Lanes largest = Lanes{} + FLT_MAX;
     const Mask positive = x > zero;  // false for NaN, as in the scalar test
     Lanes s = x < one ? one : x;
     // Lanes that answer 0 divide 1 by 1 meanwhile, so they raise nothing.
     const Lanes num = positive ? x : one;
     s = positive ? s : one;
-    for (int step = 0; step < 7; ++step) {
-        const Lanes q = num / s;
-        const Lanes sum = s + q;
+    Lanes q = s == num ? one : num;
+    const Mask infinite = x > largest;
+    bool any_infinite = false;
+    for (int l = 0; l < W; ++l) any_infinite = any_infinite || infinite[l] != 0;
+    if (any_infinite) q = num / s;
+    Lanes sum = s + q;
+    s = sum * half;
+    for (int step = 1; step < 7; ++step) {
+        q = num / s;
+        sum = s + q;
         s = sum * half;
     }
     x = positive ? s : zero;
@@ -189,82 +201,3 @@ float hash_noise(int32_t n) {
     return scaled - 1.0f;
 }
 
-namespace {
-
-// sqrt_newton_lanes with the first quotient known: the start s is x itself
-// from 1 up (x / x = 1) and 1 below (x / 1 = x); the lanes that answer 0
-// start from 1 / 1 = 1. Only an infinite x has a quotient of its own (NaN),
-// so a group holding one divides as sqrt_newton_lanes does.
-template <int W>
-[[gnu::always_inline]] inline void sqrt_newton_lanes_lean(typename LaneTypes<W>::Lanes& x) {
-    typedef typename LaneTypes<W>::Lanes Lanes;
-    typedef typename LaneTypes<W>::Mask Mask;
-    const Lanes zero = Lanes{} + 0.0f;
-    const Lanes one = Lanes{} + 1.0f;
-    const Lanes half = Lanes{} + 0.5f;
-    const Lanes largest = Lanes{} + FLT_MAX;
-    const Mask positive = x > zero;
-    Lanes s = x < one ? one : x;
-    const Lanes num = positive ? x : one;
-    s = positive ? s : one;
-    Lanes q = s == num ? one : num;
-    const Mask infinite = x > largest;
-    bool any_infinite = false;
-    for (int l = 0; l < W; ++l) any_infinite = any_infinite || infinite[l] != 0;
-    if (any_infinite) q = num / s;
-    Lanes sum = s + q;
-    s = sum * half;
-    for (int step = 1; step < 7; ++step) {
-        q = num / s;
-        sum = s + q;
-        s = sum * half;
-    }
-    x = positive ? s : zero;
-}
-
-template <int W>
-[[gnu::always_inline]] inline void sqrt_newton_run_lean(float* values, int32_t n) {
-    typedef typename LaneTypes<W>::Lanes Lanes;
-    int32_t k = 0;
-    for (; k + 2 * W <= n; k += 2 * W) {
-        Lanes a;
-        Lanes b;
-        __builtin_memcpy(&a, values + k, sizeof a);
-        __builtin_memcpy(&b, values + k + W, sizeof b);
-        sqrt_newton_lanes_lean<W>(a);
-        sqrt_newton_lanes_lean<W>(b);
-        __builtin_memcpy(values + k, &a, sizeof a);
-        __builtin_memcpy(values + k + W, &b, sizeof b);
-    }
-    for (; k + W <= n; k += W) {
-        Lanes a;
-        __builtin_memcpy(&a, values + k, sizeof a);
-        sqrt_newton_lanes_lean<W>(a);
-        __builtin_memcpy(values + k, &a, sizeof a);
-    }
-    for (; k < n; ++k) values[k] = sqrt_newton(values[k]);
-}
-
-void sqrt_newton_portable_lean(float* values, int32_t n) {
-    sqrt_newton_run_lean<4>(values, n);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void sqrt_newton_wide_lean(float* values, int32_t n) {
-    sqrt_newton_run_lean<8>(values, n);
-}
-#else
-void sqrt_newton_wide_lean(float* values, int32_t n) {
-    sqrt_newton_portable_lean(values, n);
-}
-#endif
-
-}  // namespace
-
-void sqrt_newton_n_lean(float* values, int32_t n) {
-    if (maths_lanes() == MathsLanes::wide) {
-        sqrt_newton_wide_lean(values, n);
-    } else {
-        sqrt_newton_portable_lean(values, n);
-    }
-}

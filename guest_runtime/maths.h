@@ -183,9 +183,3 @@ constexpr int32_t power_of_ten(int32_t d) {
 constexpr uint8_t to_u8(int32_t n) {
     return static_cast<uint8_t>(static_cast<uint32_t>(n) & 0xFFu);
 }
-
-// sqrt_newton_n again, bit for bit, a little cheaper: the first step's
-// quotient is known without dividing (x / x is exactly 1 for a finite
-// x >= 1, x / 1 exactly x below it), so each root divides six times, not
-// seven. On the same lanes as sqrt_newton_n.
-void sqrt_newton_n_lean(float* values, int32_t n);

@@ -249,7 +249,7 @@ FreeSheepSums sum_free_sheep(int32_t flock) {
         const float vy = app_world_sheep_vy[i];
         speeds[i] = vx * vx + vy * vy;
     }
-    sqrt_newton_n_lean(speeds, flock);
+    sqrt_newton_n(speeds, flock);
     FreeSheepSums s;
     for (int32_t i = 0; i < flock; ++i) {
         if (!observed(i)) continue;
@@ -405,7 +405,7 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
             gap_count = gap_count + 1;
         }
     }
-    sqrt_newton_n_lean(radii, flock);
+    sqrt_newton_n(radii, flock);
 
     FlockSpread s;
     // Before the roots take the squares' place.
@@ -430,7 +430,7 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
     constexpr int32_t kRootBlock = 64;
     for (int32_t first = 0; first < gap_count; first += kRootBlock) {
         const int32_t n = min_i32(kRootBlock, gap_count - first);
-        sqrt_newton_n_lean(gaps + first, n);
+        sqrt_newton_n(gaps + first, n);
         for (int32_t gap = first; gap < first + n; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
     }
     s.neighbor_count = gap_count;

@@ -281,7 +281,7 @@ void measure(PairSearch& search, int32_t n) {
 void finish_roots(PairSearch& search, int32_t reach) {
     const int32_t padded = (reach + kLanePad - 1) / kLanePad * kLanePad;
     for (int32_t k = reach; k < padded; ++k) search.roots[k] = 1.0f;
-    sqrt_newton_n_lean(search.roots, padded);
+    sqrt_newton_n(search.roots, padded);
     for (int32_t k = 0; k < reach; ++k) {
         const int32_t u = search.reach_batch[k];
         const float d = search.roots[k];

@@ -1,4 +1,4 @@
-// sqrt_newton_n_lean against sqrt_newton, bit for bit, on both lane paths:
+// sqrt_newton_n against sqrt_newton, bit for bit, on both lane paths:
 // every value around 1 and the steps of the start, the specials, and bit
 // patterns spread over the whole f32 range, in runs whose lengths leave
 // every kind of tail.
@@ -45,7 +45,7 @@ std::vector<float> probe_values() {
     return v;
 }
 
-TEST(SqrtNewtonLean, GivesSqrtNewtonOnEveryLanePath) {
+TEST(SqrtNewtonLanes, GiveSqrtNewtonOnEveryLanePath) {
     const MathsLanes chosen = maths_lanes();
     const std::vector<float> values = probe_values();
     for (const MathsLanes lanes : {MathsLanes::portable, MathsLanes::wide}) {
@@ -57,7 +57,7 @@ TEST(SqrtNewtonLean, GivesSqrtNewtonOnEveryLanePath) {
             for (size_t first = 0; first + length <= values.size(); first += length) {
                 std::vector<float> run(values.begin() + static_cast<std::ptrdiff_t>(first),
                                        values.begin() + static_cast<std::ptrdiff_t>(first + length));
-                sqrt_newton_n_lean(run.data(), static_cast<int32_t>(run.size()));
+                sqrt_newton_n(run.data(), static_cast<int32_t>(run.size()));
                 for (size_t k = 0; k < run.size(); ++k) {
                     const float want = sqrt_newton(values[first + k]);
                     ASSERT_EQ(std::bit_cast<uint32_t>(run[k]), std::bit_cast<uint32_t>(want))
