@@ -9,6 +9,8 @@
 
 #include <bit>
 
+#include "guest_runtime/lane_root.h"
+
 namespace {
 
 // The slope of the arctangent fit's correction term, 15.606 rounded to f32.
@@ -43,38 +45,10 @@ struct LaneTypes {
     typedef int32_t Mask __attribute__((vector_size(4 * W)));
 };
 
-// W sqrt_newton chains in one set of registers, in place (by reference, as
-// wide vectors passed by value would change the calling convention). The
-// first step's quotient is known without dividing: the start s is x itself
-// from 1 up (x / x = 1) and 1 below (x / 1 = x); the lanes that answer 0
-// start from 1 / 1 = 1. Only an infinite x has a quotient of its own (NaN),
-// so a group holding one divides for the first step too.
+// W sqrt_newton chains in one set of registers, in place.
 template <int W>
 [[gnu::always_inline]] inline void sqrt_newton_lanes(typename LaneTypes<W>::Lanes& x) {
-    typedef typename LaneTypes<W>::Lanes Lanes;
-    typedef typename LaneTypes<W>::Mask Mask;
-    const Lanes zero = Lanes{} + 0.0f;
-    const Lanes one = Lanes{} + 1.0f;
-    const Lanes half = Lanes{} + 0.5f;
-    const Lanes largest = Lanes{} + FLT_MAX;
-    const Mask positive = x > zero;  // false for NaN, as in the scalar test
-    Lanes s = x < one ? one : x;
-    // Lanes that answer 0 divide 1 by 1 meanwhile, so they raise nothing.
-    const Lanes num = positive ? x : one;
-    s = positive ? s : one;
-    Lanes q = s == num ? one : num;
-    const Mask infinite = x > largest;
-    bool any_infinite = false;
-    for (int l = 0; l < W; ++l) any_infinite = any_infinite || infinite[l] != 0;
-    if (any_infinite) q = num / s;
-    Lanes sum = s + q;
-    s = sum * half;
-    for (int step = 1; step < 7; ++step) {
-        q = num / s;
-        sum = s + q;
-        s = sum * half;
-    }
-    x = positive ? s : zero;
+    sqrt_newton_in_lanes(x);
 }
 
 // Two chains of W lanes side by side keep the divider busy; then one, then

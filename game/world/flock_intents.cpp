@@ -1,12 +1,11 @@
 #include "game/world/flock_intents.h"
 
-#include <cfloat>
-
 #include "game/world/dog.h"
 #include "game/world/flock_grid.h"
 #include "game/world/neighbors.h"
 #include "game/world/sheep_constraints.h"
 #include "game/world/world_model.h"
+#include "guest_runtime/lane_root.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
 
@@ -368,30 +367,12 @@ template <typename F>
     return a > b ? a : b;
 }
 
-// sqrt_newton in every lane: the same seven steps; lanes that answer 0
-// divide 1 by 1 meanwhile. The first quotient is known without dividing:
-// the start is x itself from 1 up (x / x = 1) and 1 below (x / 1 = x); only
-// an infinite x has one of its own (NaN), and a group holding one divides.
+// sqrt_newton in every lane.
 template <int W>
 [[gnu::always_inline]] inline typename IntentLanes<W>::F sqrt_lanes(const typename IntentLanes<W>::F& x) {
-    typedef typename IntentLanes<W>::F F;
-    const F zero = F{} + 0.0f;
-    const F one = F{} + 1.0f;
-    const F half = F{} + 0.5f;
-    const auto positive = x > zero;
-    const F num = positive ? x : one;
-    F s = x < one ? one : x;
-    s = positive ? s : one;
-    F q = s == num ? one : num;
-    if (any_lane<W>(x > (F{} + FLT_MAX))) q = num / s;
-    F sum = s + q;
-    s = sum * half;
-    for (int step = 1; step < 7; ++step) {
-        q = num / s;
-        sum = s + q;
-        s = sum * half;
-    }
-    return positive ? s : zero;
+    typename IntentLanes<W>::F root = x;
+    sqrt_newton_in_lanes(root);
+    return root;
 }
 
 // facing_from_velocity in every lane.
