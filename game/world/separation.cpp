@@ -484,6 +484,16 @@ bool find_candidates_wide(PairSearch& search, int32_t& found) {
 }
 #endif
 
+// Where each of the sheep 0 .. flock - 1 starts among the n keys (sheep)
+// put in order by counting: starts[s] .. starts[s + 1], into `starts` and,
+// as a cursor to place them with, into `cursor`.
+void count_starts(const int32_t* keys, int32_t n, int32_t flock, int32_t* cursor, int32_t* starts) {
+    for (int32_t s = 0; s <= flock; ++s) cursor[s] = 0;
+    for (int32_t k = 0; k < n; ++k) cursor[keys[k] + 1] += 1;
+    for (int32_t s = 0; s < flock; ++s) cursor[s + 1] += cursor[s];
+    for (int32_t s = 0; s <= flock; ++s) starts[s] = cursor[s];
+}
+
 // Lists the candidates where the sheep stand and measures them all; false
 // (nothing usable) when the positions cannot be bucketed or the candidates
 // do not fit.
@@ -499,10 +509,7 @@ bool list_candidates(PairSearch& search, int32_t flock) {
                                                          : find_candidates_portable(search, found);
     if (!fits) return false;
     // Rows by counting, each placed in order of its partners.
-    for (int32_t s = 0; s <= flock; ++s) search.order_count[s] = 0;
-    for (int32_t f = 0; f < found; ++f) search.order_count[search.found_low[f] + 1] += 1;
-    for (int32_t s = 0; s < flock; ++s) search.order_count[s + 1] += search.order_count[s];
-    for (int32_t s = 0; s <= flock; ++s) search.row_first[s] = search.order_count[s];
+    count_starts(search.found_low, found, flock, search.order_count, search.row_first);
     for (int32_t f = 0; f < found; ++f) {
         const int32_t i = search.found_low[f];
         const int32_t j = search.found_high[f];
@@ -519,10 +526,7 @@ bool list_candidates(PairSearch& search, int32_t flock) {
         for (int32_t u = search.row_first[i]; u < search.row_first[i + 1]; ++u) search.row[u] = i;
     }
     // Each partner's candidates, ascending row since the rows are.
-    for (int32_t s = 0; s <= flock; ++s) search.order_count[s] = 0;
-    for (int32_t u = 0; u < found; ++u) search.order_count[search.partner[u] + 1] += 1;
-    for (int32_t s = 0; s < flock; ++s) search.order_count[s + 1] += search.order_count[s];
-    for (int32_t s = 0; s <= flock; ++s) search.partner_first[s] = search.order_count[s];
+    count_starts(search.partner, found, flock, search.order_count, search.partner_first);
     for (int32_t u = 0; u < found; ++u) {
         const int32_t j = search.partner[u];
         search.by_partner[search.order_count[j]] = u;

@@ -5,6 +5,7 @@
 // the whole flock moved away) the result is the every-pair result bit for
 // bit.
 #include <cstring>
+#include <random>
 
 #include "game/world/separation.h"
 #include "game/world/sheep_constraints.h"
@@ -13,15 +14,11 @@
 
 namespace {
 
+// Draws for the changes: a value in [-limit, limit], a slot below n.
 struct Noise {
-    uint64_t state;
-    uint32_t next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 32);
-    }
-    // A value in [-limit, limit].
-    float within(float limit) { return (static_cast<float>(next() % 2001) - 1000.0f) * (limit / 1000.0f); }
-    int32_t below(int32_t n) { return static_cast<int32_t>(next() % static_cast<uint32_t>(n)); }
+    std::mt19937 rng;
+    float within(float limit) { return std::uniform_real_distribution<float>(-limit, limit)(rng); }
+    int32_t below(int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng); }
 };
 
 struct Intents {
@@ -66,7 +63,7 @@ protected:
 
 TEST_F(KeptPairsTest, WhatHappensBetweenCallsNeverChangesTheResult) {
     put_fence(560.0f, 200.0f, 560.0f, 640.0f);
-    Noise noise{20261218};
+    Noise noise{std::mt19937(20261218)};
     int32_t flock = 180;
     for (int32_t k = 0; k < flock; ++k) {
         place_sheep(k, 580.0f + static_cast<float>(noise.below(420)), 230.0f + static_cast<float>(noise.below(320)));
