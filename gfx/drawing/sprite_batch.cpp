@@ -170,16 +170,16 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     return true;
 }
 
-// A large translucent rectangle blended into the view by the drawer itself
-// (gfx/fill_targets.h), after the quads pending before it; false when it is
-// to be batched.
+// A rectangle blended into the view by the drawer itself (translucent, or
+// opaque off the pixel grid: gfx/fill_targets.h), after the quads pending
+// before it; false when it is to be batched.
 bool fills_from_target(const float* f, int32_t page, int32_t* n) {
     const float x = f[GFX_RECT_X];
     const float y = f[GFX_RECT_Y];
     const float w = f[GFX_RECT_W];
     const float h = f[GFX_RECT_H];
     const float a = f[GFX_POOL_A];
-    if (!(static_cast<double>(w) * h >= kFillTargetArea) || !(a > 0.0f && a < 1.0f)) return false;
+    if (!(a > 0.0f && a <= 1.0f)) return false;
     if (*n > 0 && page >= 0) flush(page, n);
     return gfx_fill_target_draw(x, y, w, h, f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]) != 0;
 }

@@ -296,7 +296,10 @@ int32_t gfx_ground_draw(const int32_t* cmd_i32, const float* cmd_f32, int32_t i,
         if (e < 0 || e / GFX_ORDER_KIND_SCALE != ORDER_RECT || e % GFX_ORDER_KIND_SCALE >= rect_count) break;
         const float* const f = &cmd_f32[gfx_rect_f32(e % GFX_ORDER_KIND_SCALE)];
         GfxFillPlace place{};
-        if (!gfx_fill_target_place(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
+        // An opaque rectangle the batch may fill unblended, which sets the
+        // unused byte of a pixel otherwise than a wash's blend.
+        if (!(f[GFX_POOL_A] < 1.0f) ||
+            !gfx_fill_target_place(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
                                    f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A], &place)) {
             break;
         }
