@@ -349,6 +349,22 @@ uint32_t* row_of(const GfxSoftCanvas& canvas, int32_t x, int32_t y) {
            x;
 }
 
+// The rows a layer blends over lie a pitch apart in a window's pixels that
+// seldom stay in the cache between two layers: each row's first touch
+// would wait for memory on its own. The lines of a few rows ahead are asked
+// for before they are blended, so that those waits overlap.
+constexpr int64_t kRowsAhead = 4;
+
+// The lines of `bytes` bytes from `first`, to be written (the pixels) or
+// only read (the texels).
+template <int kWrite>
+void prefetch_span(const void* first, int64_t bytes) {
+    const uint8_t* p = static_cast<const uint8_t*>(first);
+    const uint8_t* const end = p + bytes;
+    for (; p < end; p += 64) __builtin_prefetch(p, kWrite, 3);
+    __builtin_prefetch(end - 1, kWrite, 3);
+}
+
 }  // namespace
 
 void gfx_soft_fill(const GfxSoftCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t r,
@@ -360,7 +376,13 @@ void gfx_soft_fill(const GfxSoftCanvas& canvas, int32_t left, int32_t top, int32
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(right) + canvas.offset_x, static_cast<int64_t>(c.x) + c.w);
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(bottom) + canvas.offset_y, static_cast<int64_t>(c.y) + c.h);
     if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t y = y0; y < std::min(y1, y0 + kRowsAhead); ++y) {
+        prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(y)), (x1 - x0) * 4);
+    }
     for (int64_t y = y0; y < y1; ++y) {
+        if (y + kRowsAhead < y1) {
+            prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(y + kRowsAhead)), (x1 - x0) * 4);
+        }
         gfx_soft_fill_row(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(y)),
                           static_cast<int32_t>(x1 - x0), r, g, b, a, blend, canvas.alpha);
     }
@@ -378,12 +400,21 @@ void gfx_soft_blend(const GfxSoftCanvas& canvas, const void* pixels, int32_t pit
     const int64_t x1 = std::min<int64_t>(dx + w, static_cast<int64_t>(c.x) + c.w);
     const int64_t y1 = std::min<int64_t>(dy + h, static_cast<int64_t>(c.y) + c.h);
     if (x1 <= x0 || y1 <= y0) return;
+    const auto texels_of = [&](int64_t row) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                 static_cast<ptrdiff_t>(sy + (row - dy)) * pitch) +
+               (sx + (x0 - dx));
+    };
+    for (int64_t row = y0; row < std::min(y1, y0 + kRowsAhead); ++row) {
+        prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), (x1 - x0) * 4);
+        prefetch_span<0>(texels_of(row), (x1 - x0) * 4);
+    }
     for (int64_t row = y0; row < y1; ++row) {
-        const uint32_t* const texels =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
-                                              static_cast<ptrdiff_t>(sy + (row - dy)) * pitch) +
-            (sx + (x0 - dx));
-        gfx_soft_blend_row(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), texels,
+        if (row + kRowsAhead < y1) {
+            prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row + kRowsAhead)), (x1 - x0) * 4);
+            prefetch_span<0>(texels_of(row + kRowsAhead), (x1 - x0) * 4);
+        }
+        gfx_soft_blend_row(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), texels_of(row),
                            static_cast<int32_t>(x1 - x0), blend, canvas.alpha);
     }
     g_stats.blends += 1;
