@@ -95,6 +95,23 @@ __attribute__((target("avx2"))) inline __m256i blend_half8(__m256i s, __m256i d)
     return cut_lanes8(_mm256_add_epi16(p1, p2));
 }
 
+// The first `count` (0..8) of eight lanes, for the loads and stores of a
+// row's last few pixels: the lanes past the row are neither read nor
+// written.
+__attribute__((target("avx2"))) inline __m256i first_lanes(int32_t count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+template <GfxSoftBlend kBlend>
+__attribute__((target("avx2"))) inline __m256i blend_lanes8(__m256i s, __m256i d, __m256i keep, __m256i unused,
+                                                            __m256i clear) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = blend_half8<kBlend>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = blend_half8<kBlend>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+    const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), keep), unused);
+    return _mm256_blendv_epi8(out, d, clear);
+}
+
 template <GfxSoftBlend kBlend>
 __attribute__((target("avx2"))) int32_t blend_avx2(uint32_t* row, const uint32_t* texels, int32_t n, bool alpha) {
     const __m256i zero = _mm256_setzero_si256();
@@ -109,25 +126,44 @@ __attribute__((target("avx2"))) int32_t blend_avx2(uint32_t* row, const uint32_t
         // leave the pixels as they are.
         if (_mm256_movemask_epi8(clear) == -1) continue;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
-        const __m256i lo = blend_half8<kBlend>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blend_half8<kBlend>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), keep), unused);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_blendv_epi8(out, d, clear));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), blend_lanes8<kBlend>(s, d, keep, unused, clear));
+    }
+    if (i < n) {
+        // The last few pixels in the same lanes, the rest of them masked
+        // off (a masked texel reads as transparent, and is not written).
+        const __m256i lanes = first_lanes(n - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(texels + i), lanes);
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+        if (_mm256_movemask_epi8(clear) != -1) {
+            const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + i), lanes);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + i), lanes, blend_lanes8<kBlend>(s, d, keep, unused, clear));
+        }
+        i = n;
     }
     return i;
 }
 
-__attribute__((target("avx2"))) int32_t fill_avx2(uint32_t* row, int32_t n, __m128i share4, uint32_t inv, bool alpha) {
+__attribute__((target("avx2"))) inline __m256i fill_lanes8(__m256i d, __m256i share, __m256i inv16, __m256i keep) {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv16)), share);
+    const __m256i hi = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv16)), share);
+    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep);
+}
+
+__attribute__((target("avx2"))) int32_t fill_avx2(uint32_t* row, int32_t n, __m128i share4, uint32_t inv, bool alpha) {
     const __m256i keep = alpha ? _mm256_set1_epi32(-1) : _mm256_set1_epi32(0x00ffffff);
     const __m256i share = _mm256_broadcastsi128_si256(share4);
     const __m256i inv16 = _mm256_set1_epi16(static_cast<int16_t>(inv));
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
-        const __m256i lo = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv16)), share);
-        const __m256i hi = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv16)), share);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), fill_lanes8(d, share, inv16, keep));
+    }
+    if (i < n) {
+        const __m256i lanes = first_lanes(n - i);
+        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + i), lanes);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(row + i), lanes, fill_lanes8(d, share, inv16, keep));
+        i = n;
     }
     return i;
 }
