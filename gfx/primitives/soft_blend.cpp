@@ -23,6 +23,19 @@ inline uint32_t cut_255(uint32_t p) { return (p + 1 + (p >> 8)) >> 8; }
 
 inline uint32_t channel(uint32_t pixel, int32_t k) { return (pixel >> (8 * k)) & 0xffu; }
 
+// A texel's channels modulated as the renderer's modulated copy modulates
+// them (`m`: blue, green, red, alpha, as the bytes lie), with `premultiply`
+// each colour share then times the modulated alpha.
+inline uint32_t modulated_texel(uint32_t texel, const uint32_t m[4], bool premultiply) {
+    const uint32_t a = cut_255(channel(texel, 3) * m[3]);
+    uint32_t out = a << 24;
+    for (int32_t k = 0; k < 3; ++k) {
+        const uint32_t c = cut_255(channel(texel, k) * m[k]);
+        out |= (premultiply ? cut_255(c * a) : c) << (8 * k);
+    }
+    return out;
+}
+
 }  // namespace
 
 void gfx_soft_fill_row_portable(uint32_t* row, int32_t n, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
@@ -456,6 +469,39 @@ void gfx_soft_blend(const GfxSoftCanvas& canvas, const void* pixels, int32_t pit
     g_stats.blends += 1;
 }
 
+void gfx_soft_blend_modulated(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy,
+                              int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t modulate[4]) {
+    if (canvas.surface == nullptr || pixels == nullptr || w <= 0 || h <= 0) return;
+    const uint32_t m[4] = {modulate[2], modulate[1], modulate[0], modulate[3]};  // blue first, as the bytes lie
+    // A band of rows at a time: the band's texels modulated into a buffer,
+    // then blended as premultiplied ones.
+    constexpr int32_t kChunk = 64;
+    uint32_t buffer[kChunk];
+    const SDL_Rect& c = canvas.clip;
+    const int64_t dx = static_cast<int64_t>(x) + canvas.offset_x;
+    const int64_t dy = static_cast<int64_t>(y) + canvas.offset_y;
+    const int64_t x0 = std::max<int64_t>(dx, c.x);
+    const int64_t y0 = std::max<int64_t>(dy, c.y);
+    const int64_t x1 = std::min<int64_t>(dx + w, static_cast<int64_t>(c.x) + c.w);
+    const int64_t y1 = std::min<int64_t>(dy + h, static_cast<int64_t>(c.y) + c.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint32_t* const texels = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                                         static_cast<ptrdiff_t>(sy + (row - dy)) * pitch) +
+                                       (sx + (x0 - dx));
+        uint32_t* const out = row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row));
+        for (int64_t i = 0; i < x1 - x0; i += kChunk) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(kChunk, x1 - x0 - i));
+            for (int32_t k = 0; k < n; ++k) {
+                const uint32_t t = texels[i + k];
+                buffer[k] = (t >> 24) == 0 ? 0u : modulated_texel(t, m, true);
+            }
+            gfx_soft_blend_row(out + i, buffer, n, SOFT_BLEND_PREMULTIPLIED, canvas.alpha);
+        }
+    }
+    g_stats.blends += 1;
+}
+
 GfxSoftBlendStats gfx_soft_blend_stats() { return g_stats; }
 
 void gfx_soft_blend_allow_wide(bool allow) { g_use_avx2 = allow; }
@@ -481,15 +527,7 @@ SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target,
         for (int32_t y = 0; y < read->h; ++y) {
             uint32_t* const row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(read->pixels) +
                                                               static_cast<ptrdiff_t>(y) * read->pitch);
-            for (int32_t x = 0; x < read->w; ++x) {
-                const uint32_t a = cut_255(channel(row[x], 3) * m[3]);
-                uint32_t out = a << 24;
-                for (int32_t k = 0; k < 3; ++k) {
-                    const uint32_t c = cut_255(channel(row[x], k) * m[k]);
-                    out |= (premultiply ? cut_255(c * a) : c) << (8 * k);
-                }
-                row[x] = out;
-            }
+            for (int32_t x = 0; x < read->w; ++x) row[x] = modulated_texel(row[x], m, premultiply);
         }
     }
     SDL_Texture* copy = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, read->w, read->h);
