@@ -131,6 +131,7 @@ __attribute__((target("avx2"))) int32_t blend_avx2(uint32_t* row, const uint32_t
     const __m256i keep = alpha ? _mm256_set1_epi32(-1) : _mm256_set1_epi32(0x00ffffff);
     const __m256i unused = !alpha && kBlend == SOFT_BLEND_VECTOR ? _mm256_set1_epi32(static_cast<int32_t>(0xff000000u))
                                                                   : zero;
+    const __m256i opaque = _mm256_set1_epi32(255);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
@@ -138,6 +139,12 @@ __attribute__((target("avx2"))) int32_t blend_avx2(uint32_t* row, const uint32_t
         // Eight wholly transparent texels (much of a turned sprite's box)
         // leave the pixels as they are.
         if (_mm256_movemask_epi8(clear) == -1) continue;
+        // Eight opaque texels (a sprite's inside) come out as they are in
+        // every formula: written without reading the pixels under them.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_or_si256(_mm256_and_si256(s, keep), unused));
+            continue;
+        }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), blend_lanes8<kBlend>(s, d, keep, unused, clear));
     }
