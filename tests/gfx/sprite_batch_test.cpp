@@ -461,12 +461,20 @@ TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
 TEST_F(SpriteTargetTest, TintedTranslucentAndSmallQuadsAreKeptWithTheirColourBaked) {
     const int32_t tile = load_gradient("kept_opaque.png");
     const int32_t glass = load_gradient("kept_glass.png", 200);
+    // Runs of opaque texels between translucent and wholly transparent ones.
+    write_png(asset_file("targets/kept_mixed.png"), 120, 40, [](int32_t x, int32_t y) {
+        const uint8_t a = (x / 16) % 3 == 0 ? 255 : (x / 16) % 3 == 1 ? 0 : static_cast<uint8_t>(x * 5 + y);
+        return Rgba{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y), a};
+    });
+    const int32_t mixed = gfx_load_sprite("/assets/targets/kept_mixed.png", 120, 40);
+    ASSERT_GT(mixed, 0);
     const struct {
         const char* what;
         Instance in;
         bool exact;
     } cases[] = {
         {"translucent", {glass, 100.5f, 50.0f, 400.0f, 200.0f}, true},
+        {"translucent texel for texel", {mixed, 30.5f, 40.25f, 120.0f, 40.0f}, true},
         {"small", {tile, 30.25f, 40.0f, 22.0f, 22.0f}, true},
         {"tinted", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 400.0f, .h = 200.0f, .colour = static_cast<int32_t>(0xFF8080FFu)}, false},
         {"faded", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 120.0f, .h = 22.0f, .colour = static_cast<int32_t>(0xFFFFFFF2u)}, false},
