@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "gfx/primitives/render_grid.h"
 
@@ -472,6 +473,26 @@ void gfx_soft_blend(const GfxSoftCanvas& canvas, const void* pixels, int32_t pit
         }
         gfx_soft_blend_row(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), texels_of(row),
                            static_cast<int32_t>(x1 - x0), blend, canvas.alpha);
+    }
+    g_stats.blends += 1;
+}
+
+void gfx_soft_copy(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy, int32_t x,
+                   int32_t y, int32_t w, int32_t h) {
+    if (canvas.surface == nullptr || pixels == nullptr || w <= 0 || h <= 0) return;
+    const SDL_Rect& c = canvas.clip;
+    const int64_t dx = static_cast<int64_t>(x) + canvas.offset_x;
+    const int64_t dy = static_cast<int64_t>(y) + canvas.offset_y;
+    const int64_t x0 = std::max<int64_t>(dx, c.x);
+    const int64_t y0 = std::max<int64_t>(dy, c.y);
+    const int64_t x1 = std::min<int64_t>(dx + w, static_cast<int64_t>(c.x) + c.w);
+    const int64_t y1 = std::min<int64_t>(dy + h, static_cast<int64_t>(c.y) + c.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint8_t* const from = static_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(sy + (row - dy)) * pitch +
+                                    (sx + (x0 - dx)) * 4;
+        memcpy(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), from,
+               static_cast<size_t>(x1 - x0) * 4);
     }
     g_stats.blends += 1;
 }
