@@ -35,6 +35,7 @@
 #include "gfx/targets/sprite_targets.h"
 #include "gfx/targets/text_targets.h"
 #include "gfx/targets/turned_targets.h"
+#include "gfx/targets/mirrored_targets.h"
 #include "gfx/primitives/view_areas.h"
 #include "guest_runtime/state_globals.h"
 #include "host/guest_api/entry_table.h"
@@ -176,6 +177,7 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
     const uint64_t sprite_copies_before = gfx_sprite_target_stats().copies;
     const uint64_t fill_copies_before = gfx_fill_target_stats().copies;
     const uint64_t turned_copies_before = gfx_turned_target_stats().copies;
+    const uint64_t mirrored_copies_before = gfx_mirrored_target_stats().copies;
     const GfxViewAreas areas_before = gfx_view_areas();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -193,6 +195,8 @@ void BM_PlayingFrameCourse29(benchmark::State& state) {
         static_cast<double>(gfx_fill_target_stats().copies - fill_copies_before) / frames;
     state.counters["turned_copies_per_frame"] =
         static_cast<double>(gfx_turned_target_stats().copies - turned_copies_before) / frames;
+    state.counters["mirrored_copies_per_frame"] =
+        static_cast<double>(gfx_mirrored_target_stats().copies - mirrored_copies_before) / frames;
     report_view_areas(state, areas_before, frames);
     report_view_copies(state, frame_seconds, state.iterations());
     state.counters["commands"] = gfx_cmd_i32[GFX_HDR_ORDER_COUNT];

@@ -22,6 +22,7 @@
 #include "gfx/primitives/render_grid.h"
 #include "gfx/primitives/shape_draw.h"
 #include "gfx/targets/ground_targets.h"
+#include "gfx/targets/mirrored_targets.h"
 #include "gfx/device/gfx_state.h"
 #include "gfx/contract/render_contract.h"
 #include "gfx/sprites/sprite_rebake.h"
@@ -170,16 +171,16 @@ bool fills_plain(const float* f, int32_t page, int32_t* n) {
     return true;
 }
 
-// A large translucent rectangle blended into the view by the drawer itself
-// (gfx/fill_targets.h), after the quads pending before it; false when it is
-// to be batched.
+// A rectangle blended into the view by the drawer itself (translucent, or
+// opaque off the pixel grid: gfx/fill_targets.h), after the quads pending
+// before it; false when it is to be batched.
 bool fills_from_target(const float* f, int32_t page, int32_t* n) {
     const float x = f[GFX_RECT_X];
     const float y = f[GFX_RECT_Y];
     const float w = f[GFX_RECT_W];
     const float h = f[GFX_RECT_H];
     const float a = f[GFX_POOL_A];
-    if (!(static_cast<double>(w) * h >= kFillTargetArea) || !(a > 0.0f && a < 1.0f)) return false;
+    if (!(a > 0.0f && a <= 1.0f)) return false;
     if (*n > 0 && page >= 0) flush(page, n);
     return gfx_fill_target_draw(x, y, w, h, f[GFX_POOL_R], f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A]) != 0;
 }
@@ -303,6 +304,15 @@ int32_t gfx_draw_batch(const int32_t* cmd_i32, const float* cmd_f32, int32_t i, 
                         gfx_turned_target_copy(turned, copy);
                         continue;
                     }
+                    const MirroredTarget* const mirrored =
+                        grid ? gfx_mirrored_target_for(sprite, gfx_page_texture(page), quad) : nullptr;
+                    if (mirrored != nullptr) {
+                        SDL_Vertex copy[4];
+                        memcpy(copy, quad, sizeof copy);
+                        flush(page, &n);
+                        gfx_mirrored_target_copy(mirrored, copy);
+                        continue;
+                    }
                     n += 1;
                     if (n == GFX_BATCH_QUADS) flush(page, &n);
                 }
@@ -378,6 +388,7 @@ void gfx_draw_state_clear() {
     gfx_sprite_targets_release();
     gfx_text_targets_release();
     gfx_turned_targets_release();
+    gfx_mirrored_targets_release();
     gfx_ground_targets_release();
     memset(gfx_batch_slots(), 0, sizeof(SDL_Vertex) * GFX_BATCH_QUADS * 4);
     gfx_fallback_sprite_reset();

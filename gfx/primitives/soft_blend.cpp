@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "gfx/primitives/render_grid.h"
 
@@ -22,6 +23,19 @@ bool g_use_avx2 = true;  // off: the 128-bit lanes alone, for tests
 inline uint32_t cut_255(uint32_t p) { return (p + 1 + (p >> 8)) >> 8; }
 
 inline uint32_t channel(uint32_t pixel, int32_t k) { return (pixel >> (8 * k)) & 0xffu; }
+
+// A texel's channels modulated as the renderer's modulated copy modulates
+// them (`m`: blue, green, red, alpha, as the bytes lie), with `premultiply`
+// each colour share then times the modulated alpha.
+inline uint32_t modulated_texel(uint32_t texel, const uint32_t m[4], bool premultiply) {
+    const uint32_t a = cut_255(channel(texel, 3) * m[3]);
+    uint32_t out = a << 24;
+    for (int32_t k = 0; k < 3; ++k) {
+        const uint32_t c = cut_255(channel(texel, k) * m[k]);
+        out |= (premultiply ? cut_255(c * a) : c) << (8 * k);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -95,12 +109,30 @@ __attribute__((target("avx2"))) inline __m256i blend_half8(__m256i s, __m256i d)
     return cut_lanes8(_mm256_add_epi16(p1, p2));
 }
 
+// The first `count` (0..8) of eight lanes, for the loads and stores of a
+// row's last few pixels: the lanes past the row are neither read nor
+// written.
+__attribute__((target("avx2"))) inline __m256i first_lanes(int32_t count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+template <GfxSoftBlend kBlend>
+__attribute__((target("avx2"))) inline __m256i blend_lanes8(__m256i s, __m256i d, __m256i keep, __m256i unused,
+                                                            __m256i clear) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = blend_half8<kBlend>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = blend_half8<kBlend>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+    const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), keep), unused);
+    return _mm256_blendv_epi8(out, d, clear);
+}
+
 template <GfxSoftBlend kBlend>
 __attribute__((target("avx2"))) int32_t blend_avx2(uint32_t* row, const uint32_t* texels, int32_t n, bool alpha) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i keep = alpha ? _mm256_set1_epi32(-1) : _mm256_set1_epi32(0x00ffffff);
     const __m256i unused = !alpha && kBlend == SOFT_BLEND_VECTOR ? _mm256_set1_epi32(static_cast<int32_t>(0xff000000u))
                                                                   : zero;
+    const __m256i opaque = _mm256_set1_epi32(255);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
@@ -108,26 +140,51 @@ __attribute__((target("avx2"))) int32_t blend_avx2(uint32_t* row, const uint32_t
         // Eight wholly transparent texels (much of a turned sprite's box)
         // leave the pixels as they are.
         if (_mm256_movemask_epi8(clear) == -1) continue;
+        // Eight opaque texels (a sprite's inside) come out as they are in
+        // every formula: written without reading the pixels under them.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_or_si256(_mm256_and_si256(s, keep), unused));
+            continue;
+        }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
-        const __m256i lo = blend_half8<kBlend>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blend_half8<kBlend>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), keep), unused);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_blendv_epi8(out, d, clear));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), blend_lanes8<kBlend>(s, d, keep, unused, clear));
+    }
+    if (i < n) {
+        // The last few pixels in the same lanes, the rest of them masked
+        // off (a masked texel reads as transparent, and is not written).
+        const __m256i lanes = first_lanes(n - i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(texels + i), lanes);
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+        if (_mm256_movemask_epi8(clear) != -1) {
+            const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + i), lanes);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + i), lanes, blend_lanes8<kBlend>(s, d, keep, unused, clear));
+        }
+        i = n;
     }
     return i;
 }
 
-__attribute__((target("avx2"))) int32_t fill_avx2(uint32_t* row, int32_t n, __m128i share4, uint32_t inv, bool alpha) {
+__attribute__((target("avx2"))) inline __m256i fill_lanes8(__m256i d, __m256i share, __m256i inv16, __m256i keep) {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv16)), share);
+    const __m256i hi = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv16)), share);
+    return _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep);
+}
+
+__attribute__((target("avx2"))) int32_t fill_avx2(uint32_t* row, int32_t n, __m128i share4, uint32_t inv, bool alpha) {
     const __m256i keep = alpha ? _mm256_set1_epi32(-1) : _mm256_set1_epi32(0x00ffffff);
     const __m256i share = _mm256_broadcastsi128_si256(share4);
     const __m256i inv16 = _mm256_set1_epi16(static_cast<int16_t>(inv));
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
-        const __m256i lo = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), inv16)), share);
-        const __m256i hi = _mm256_add_epi16(cut_lanes8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), inv16)), share);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), fill_lanes8(d, share, inv16, keep));
+    }
+    if (i < n) {
+        const __m256i lanes = first_lanes(n - i);
+        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + i), lanes);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(row + i), lanes, fill_lanes8(d, share, inv16, keep));
+        i = n;
     }
     return i;
 }
@@ -349,6 +406,22 @@ uint32_t* row_of(const GfxSoftCanvas& canvas, int32_t x, int32_t y) {
            x;
 }
 
+// The rows a layer blends over lie a pitch apart in a window's pixels that
+// seldom stay in the cache between two layers: each row's first touch
+// would wait for memory on its own. The lines of a few rows ahead are asked
+// for before they are blended, so that those waits overlap.
+constexpr int64_t kRowsAhead = 4;
+
+// The lines of `bytes` bytes from `first`, to be written (the pixels) or
+// only read (the texels).
+template <int kWrite>
+void prefetch_span(const void* first, int64_t bytes) {
+    const uint8_t* p = static_cast<const uint8_t*>(first);
+    const uint8_t* const end = p + bytes;
+    for (; p < end; p += 64) __builtin_prefetch(p, kWrite, 3);
+    __builtin_prefetch(end - 1, kWrite, 3);
+}
+
 }  // namespace
 
 void gfx_soft_fill(const GfxSoftCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t r,
@@ -360,7 +433,13 @@ void gfx_soft_fill(const GfxSoftCanvas& canvas, int32_t left, int32_t top, int32
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(right) + canvas.offset_x, static_cast<int64_t>(c.x) + c.w);
     const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(bottom) + canvas.offset_y, static_cast<int64_t>(c.y) + c.h);
     if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t y = y0; y < std::min(y1, y0 + kRowsAhead); ++y) {
+        prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(y)), (x1 - x0) * 4);
+    }
     for (int64_t y = y0; y < y1; ++y) {
+        if (y + kRowsAhead < y1) {
+            prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(y + kRowsAhead)), (x1 - x0) * 4);
+        }
         gfx_soft_fill_row(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(y)),
                           static_cast<int32_t>(x1 - x0), r, g, b, a, blend, canvas.alpha);
     }
@@ -378,13 +457,75 @@ void gfx_soft_blend(const GfxSoftCanvas& canvas, const void* pixels, int32_t pit
     const int64_t x1 = std::min<int64_t>(dx + w, static_cast<int64_t>(c.x) + c.w);
     const int64_t y1 = std::min<int64_t>(dy + h, static_cast<int64_t>(c.y) + c.h);
     if (x1 <= x0 || y1 <= y0) return;
+    const auto texels_of = [&](int64_t row) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                 static_cast<ptrdiff_t>(sy + (row - dy)) * pitch) +
+               (sx + (x0 - dx));
+    };
+    for (int64_t row = y0; row < std::min(y1, y0 + kRowsAhead); ++row) {
+        prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), (x1 - x0) * 4);
+        prefetch_span<0>(texels_of(row), (x1 - x0) * 4);
+    }
     for (int64_t row = y0; row < y1; ++row) {
-        const uint32_t* const texels =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
-                                              static_cast<ptrdiff_t>(sy + (row - dy)) * pitch) +
-            (sx + (x0 - dx));
-        gfx_soft_blend_row(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), texels,
+        if (row + kRowsAhead < y1) {
+            prefetch_span<1>(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row + kRowsAhead)), (x1 - x0) * 4);
+            prefetch_span<0>(texels_of(row + kRowsAhead), (x1 - x0) * 4);
+        }
+        gfx_soft_blend_row(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), texels_of(row),
                            static_cast<int32_t>(x1 - x0), blend, canvas.alpha);
+    }
+    g_stats.blends += 1;
+}
+
+void gfx_soft_copy(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy, int32_t x,
+                   int32_t y, int32_t w, int32_t h) {
+    if (canvas.surface == nullptr || pixels == nullptr || w <= 0 || h <= 0) return;
+    const SDL_Rect& c = canvas.clip;
+    const int64_t dx = static_cast<int64_t>(x) + canvas.offset_x;
+    const int64_t dy = static_cast<int64_t>(y) + canvas.offset_y;
+    const int64_t x0 = std::max<int64_t>(dx, c.x);
+    const int64_t y0 = std::max<int64_t>(dy, c.y);
+    const int64_t x1 = std::min<int64_t>(dx + w, static_cast<int64_t>(c.x) + c.w);
+    const int64_t y1 = std::min<int64_t>(dy + h, static_cast<int64_t>(c.y) + c.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint8_t* const from = static_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(sy + (row - dy)) * pitch +
+                                    (sx + (x0 - dx)) * 4;
+        memcpy(row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row)), from,
+               static_cast<size_t>(x1 - x0) * 4);
+    }
+    g_stats.blends += 1;
+}
+
+void gfx_soft_blend_modulated(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy,
+                              int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t modulate[4]) {
+    if (canvas.surface == nullptr || pixels == nullptr || w <= 0 || h <= 0) return;
+    const uint32_t m[4] = {modulate[2], modulate[1], modulate[0], modulate[3]};  // blue first, as the bytes lie
+    // A band of rows at a time: the band's texels modulated into a buffer,
+    // then blended as premultiplied ones.
+    constexpr int32_t kChunk = 64;
+    uint32_t buffer[kChunk];
+    const SDL_Rect& c = canvas.clip;
+    const int64_t dx = static_cast<int64_t>(x) + canvas.offset_x;
+    const int64_t dy = static_cast<int64_t>(y) + canvas.offset_y;
+    const int64_t x0 = std::max<int64_t>(dx, c.x);
+    const int64_t y0 = std::max<int64_t>(dy, c.y);
+    const int64_t x1 = std::min<int64_t>(dx + w, static_cast<int64_t>(c.x) + c.w);
+    const int64_t y1 = std::min<int64_t>(dy + h, static_cast<int64_t>(c.y) + c.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    for (int64_t row = y0; row < y1; ++row) {
+        const uint32_t* const texels = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                                         static_cast<ptrdiff_t>(sy + (row - dy)) * pitch) +
+                                       (sx + (x0 - dx));
+        uint32_t* const out = row_of(canvas, static_cast<int32_t>(x0), static_cast<int32_t>(row));
+        for (int64_t i = 0; i < x1 - x0; i += kChunk) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(kChunk, x1 - x0 - i));
+            for (int32_t k = 0; k < n; ++k) {
+                const uint32_t t = texels[i + k];
+                buffer[k] = (t >> 24) == 0 ? 0u : modulated_texel(t, m, true);
+            }
+            gfx_soft_blend_row(out + i, buffer, n, SOFT_BLEND_PREMULTIPLIED, canvas.alpha);
+        }
     }
     g_stats.blends += 1;
 }
@@ -414,15 +555,7 @@ SDL_Texture* gfx_soft_readable_copy(SDL_Renderer* renderer, SDL_Texture* target,
         for (int32_t y = 0; y < read->h; ++y) {
             uint32_t* const row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(read->pixels) +
                                                               static_cast<ptrdiff_t>(y) * read->pitch);
-            for (int32_t x = 0; x < read->w; ++x) {
-                const uint32_t a = cut_255(channel(row[x], 3) * m[3]);
-                uint32_t out = a << 24;
-                for (int32_t k = 0; k < 3; ++k) {
-                    const uint32_t c = cut_255(channel(row[x], k) * m[k]);
-                    out |= (premultiply ? cut_255(c * a) : c) << (8 * k);
-                }
-                row[x] = out;
-            }
+            for (int32_t x = 0; x < read->w; ++x) row[x] = modulated_texel(row[x], m, premultiply);
         }
     }
     SDL_Texture* copy = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, read->w, read->h);

@@ -83,6 +83,23 @@ void gfx_soft_fill(const GfxSoftCanvas& canvas, int32_t left, int32_t top, int32
 void gfx_soft_blend(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy,
                     int32_t x, int32_t y, int32_t w, int32_t h, GfxSoftBlend blend);
 
+// w x h pixels from (sx, sy) of a picture in the canvas's own pixel format
+// copied as they are, with their top-left corner at logical pixel (x, y),
+// cut to the canvas's clip as the renderer cuts a copy: the renderer's
+// unblended copy between pixels of one format, with stores that leave the
+// pixels in the cache for the layers blended over them next (the
+// renderer's copy streams them past it).
+void gfx_soft_copy(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy, int32_t x,
+                   int32_t y, int32_t w, int32_t h);
+
+// The same with the texels (not premultiplied) modulated by `modulate`
+// (red, green, blue, alpha bytes) as the renderer's modulated copy
+// modulates them: each channel times its byte over 255, cut, then each
+// colour share times the modulated alpha over 255, cut; and blended as that
+// copy blends them (SOFT_BLEND_PREMULTIPLIED on the modulated texels).
+void gfx_soft_blend_modulated(const GfxSoftCanvas& canvas, const void* pixels, int32_t pitch, int32_t sx, int32_t sy,
+                              int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t modulate[4]);
+
 // What was blended here since start-up, for tests and benchmarks.
 struct GfxSoftBlendStats {
     uint64_t fills;   // rectangles filled

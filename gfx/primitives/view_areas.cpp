@@ -15,7 +15,7 @@ SDL_Rect g_clip{};
 
 const char* const kNames[VIEW_AREA_KINDS] = {
     "clear", "opaque_fill", "blended_fill", "fill_copy", "background", "kept_copy",
-    "turned_copy", "text_copy", "glyphs", "batch", "lines",
+    "turned_copy", "mirrored_copy", "text_copy", "glyphs", "batch", "lines",
 };
 
 struct Box {

@@ -21,6 +21,7 @@ enum GfxViewAreaKind : int32_t {
     VIEW_AREA_BACKGROUND,      // the view's opaque ground, copied unblended from its target
     VIEW_AREA_KEPT_COPY,       // other sprites copied from a target at their drawn size
     VIEW_AREA_TURNED_COPY,     // turned quads copied from their target
+    VIEW_AREA_MIRRORED_COPY,   // mirrored quads copied from their target
     VIEW_AREA_TEXT_COPY,       // texts copied from their target
     VIEW_AREA_GLYPHS,          // texts drawn glyph by glyph
     VIEW_AREA_BATCH,           // quads of a geometry batch (sprites and rectangles)

@@ -22,7 +22,7 @@ uint8_t rounded_byte(float c) { return static_cast<uint8_t>(std::round(c * 255.0
 }  // namespace
 
 bool gfx_fill_target_place(float x, float y, float w, float h, float r, float g, float b, float a, GfxFillPlace* out) {
-    if (!(a > 0.0f && a < 1.0f) || !unit(r) || !unit(g) || !unit(b)) return false;
+    if (!(a > 0.0f && a <= 1.0f) || !unit(r) || !unit(g) || !unit(b)) return false;
     constexpr float kLimit = 1048576.0f;
     if (!(w >= 1.0f && h >= 1.0f && w < kLimit && h < kLimit && std::fabs(x) < kLimit && std::fabs(y) < kLimit)) {
         return false;
@@ -30,6 +30,8 @@ bool gfx_fill_target_place(float x, float y, float w, float h, float r, float g,
     const PresentationState* const p = gfx_presentation();
     const bool whole = static_cast<double>(w) * h >= kFillTargetWholeArea && x >= 0.0f && y >= 0.0f &&
                        x + w <= static_cast<float>(p->logical_width) && y + h <= static_cast<float>(p->logical_height);
+    // An opaque one was never copied from a picture of its colour.
+    if (a == 1.0f && whole) return false;
     const int32_t left = static_cast<int32_t>(x);
     const int32_t top = static_cast<int32_t>(y);
     // The copy cuts the extent itself; the quad's fill its far corner less
@@ -45,15 +47,14 @@ int32_t gfx_fill_target_draw(float x, float y, float w, float h, float r, float 
     SDL_Renderer* const renderer = gfx_renderer();
     GfxFillPlace place{};
     if (renderer == nullptr || !gfx_fill_target_place(x, y, w, h, r, g, b, a, &place)) return 0;
-    // The part within the view decides whether it is worth drawing here;
-    // the canvas cuts the rest to the renderer's viewport and clip.
+    // Nothing of it within the view: nothing to draw. The canvas cuts the
+    // rest to the renderer's viewport and clip.
     const PresentationState* const p = gfx_presentation();
     const int32_t x0 = std::max(place.left, 0);
     const int32_t y0 = std::max(place.top, 0);
     const int32_t x1 = std::min(place.right, p->logical_width);
     const int32_t y1 = std::min(place.bottom, p->logical_height);
     if (x1 <= x0 || y1 <= y0) return 0;
-    if (static_cast<int64_t>(x1 - x0) * (y1 - y0) < kFillTargetArea) return 0;
     GfxSoftCanvas canvas{};
     if (!gfx_soft_canvas_open(renderer, &canvas)) return 0;
     gfx_soft_fill(canvas, place.left, place.top, place.right, place.bottom, place.r, place.g, place.b, place.a,

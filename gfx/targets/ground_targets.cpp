@@ -16,6 +16,7 @@
 #include "gfx/targets/sprite_targets.h"
 #include "gfx/targets/target_slots.h"
 #include "gfx/primitives/view_areas.h"
+#include "gfx/primitives/soft_blend.h"
 
 struct GroundTarget {
     int32_t in_use;
@@ -27,7 +28,8 @@ struct GroundTarget {
     uint32_t surface_generation;
     uint32_t renderer_generation;
     uint64_t frame;                     // the last frame that drew from it
-    SDL_Texture* texture;               // owned
+    SDL_Texture* texture;               // owned: a streaming texture the drawer can read
+    SDL_PixelFormat format;             // its pixels' format (the window's)
     int32_t failed;                     // 1: it could not be made; the stretch is drawn as before
 };
 
@@ -160,13 +162,21 @@ bool make(GroundTarget* t, SDL_Renderer* renderer, const GfxKeptPicture& picture
         gfx_fill_target_wash(read->pixels, read->pitch, read->w, read->h, format == SDL_PIXELFORMAT_ARGB8888,
                              t->colours[k]);
     }
-    ok = ok && SDL_UpdateTexture(texture, nullptr, read->pixels, read->pitch);
+    // Kept where the drawer can read it: it copies the pixels to the window
+    // itself (gfx_soft_copy), and the renderer copies them the same where
+    // the drawer cannot.
+    SDL_Texture* const kept =
+        ok ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, t->width, t->height) : nullptr;
+    ok = kept != nullptr && SDL_SetTextureBlendMode(kept, SDL_BLENDMODE_NONE) &&
+         SDL_UpdateTexture(kept, nullptr, read->pixels, read->pitch);
     if (read != nullptr) SDL_DestroySurface(read);
+    if (texture != nullptr) SDL_DestroyTexture(texture);
     if (!ok) {
-        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (kept != nullptr) SDL_DestroyTexture(kept);
         return false;
     }
-    t->texture = texture;
+    t->texture = kept;
+    t->format = format;
     g_ground.stats.made += 1;
     g_ground.stats.live += 1;
     return true;
@@ -296,7 +306,10 @@ int32_t gfx_ground_draw(const int32_t* cmd_i32, const float* cmd_f32, int32_t i,
         if (e < 0 || e / GFX_ORDER_KIND_SCALE != ORDER_RECT || e % GFX_ORDER_KIND_SCALE >= rect_count) break;
         const float* const f = &cmd_f32[gfx_rect_f32(e % GFX_ORDER_KIND_SCALE)];
         GfxFillPlace place{};
-        if (!gfx_fill_target_place(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
+        // An opaque rectangle the batch may fill unblended, which sets the
+        // unused byte of a pixel otherwise than a wash's blend.
+        if (!(f[GFX_POOL_A] < 1.0f) ||
+            !gfx_fill_target_place(f[GFX_RECT_X], f[GFX_RECT_Y], f[GFX_RECT_W], f[GFX_RECT_H], f[GFX_POOL_R],
                                    f[GFX_POOL_G], f[GFX_POOL_B], f[GFX_POOL_A], &place)) {
             break;
         }
@@ -318,6 +331,8 @@ int32_t gfx_ground_draw(const int32_t* cmd_i32, const float* cmd_f32, int32_t i,
     if (!ready) return i;
 
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    GfxSoftCanvas canvas{};
+    const bool soft = gfx_soft_canvas_open(renderer, &canvas);
     for (int32_t t = 0; t < tile_count; ++t) {
         const Tile& tile = tiles[t];
         parts(tile, view, washes, wash_count, [&](const Box& part, uint32_t mask) {
@@ -327,13 +342,23 @@ int32_t gfx_ground_draw(const int32_t* cmd_i32, const float* cmd_f32, int32_t i,
             const SDL_FRect source{static_cast<float>(part.left - tile.place.left),
                                    static_cast<float>(part.top - tile.place.top), w, h};
             const SDL_FRect dst{static_cast<float>(part.left), static_cast<float>(part.top), w, h};
-            SDL_SetTextureBlendMode(target->texture, SDL_BLENDMODE_NONE);
-            SDL_RenderTexture(renderer, target->texture, &source, &dst);
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (soft && target->format == canvas.surface->format &&
+                SDL_LockTexture(target->texture, nullptr, &pixels, &pitch)) {
+                gfx_soft_copy(canvas, pixels, pitch, part.left - tile.place.left, part.top - tile.place.top, part.left,
+                              part.top, part.right - part.left, part.bottom - part.top);
+                SDL_UnlockTexture(target->texture);
+            } else {
+                SDL_SetTextureBlendMode(target->texture, SDL_BLENDMODE_NONE);
+                SDL_RenderTexture(renderer, target->texture, &source, &dst);
+            }
             gfx_view_area_rect(VIEW_AREA_BACKGROUND, dst.x, dst.y, w, h, false);
             g_ground.stats.copies += 1;
             return true;
         });
     }
+    if (soft) gfx_soft_canvas_close(&canvas);
     g_ground.stats.folded += static_cast<uint64_t>(wash_count);
     return end;
 }

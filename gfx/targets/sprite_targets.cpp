@@ -101,10 +101,11 @@ bool make(SpriteTarget* t, SDL_Renderer* renderer, SDL_Texture* page) {
     if (texture == nullptr) return false;
     // A tinted or faded quad the renderer blended with its modulated copy,
     // which cuts each share; its vectorised copy of the baked texels would
-    // cut the sum once, so that copy is blended here. An untinted one it blends
-    // with the vectorised copy either way.
+    // cut the sum once, so that copy is blended here (from premultiplied
+    // texels). An untinted one it blends with the vectorised copy either
+    // way, and so does the drawer.
     SDL_Texture* const readable =
-        t->blended && !white(t->colour) ? gfx_soft_readable_copy(renderer, texture, nullptr, true) : nullptr;
+        t->blended ? gfx_soft_readable_copy(renderer, texture, nullptr, !white(t->colour)) : nullptr;
     t->texture = readable != nullptr ? readable : texture;
     t->readable = readable != nullptr ? 1 : 0;
     g_targets.stats.made += 1;
@@ -138,8 +139,11 @@ const SpriteTarget* gfx_sprite_target_for(const SpriteRecord* sprite, SDL_Textur
     const float sy = quad[0].tex_coord.y * page_h;
     const SDL_FRect source{sx, sy, quad[2].tex_coord.x * page_w - sx, quad[2].tex_coord.y * page_h - sy};
     // Untinted at one texel to a pixel SDL copies the texels as they are, on
-    // its vectorised path already.
-    if (white(colour) && static_cast<float>(width) == source.w && static_cast<float>(height) == source.h) {
+    // its vectorised path already; a translucent sprite so is kept all the
+    // same, for the drawer's own blend of it, which writes the opaque texels
+    // without reading the pixels under them.
+    if (white(colour) && static_cast<float>(width) == source.w && static_cast<float>(height) == source.h &&
+        sprite->opaque) {
         return nullptr;
     }
 
@@ -198,7 +202,7 @@ void gfx_sprite_target_copy(const SpriteTarget* t, const SDL_Vertex quad[4]) {
     if (t->readable && gfx_soft_canvas_open(renderer, &canvas)) {
         if (SDL_LockTexture(t->texture, nullptr, &pixels, &pitch)) {
             gfx_soft_blend(canvas, pixels, pitch, 0, 0, static_cast<int32_t>(dst.x), static_cast<int32_t>(dst.y),
-                           t->width, t->height, SOFT_BLEND_PREMULTIPLIED);
+                           t->width, t->height, white(t->colour) ? SOFT_BLEND_VECTOR : SOFT_BLEND_PREMULTIPLIED);
             SDL_UnlockTexture(t->texture);
         } else {
             pixels = nullptr;

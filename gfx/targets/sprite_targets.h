@@ -13,8 +13,8 @@
 // A quad qualifies on the pixel grid only (gfx_unit_is_pixel), with no clip
 // rectangle set, unrotated and unmirrored, of one colour on its corners
 // (each channel within 0..1), of at least kSpriteTargetMinArea pixels (below
-// that a copy's own cost outweighs the stretch); a quad SDL would copy texel
-// for texel, untinted, stays in the batch. A target names the page texture, the
+// that a copy's own cost outweighs the stretch); an opaque sprite's quad SDL
+// would copy texel for texel, untinted, stays in the batch. A target names the page texture, the
 // sprite's bake, the source texels, the drawn size, the colour and the
 // render generations. Only a quad that SDL stretches whole (within the
 // view, or reaching past the edge of the renderer's output, which SDL
@@ -22,7 +22,9 @@
 // a clip or by the view's edge inside the output (a letterboxed view) SDL
 // stretches in part, its sampling moved by a fraction of a texel. The
 // opaque, untinted copy is the same pixels bit for bit, and so is an
-// untinted translucent one (the vectorised blender either way); a tinted or
+// untinted translucent one (the vectorised blender either way, the drawer's
+// own where it can reach the renderer's pixels: it writes opaque texels
+// without reading the pixels under them); a tinted or
 // faded one the drawer blends itself (gfx/soft_blend.h) as SDL's modulated
 // copy blends, which cuts each share where the vectorised blender cuts
 // their sum (the texels are kept premultiplied for it, and where the
@@ -39,7 +41,7 @@
 
 #include "gfx/sprites/sprites.h"
 
-constexpr int32_t kSpriteTargets = 64;
+constexpr int32_t kSpriteTargets = 128;
 constexpr int32_t kSpriteTargetMinArea = 256;
 // An opaque, untinted copy this large is counted as the view's ground.
 constexpr int32_t kSpriteTargetGroundArea = 65536;

@@ -12,6 +12,7 @@
 #include "gfx/targets/target_slots.h"
 #include "gfx/primitives/view_areas.h"
 #include "gfx/primitives/glyph_draw.h"
+#include "gfx/primitives/soft_blend.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ struct TextTarget {
     float top;
     int32_t width;         // texture size, pixels (= logical units)
     int32_t height;
+    int32_t readable;      // 1: the texture is a copy whose texels the drawer blends itself
 };
 
 struct TargetTable {
@@ -117,7 +119,13 @@ bool make(TextTarget* t, SDL_Renderer* renderer, const SDL_FRect& box, Draw draw
     });
     if (texture == nullptr) return false;
     SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_NEAREST);
-    t->texture = texture;
+    // On the software renderer a text's colour makes its copy the
+    // renderer's modulated blit, pixel by pixel; the drawer blends the
+    // texels itself with that blit's formula, from a copy it can read.
+    SDL_Texture* const readable = gfx_software_grid(renderer) ? gfx_soft_readable_copy(renderer, texture, nullptr, false)
+                                                              : nullptr;
+    t->readable = readable != nullptr ? 1 : 0;
+    t->texture = readable != nullptr ? readable : texture;
     t->left = static_cast<float>(left);
     t->top = static_cast<float>(top);
     t->width = w;
@@ -127,11 +135,36 @@ bool make(TextTarget* t, SDL_Renderer* renderer, const SDL_FRect& box, Draw draw
     return true;
 }
 
+// Blended by the drawer where it can reach the renderer's pixels: untinted
+// as the renderer's vectorised copy blends, else as its modulated one.
+bool blend_here(const TextTarget* t, SDL_Renderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    GfxSoftCanvas canvas{};
+    if (!t->readable || !gfx_soft_canvas_open(renderer, &canvas)) return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    const bool locked = SDL_LockTexture(t->texture, nullptr, &pixels, &pitch);
+    if (locked) {
+        const int32_t x = static_cast<int32_t>(t->left);
+        const int32_t y = static_cast<int32_t>(t->top);
+        const uint8_t modulate[4] = {r, g, b, a};
+        if ((r & g & b & a) == 0xFF) {
+            gfx_soft_blend(canvas, pixels, pitch, 0, 0, x, y, t->width, t->height, SOFT_BLEND_VECTOR);
+        } else {
+            gfx_soft_blend_modulated(canvas, pixels, pitch, 0, 0, x, y, t->width, t->height, modulate);
+        }
+        SDL_UnlockTexture(t->texture);
+    }
+    gfx_soft_canvas_close(&canvas);
+    return locked;
+}
+
 void copy(const TextTarget* t, SDL_Renderer* renderer, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    SDL_SetTextureColorMod(t->texture, r, g, b);
-    SDL_SetTextureAlphaMod(t->texture, a);
     const SDL_FRect dst{t->left, t->top, static_cast<float>(t->width), static_cast<float>(t->height)};
-    SDL_RenderTexture(renderer, t->texture, nullptr, &dst);
+    if (!blend_here(t, renderer, r, g, b, a)) {
+        SDL_SetTextureColorMod(t->texture, r, g, b);
+        SDL_SetTextureAlphaMod(t->texture, a);
+        SDL_RenderTexture(renderer, t->texture, nullptr, &dst);
+    }
     gfx_view_area_rect(VIEW_AREA_TEXT_COPY, dst.x, dst.y, dst.w, dst.h, (r & g & b & a) != 0xFF);
     g_targets.stats.copies += 1;
 }

@@ -127,12 +127,18 @@ bool taken_for_rectangle(const SDL_Vertex q[4]) {
 }
 
 uint32_t hash_of(const TurnedName& n) {
-    // FNV-1a over the name's bytes; the name has no padding between its
+    // FNV-1a over the name's 32-bit words (a word at a time: the walk asks
+    // for a name per turned quad); the name has no padding between its
     // fields' values that could differ (it is zeroed before it is filled).
+    static_assert(sizeof n % sizeof(uint32_t) == 0, "the name is whole words");
     const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(&n);
     uint32_t h = 2166136261u;
-    for (size_t i = 0; i < sizeof n; ++i) h = (h ^ bytes[i]) * 16777619u;
-    return h;
+    for (size_t i = 0; i < sizeof n; i += sizeof(uint32_t)) {
+        uint32_t word = 0;
+        memcpy(&word, bytes + i, sizeof word);
+        h = (h ^ word) * 16777619u;
+    }
+    return h ^ (h >> 15);
 }
 
 // Small targets are copied as one band, large ones in bands of rows.

@@ -74,6 +74,9 @@ protected:
         return pixels();
     }
 
+    // Tiles and washes in several places, folded and drawn apart.
+    void check_folding();
+
     int32_t tile_ = 0;
 };
 
@@ -88,7 +91,7 @@ const std::vector<WashRect> kWashes = {{0.0f, 0.0f, 640.0f, 400.0f, 0.04f, 0.1f,
 // edges, a wash too small for a fill target or reaching out of the view,
 // which the renderer's blended fill draws), within a step of a channel for
 // each wash the fill rounds its own way.
-TEST_F(GroundTargetTest, WashesFoldIntoTheTilesAsTheyBlendOverThem) {
+void GroundTargetTest::check_folding() {
     const struct {
         const char* what;
         std::vector<TileQuad> tiles;
@@ -124,6 +127,17 @@ TEST_F(GroundTargetTest, WashesFoldIntoTheTilesAsTheyBlendOverThem) {
     frame(kTiles, kWashes);
     EXPECT_EQ(gfx_ground_stats().made, kept.made);
 }
+
+TEST_F(GroundTargetTest, WashesFoldIntoTheTilesAsTheyBlendOverThem) { check_folding(); }
+
+// The same on pixels of the window's own format, where the drawer copies
+// the targets' pixels into the view itself.
+class GroundTargetOnWindowPixelsTest : public GroundTargetTest {
+protected:
+    GroundTargetOnWindowPixelsTest() { surface_like_window_ = true; }
+};
+
+TEST_F(GroundTargetOnWindowPixelsTest, WashesFoldIntoTheTilesAsTheyBlendOverThem) { check_folding(); }
 
 // Where a wash reaches beyond the tiles, or the tiles are not all opaque,
 // upright and settled, nothing is folded: the washes are drawn as before.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -154,6 +155,22 @@ TEST_P(SoftBlendTest, BlendRowsMatchTheRenderersCopies) {
                                        format == SDL_PIXELFORMAT_ARGB8888);
                 }
                 expect_rows_equal(surface, ours, format, modulated ? "modulated copy" : "plain copy", mod);
+                if (modulated) {
+                    // The texels as they are, modulated while they are
+                    // blended into a canvas.
+                    SDL_Surface* const canvas_surface = painted(format);
+                    const GfxSoftCanvas canvas{canvas_surface, 0, 0, SDL_Rect{0, 0, kWidth, kHeight},
+                                               format == SDL_PIXELFORMAT_ARGB8888};
+                    const uint8_t modulate[4] = {mod.r, mod.g, mod.b, mod.a};
+                    gfx_soft_blend_modulated(canvas, texels->pixels, texels->pitch, 0, 0, 0, 0, kWidth, kHeight, modulate);
+                    std::vector<uint32_t> blended(kWidth * kHeight);
+                    for (int32_t y = 0; y < kHeight; ++y) {
+                        memcpy(&blended[y * kWidth], static_cast<uint8_t*>(canvas_surface->pixels) + y * canvas_surface->pitch,
+                               kWidth * 4);
+                    }
+                    expect_rows_equal(surface, blended, format, "modulated while blended", mod);
+                    SDL_DestroySurface(canvas_surface);
+                }
                 SDL_DestroySurface(surface);
                 SDL_DestroySurface(texels);
             }

@@ -99,10 +99,14 @@ TEST_F(SpriteBatchTest, RectangleWithoutARunUsesTheFallbackPage) {
     f.rect(35.5f, 5, 10, 10, 0, 0, 1, 1);
     f.text(1, 0, 0);
     ASSERT_EQ(gfx_atlas_page_count(), 0);
+    const uint64_t filled = gfx_fill_target_stats().copies;
     const GfxBatchStats s = draw(f);
     EXPECT_EQ(gfx_atlas_page_count(), 1);
-    EXPECT_EQ(s.geometry_calls, 1u);  // the two quads together
-    EXPECT_EQ(s.quads, 2u);
+    // On the software renderer's pixel grid the two that are not filled
+    // unblended are blended by the drawer, as the batch's quads would be.
+    EXPECT_EQ(s.geometry_calls, 0u);
+    EXPECT_EQ(s.quads, 0u);
+    EXPECT_EQ(gfx_fill_target_stats().copies, filled + 2);
     EXPECT_EQ(at(5, 5), kBlue);
     EXPECT_EQ(at(14, 14), kBlue);
     EXPECT_EQ(at(15, 15), kBlack);
@@ -457,12 +461,20 @@ TEST_F(SpriteTargetTest, OtherQuadsStayInTheBatch) {
 TEST_F(SpriteTargetTest, TintedTranslucentAndSmallQuadsAreKeptWithTheirColourBaked) {
     const int32_t tile = load_gradient("kept_opaque.png");
     const int32_t glass = load_gradient("kept_glass.png", 200);
+    // Runs of opaque texels between translucent and wholly transparent ones.
+    write_png(asset_file("targets/kept_mixed.png"), 120, 40, [](int32_t x, int32_t y) {
+        const uint8_t a = (x / 16) % 3 == 0 ? 255 : (x / 16) % 3 == 1 ? 0 : static_cast<uint8_t>(x * 5 + y);
+        return Rgba{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y), a};
+    });
+    const int32_t mixed = gfx_load_sprite("/assets/targets/kept_mixed.png", 120, 40);
+    ASSERT_GT(mixed, 0);
     const struct {
         const char* what;
         Instance in;
         bool exact;
     } cases[] = {
         {"translucent", {glass, 100.5f, 50.0f, 400.0f, 200.0f}, true},
+        {"translucent texel for texel", {mixed, 30.5f, 40.25f, 120.0f, 40.0f}, true},
         {"small", {tile, 30.25f, 40.0f, 22.0f, 22.0f}, true},
         {"tinted", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 400.0f, .h = 200.0f, .colour = static_cast<int32_t>(0xFF8080FFu)}, false},
         {"faded", {.handle = tile, .x = 100.0f, .y = 50.0f, .w = 120.0f, .h = 22.0f, .colour = static_cast<int32_t>(0xFFFFFFF2u)}, false},
@@ -492,7 +504,8 @@ TEST_F(SpriteTargetTest, TintedTranslucentAndSmallQuadsAreKeptWithTheirColourBak
 // the fill covers (within the view, where it reaches out of it), each near
 // the fill's blend. The fill cuts its two shares toward zero each and the
 // copy rounds their sum once, so a channel may come out up to two steps
-// higher, never lower. Tiny, or outside the view, it is filled as before.
+// higher, never lower. A small one, or an opaque one off the pixel grid, is
+// blended as the fill blends it; outside the view it is filled as before.
 TEST_F(SpriteTargetTest, TranslucentRectanglesAreCopiedAsTheFillBlends) {
     load_gradient("page.png");  // a page for the batch
     const auto grey = [] {
@@ -522,7 +535,9 @@ TEST_F(SpriteTargetTest, TranslucentRectanglesAreCopiedAsTheFillBlends) {
         {10.0f, 10.0f, 100.0f, 100.0f, 0.44f, true},
         {-5.0f, 10.0f, 400.0f, 300.0f, 0.44f, true},    // partly outside the view
         {500.7f, 350.2f, 400.0f, 100.0f, 0.6f, true},  // mostly outside it
-        {10.0f, 10.0f, 40.0f, 40.0f, 0.44f, false},    // tiny
+        {10.0f, 10.0f, 40.0f, 40.0f, 0.44f, true},     // small
+        {30.5f, 12.25f, 6.0f, 3.5f, 0.85f, true},      // tiny
+        {40.5f, 60.75f, 18.0f, 4.0f, 1.0f, true},      // opaque, off the grid
         {650.0f, 10.0f, 400.0f, 300.0f, 0.44f, false}, // wholly outside
     };
     for (const auto& c : cases) {

@@ -120,6 +120,9 @@ protected:
     static constexpr int32_t kH = 64;
     int32_t width_ = kW;
     int32_t height_ = kH;
+    // The renderer's surface in the window's own pixel format instead of
+    // ARGB8888, as the window surface the game draws into is.
+    bool surface_like_window_ = false;
 
     void SetUp() override {
         test_asset_root();
@@ -128,7 +131,11 @@ protected:
         GfxState* const g = gfx_state();
         g->window = SDL_CreateWindow("sprites", width_, height_, SDL_WINDOW_HIDDEN);
         ASSERT_NE(g->window, nullptr) << SDL_GetError();
-        surface_ = SDL_CreateSurface(width_, height_, SDL_PIXELFORMAT_ARGB8888);
+        const SDL_PixelFormat window_format = SDL_GetWindowPixelFormat(g->window);
+        surface_ = SDL_CreateSurface(width_, height_,
+                                     surface_like_window_ && window_format != SDL_PIXELFORMAT_UNKNOWN
+                                         ? window_format
+                                         : SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(surface_, nullptr);
         g->renderer = SDL_CreateSoftwareRenderer(surface_);
         ASSERT_NE(g->renderer, nullptr);
