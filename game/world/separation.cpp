@@ -119,9 +119,29 @@ PairEffect relax_pair(int32_t i, int32_t j, const PairGeometry& g) {
     return PairEffect::none;
 }
 
+// What the constraints after a pass need to know of each sheep.
+struct PassMarks {
+    uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
+    uint8_t shifted[kSheepCapacity];  // moved by a pair since its last constraints
+    uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
+    // Its last constraints found no fence, obstacle, gate or edge within
+    // reach of where it stands, so they changed nothing, whatever its
+    // velocity: they would change nothing again until it moves.
+    uint8_t clear[kSheepCapacity];
+};
+
+// A pair changed i and j; `effect` says whether it moved them.
+inline void mark_pair(PassMarks& marks, int32_t i, int32_t j, PairEffect effect) {
+    marks.touched[i] = 1;
+    marks.touched[j] = 1;
+    if (effect != PairEffect::overlap) return;
+    marks.shifted[i] = 1;
+    marks.shifted[j] = 1;
+}
+
 // Every pair from (i0, j0) on, in slot order: j0 for i0, then every later
-// i with all its later j. Marks the sheep a pair changed in `touched`.
-bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touched) {
+// i with all its later j. Marks the sheep a pair changed.
+bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, PassMarks& marks) {
     bool moved = false;
     for (int32_t i = i0; i < flock; ++i) {
         if (!takes_part(i)) continue;
@@ -131,8 +151,7 @@ bool pairs_every_pair_from(int32_t flock, int32_t i0, int32_t j0, uint8_t* touch
             if (pair_out_of_reach(offset)) continue;
             const PairEffect effect = relax_pair(i, j, pair_geometry(offset));
             if (effect == PairEffect::none) continue;
-            touched[i] = 1;
-            touched[j] = 1;
+            mark_pair(marks, i, j, effect);
             if (effect == PairEffect::overlap) moved = true;
         }
     }
@@ -174,12 +193,6 @@ constexpr int32_t kBucketedFrom = 16;
 constexpr int32_t kPairCapacity = 8192;
 // Root batches are padded to whole lanes.
 constexpr int32_t kLanePad = 8;
-
-// What the constraints after a pass need to know of each sheep.
-struct PassMarks {
-    uint8_t touched[kSheepCapacity];  // changed by a pair since its last constraints
-    uint8_t at_rest[kSheepCapacity];  // its constraints last left it unchanged
-};
 
 struct PairSearch {
     FlockGrid grid;
@@ -549,7 +562,7 @@ bool list_candidates(PairSearch& search, int32_t flock) {
 // One pass's pairs over the candidates.
 bool pairs_listed(PairSearch& search, PassMarks& marks, int32_t flock) {
     if (!search.listed || search.stale) {
-        if (!list_candidates(search, flock)) return pairs_every_pair_from(flock, 0, 1, marks.touched);
+        if (!list_candidates(search, flock)) return pairs_every_pair_from(flock, 0, 1, marks);
     } else {
         measure_moved(search);
     }
@@ -568,8 +581,7 @@ bool pairs_listed(PairSearch& search, PassMarks& marks, int32_t flock) {
             const float yj = app_world_intents_y[j];
             const PairEffect effect = relax_pair(i, j, geometry);
             if (effect == PairEffect::none) continue;
-            marks.touched[i] = 1;
-            marks.touched[j] = 1;
+            mark_pair(marks, i, j, effect);
             if (effect != PairEffect::overlap) continue;
             moved = true;
             search.clock = search.clock + 1;
@@ -584,7 +596,7 @@ bool pairs_listed(PairSearch& search, PassMarks& marks, int32_t flock) {
             rebuilds = rebuilds + 1;
             if (rebuilds > kMaxRebuilds || !list_candidates(search, flock)) {
                 search.listed = false;
-                if (pairs_every_pair_from(flock, i, j + 1, marks.touched)) moved = true;
+                if (pairs_every_pair_from(flock, i, j + 1, marks)) moved = true;
                 return moved;
             }
             // On from the next pair in the new list.
@@ -608,12 +620,16 @@ bool constrain_all(int32_t flock, PassMarks& marks, PairSearch* search, const Co
     for (int32_t i = 0; i < flock; ++i) {
         if (!takes_part(i)) continue;
         if (marks.at_rest[i] && !marks.touched[i]) continue;
+        if (marks.clear[i] && !marks.shifted[i]) continue;
         marks.touched[i] = 0;
+        marks.shifted[i] = 0;
         const float x0 = app_world_intents_x[i];
         const float y0 = app_world_intents_y[i];
         const float vx0 = app_world_intents_vx[i];
         const float vy0 = app_world_intents_vy[i];
-        resolve_sheep_collisions_at(map, i, x0, y0);
+        const bool clear = constraint_map_clear(map, x0, y0);
+        marks.clear[i] = clear ? 1 : 0;
+        if (!clear) resolve_sheep_collisions(i);
         if (abs_f32(x0 - app_world_intents_x[i]) > kSettleEpsilon ||
             abs_f32(y0 - app_world_intents_y[i]) > kSettleEpsilon) {
             moved = true;
@@ -654,7 +670,9 @@ void separation_passes(const ConstraintMap& constraints, PairSearch* search, Pai
     PassMarks marks;
     for (int32_t s = 0; s < flock; ++s) {
         marks.touched[s] = 0;
+        marks.shifted[s] = 0;
         marks.at_rest[s] = 0;
+        marks.clear[s] = 0;
     }
     for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
         bool moved = pairs(marks, flock);
@@ -682,7 +700,7 @@ void separate_intents_bucketed(const ConstraintMap& constraints) {
 
 void separate_intents_every_pair(const ConstraintMap& constraints) {
     separation_passes(constraints, nullptr, [](PassMarks& marks, int32_t flock) {
-        return pairs_every_pair_from(flock, 0, 1, marks.touched);
+        return pairs_every_pair_from(flock, 0, 1, marks);
     });
 }
 
