@@ -1,6 +1,7 @@
 #include "game/world/neighbors.h"
 
 #include "game/world/flock_grid.h"
+#include "game/world/neighbor_candidates.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
@@ -288,10 +289,25 @@ void build_neighbor_lists_every_pair() {
 }
 
 void build_neighbor_lists() {
-    if (world_sheep_limit() < kBucketedFrom) {
+    const int32_t flock = world_sheep_limit();
+    if (flock < kBucketedFrom) {
         build_neighbor_lists_every_pair();
-    } else {
+        return;
+    }
+    int32_t counts[kSheepCapacity];
+    if (!neighbor_candidates_lists(flock, counts)) {
         build_neighbor_lists_bucketed();
+        return;
+    }
+    build_grid(flock);
+    for (int32_t j = 0; j < flock; ++j) app_world_neighbor_count[j] = counts[j];
+}
+
+void neighbor_list_bounds(int32_t flock, float* bounds) {
+    int32_t seen[kSheepCapacity];
+    for (int32_t k = 0; k < flock; ++k) seen[k] = 0;
+    for (int32_t j = 0; j < flock; ++j) {
+        bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j], seen);
     }
 }
 
@@ -346,11 +362,7 @@ void build_neighbor_lists_bucketed() {
     // Last tick's lists give each sheep a bound before build_grid clears
     // the counts.
     float bounds[kSheepCapacity];
-    int32_t seen[kSheepCapacity];
-    for (int32_t k = 0; k < flock; ++k) seen[k] = 0;
-    for (int32_t j = 0; j < flock; ++j) {
-        bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j], seen);
-    }
+    neighbor_list_bounds(flock, bounds);
     build_grid(flock);
     if (maths_lanes() == MathsLanes::wide) {
         search_lists_wide(search, bounds, flock);

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // Rebuilds the 20 x 8 cell grid (kept as world state) and every neighbour
-// list from the committed positions.
+// list from the committed positions: a flock large enough to bucket from
+// the candidates kept across ticks (neighbor_candidates.h), the bucketed
+// search where they cannot serve.
 void build_neighbor_lists();
 
 // The bucketed search whatever the flock's size (build_neighbor_lists tests
@@ -16,6 +18,12 @@ void build_neighbor_lists_bucketed();
 // falls back to when the flock cannot be bucketed, and what its bucketed
 // search must match.
 void build_neighbor_lists_every_pair();
+
+// For every sheep below `flock`, a squared distance that its tenth list
+// entry cannot lie beyond, from last tick's lists (whatever they hold): the
+// farthest of ten different free sheep within the radius that the list
+// names, or the radius's square when it names no such ten.
+void neighbor_list_bounds(int32_t flock, float* bounds);
 
 // Entries of sheep i's neighbour list that may be read: its count within
 // 0..10, whatever a restored count says.

@@ -1,0 +1,30 @@
+// Candidates kept across ticks for the neighbour search: for every sheep,
+// the unsettled sheep that stood within a radius of it when its candidates
+// were taken, a little beyond its tenth. While no sheep has moved far enough
+// for one outside that radius to come nearer than the tenth candidate, the
+// list is the ten first of the candidates, which is far less work than a
+// search. Every tick checks that bound afresh from the positions alone, and
+// sheep that fail it take their candidates again, so the lists are the ones
+// a search gives whatever happened between ticks.
+//
+// The candidates are scratch, not world state: nothing is hashed or saved.
+#pragma once
+
+#include <cstdint>
+
+// Every sheep's list below `flock` from the kept candidates (taken again
+// where needed): the entries into app_world_neighbor_ids and the lengths
+// into counts[]. False, with nothing written and the candidates dropped,
+// when a position is too large or not finite to be bounded safely.
+bool neighbor_candidates_lists(int32_t flock, int32_t* counts);
+
+// Drops the kept candidates: the next call takes all of them afresh.
+void neighbor_candidates_forget();
+
+// What the last call did, for tests and benchmarks: whether it took every
+// sheep's candidates afresh, and how many sheep took theirs again.
+struct NeighborCandidateStats {
+    bool fresh = false;
+    int32_t retaken = 0;
+};
+NeighborCandidateStats neighbor_candidates_last_stats();
