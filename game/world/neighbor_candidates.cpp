@@ -13,7 +13,7 @@ constexpr float kRadius = 140.0f;
 
 // How far beyond a sheep's tenth its candidates reach: the farther, the
 // longer they last and the more of them each tick ranks.
-constexpr float kMargin = 10.0f;
+constexpr float kMargin = 16.0f;
 // Taken off every bound, far more than the rounding of any distance or
 // displacement here can come to: the bounds hold in real arithmetic.
 constexpr float kPad = 1.0f;
@@ -117,64 +117,130 @@ void sorted_insert(Sorted& s, int32_t cap, int32_t k, float d) {
     s.d[p] = d;
 }
 
-// Sheep j's list from its candidates at their present positions. The
-// candidates are kept in the list's order of the last tick they were
-// ranked, so an insertion pass puts them in this tick's order with hardly a
-// move; one that is settled or beyond the radius ranks last, at infinity.
+// The W positions of the entries `k`.
 template <int W>
-[[gnu::always_inline]] inline void choose(const Positions& at, int32_t j, Chosen& out) {
+[[gnu::always_inline]] inline void gather(const float* xs, const typename FlockLanes<W>::Mask& k,
+                                          typename FlockLanes<W>::Lanes* out) {
+    for (int l = 0; l < W; ++l) (*out)[l] = xs[k[l]];
+}
+
+// Sheep j's list from its candidates at their present positions, written
+// to the world when `room` shows that no other sheep can be in it; its
+// tenth's squared distance (the radius's when it is shorter) into *tenth
+// either way. The candidates are kept in the list's order of the last tick
+// they were ranked, so this tick's order is mostly found already in place,
+// and an insertion pass mends it where not; one that is settled or beyond
+// the radius ranks last, at infinity.
+template <int W>
+[[gnu::always_inline]] inline bool choose(const Positions& at, int32_t j, float room, int32_t* counts,
+                                          float* tenth) {
     typedef typename FlockLanes<W>::Lanes Lanes;
     typedef typename FlockLanes<W>::Mask Mask;
     int32_t* const c = kept.slot[j];
     const int32_t m = kept.count[j];
-    alignas(32) float d[kCandidateSlots];
+    alignas(32) float d[kCandidateSlots + kMaxLanes];
     const Lanes vx = Lanes{} + app_world_sheep_x[j];
     const Lanes vy = Lanes{} + app_world_sheep_y[j];
     const Lanes radius = Lanes{} + kRadiusSq;
     const Lanes far = Lanes{} + __builtin_inff();
-    for (int32_t g = 0; g < m; g += W) {
+    int32_t hits = 0;
+    int32_t g = 0;
+    for (; g < m; g += W) {
         Mask k;
         __builtin_memcpy(&k, c + g, sizeof k);
         Lanes px;
         Lanes py;
-        for (int l = 0; l < W; ++l) {
-            px[l] = at.x[k[l]];
-            py[l] = at.y[k[l]];
-        }
+        gather<W>(at.x, k, &px);
+        gather<W>(at.y, k, &py);
         const Lanes dx = px - vx;
         const Lanes dy = py - vy;
         const Lanes xx = dx * dx;
         const Lanes yy = dy * dy;
         const Lanes dd = xx + yy;
-        const Lanes ranked = dd < radius ? dd : far;
+        const Mask hit = dd < radius;
+        hits = hits + __builtin_popcount(flock_lane_bits(hit));
+        const Lanes ranked = hit ? dd : far;
         __builtin_memcpy(d + g, &ranked, sizeof ranked);
     }
-    for (int32_t i = 1; i < m; ++i) {
-        const float di = d[i];
-        const int32_t ki = c[i];
-        if (!ranks_before(di, ki, d[i - 1], c[i - 1])) continue;
-        int32_t p = i;
-        do {
-            d[p] = d[p - 1];
-            c[p] = c[p - 1];
-            p = p - 1;
-        } while (p > 0 && ranks_before(di, ki, d[p - 1], c[p - 1]));
-        d[p] = di;
-        c[p] = ki;
+    d[g] = __builtin_inff();
+    // Out of order where a later entry ranks before the one ahead of it;
+    // equal distances are left to the pass, which orders them by identity.
+    Mask disorder = Mask{};
+    for (int32_t h = 0; h + 1 < m; h += W) {
+        Lanes ahead;
+        Lanes next;
+        __builtin_memcpy(&ahead, d + h, sizeof ahead);
+        __builtin_memcpy(&next, d + h + 1, sizeof next);
+        disorder = disorder | (next < ahead) | ((next == ahead) & (next < far));
     }
-    int32_t n = 0;
-    for (int32_t p = 0; p < kNeighborSlots && p < m; ++p) {
-        out.slot[p] = c[p];
-        out.d[p] = d[p];
-        n = n + (d[p] < kRadiusSq ? 1 : 0);
+    if (flock_lane_bits(disorder) != 0) {
+        for (int32_t i = 1; i < m; ++i) {
+            const float di = d[i];
+            const int32_t ki = c[i];
+            if (!ranks_before(di, ki, d[i - 1], c[i - 1])) continue;
+            int32_t p = i;
+            do {
+                d[p] = d[p - 1];
+                c[p] = c[p - 1];
+                p = p - 1;
+            } while (p > 0 && ranks_before(di, ki, d[p - 1], c[p - 1]));
+            d[p] = di;
+            c[p] = ki;
+        }
     }
-    out.count = n;
+    const int32_t count = min_i32(hits, kNeighborSlots);
+    const float s = count == kNeighborSlots ? d[kNeighborSlots - 1] : kRadiusSq;
+    *tenth = s;
+    if (!(room > 0.0f && s <= room * room)) return false;
+    counts[j] = count;
+    int32_t* const ids = &app_world_neighbor_ids[j * kNeighborSlots];
+    if (count == kNeighborSlots) {
+        __builtin_memcpy(ids, c, sizeof(int32_t) * kNeighborSlots);
+    } else {
+        for (int32_t p = 0; p < count; ++p) ids[p] = c[p];
+    }
+    return true;
 }
 
-// The tenth's squared distance, or the radius's when the list is shorter:
-// nothing outside the list comes nearer.
-float tenth(const Chosen& list) {
-    return list.count == kNeighborSlots ? list.d[kNeighborSlots - 1] : kRadiusSq;
+// Up to this many hits are put in order by counting, for each, the hits
+// nearer than it, on W lanes side by side; more go in one at a time.
+constexpr int32_t kRankedHits = 64;
+
+// The first Sorted::kCap of n hits in the list's order, by their places:
+// with no two distances equal, a hit's place is the number of hits nearer.
+// False (s unusable) for too many hits or when two of those placed share a
+// place, which only equal distances make, and which need identities.
+template <int W>
+[[gnu::always_inline]] inline bool rank_hits(float* d, const int32_t* slot, int32_t n, Sorted& s) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    if (n > kRankedHits) return false;
+    for (int32_t h = n; h < n + W; ++h) d[h] = __builtin_inff();
+    const Mask cap = Mask{} + Sorted::kCap;
+    Mask lane;
+    for (int l = 0; l < W; ++l) lane[l] = l;
+    uint64_t filled = 0;
+    int32_t placed = 0;
+    for (int32_t h = 0; h < n; h += W) {
+        Lanes dh;
+        __builtin_memcpy(&dh, d + h, sizeof dh);
+        Mask place = Mask{};
+        for (int32_t o = 0; o < n; ++o) place = place - ((Lanes{} + d[o]) < dh);
+        alignas(32) int32_t at[W];
+        __builtin_memcpy(at, &place, sizeof place);
+        uint32_t bits = flock_lane_bits((place < cap) & ((lane + h) < n));
+        while (bits != 0) {
+            const int l = __builtin_ctz(bits);
+            const int32_t p = at[l];
+            s.slot[p] = slot[h + l];
+            s.d[p] = d[h + l];
+            filled |= uint64_t{1} << p;
+            placed = placed + 1;
+            bits &= bits - 1;
+        }
+    }
+    s.count = min_i32(n, Sorted::kCap);
+    return __builtin_popcountll(filled) == placed;
 }
 
 // Takes sheep j's candidates again at the present positions and chooses its
@@ -222,7 +288,10 @@ template <int W>
     // within the radius, the candidates those within the margin of the
     // tenth, all of them sheep before any sheep farther away.
     Sorted s;
-    for (int32_t h = 0; h < n; ++h) sorted_insert(s, Sorted::kCap, hit_slot[h], hit_d[h]);
+    if (!rank_hits<W>(hit_d, hit_slot, n, s)) {
+        s.count = 0;
+        for (int32_t h = 0; h < n; ++h) sorted_insert(s, Sorted::kCap, hit_slot[h], hit_d[h]);
+    }
     out.count = 0;
     for (int32_t p = 0; p < kNeighborSlots && p < s.count && s.d[p] < kRadiusSq; ++p) {
         out.slot[p] = s.slot[p];
@@ -248,31 +317,82 @@ template <int W>
 
 // The displacement since the epoch of every sheep, less one common shift
 // (the middle of their range, which spares a flock that moves as one), as a
-// bound on its length: the larger side plus half the smaller.
-void measure_moves(Positions& at, int32_t flock) {
-    float lo_x = 0.0f;
-    float hi_x = 0.0f;
-    float lo_y = 0.0f;
-    float hi_y = 0.0f;
+// bound on its length: the larger side plus half the smaller. Whole groups
+// of lanes first, then the rest one by one.
+template <int W>
+[[gnu::always_inline]] inline void measure_moves(Positions& at, int32_t flock) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    const int32_t whole = flock / W * W;
+    float ux[kSheepCapacity];
+    float uy[kSheepCapacity];
     for (int32_t k = 0; k < flock; ++k) {
-        const float ux = app_world_sheep_x[k] - kept.x0[k];
-        const float uy = app_world_sheep_y[k] - kept.y0[k];
-        lo_x = k == 0 ? ux : min_f32(lo_x, ux);
-        hi_x = k == 0 ? ux : max_f32(hi_x, ux);
-        lo_y = k == 0 ? uy : min_f32(lo_y, uy);
-        hi_y = k == 0 ? uy : max_f32(hi_y, uy);
+        ux[k] = app_world_sheep_x[k] - kept.x0[k];
+        uy[k] = app_world_sheep_y[k] - kept.y0[k];
+    }
+    float lo_x = ux[0];
+    float hi_x = ux[0];
+    float lo_y = uy[0];
+    float hi_y = uy[0];
+    if (whole > 0) {
+        Lanes lx;
+        Lanes ly;
+        __builtin_memcpy(&lx, ux, sizeof lx);
+        __builtin_memcpy(&ly, uy, sizeof ly);
+        Lanes hx = lx;
+        Lanes hy = ly;
+        for (int32_t k = W; k < whole; k += W) {
+            Lanes vx;
+            Lanes vy;
+            __builtin_memcpy(&vx, ux + k, sizeof vx);
+            __builtin_memcpy(&vy, uy + k, sizeof vy);
+            lx = vx < lx ? vx : lx;
+            hx = vx > hx ? vx : hx;
+            ly = vy < ly ? vy : ly;
+            hy = vy > hy ? vy : hy;
+        }
+        for (int l = 0; l < W; ++l) {
+            lo_x = min_f32(lo_x, lx[l]);
+            hi_x = max_f32(hi_x, hx[l]);
+            lo_y = min_f32(lo_y, ly[l]);
+            hi_y = max_f32(hi_y, hy[l]);
+        }
+    }
+    for (int32_t k = whole; k < flock; ++k) {
+        lo_x = min_f32(lo_x, ux[k]);
+        hi_x = max_f32(hi_x, ux[k]);
+        lo_y = min_f32(lo_y, uy[k]);
+        hi_y = max_f32(hi_y, uy[k]);
     }
     const float cx = 0.5f * (lo_x + hi_x);
     const float cy = 0.5f * (lo_y + hi_y);
-    float most = 0.0f;
-    for (int32_t k = 0; k < flock; ++k) {
-        const float ex = abs_f32((app_world_sheep_x[k] - kept.x0[k]) - cx);
-        const float ey = abs_f32((app_world_sheep_y[k] - kept.y0[k]) - cy);
+    const Lanes vcx = Lanes{} + cx;
+    const Lanes vcy = Lanes{} + cy;
+    Lanes most = Lanes{};
+    for (int32_t k = 0; k < whole; k += W) {
+        Lanes vx;
+        Lanes vy;
+        __builtin_memcpy(&vx, ux + k, sizeof vx);
+        __builtin_memcpy(&vy, uy + k, sizeof vy);
+        Lanes ex = vx - vcx;
+        Lanes ey = vy - vcy;
+        ex = ex < Lanes{} ? -ex : ex;
+        ey = ey < Lanes{} ? -ey : ey;
+        const Lanes big = ex > ey ? ex : ey;
+        const Lanes small = ex > ey ? ey : ex;
+        const Lanes moved = big + small * 0.5f;
+        __builtin_memcpy(at.moved + k, &moved, sizeof moved);
+        most = moved > most ? moved : most;
+    }
+    float largest = 0.0f;
+    for (int l = 0; l < W; ++l) largest = max_f32(largest, most[l]);
+    for (int32_t k = whole; k < flock; ++k) {
+        const float ex = abs_f32(ux[k] - cx);
+        const float ey = abs_f32(uy[k] - cy);
         const float moved = max_f32(ex, ey) + 0.5f * min_f32(ex, ey);
         at.moved[k] = moved;
-        most = max_f32(most, moved);
+        largest = max_f32(largest, moved);
     }
-    at.most = most;
+    at.most = largest;
 }
 
 void store(int32_t j, const Chosen& list, int32_t* counts) {
@@ -308,18 +428,21 @@ template <int W>
     last_stats = NeighborCandidateStats{};
     Positions at;
     bool fresh = !kept.built || kept.flock != flock;
+    bool unsafe = false;
     for (int32_t k = 0; k < flock; ++k) {
         const float x = app_world_sheep_x[k];
         const float y = app_world_sheep_y[k];
-        if (!flock_grid_safe(x) || !flock_grid_safe(y)) {
-            kept.built = false;
-            return false;
-        }
+        unsafe = unsafe | !(x > -kFlockGridSafeCoordinate && x < kFlockGridSafeCoordinate) |
+                 !(y > -kFlockGridSafeCoordinate && y < kFlockGridSafeCoordinate);
         const bool settled = app_world_sheep_settled[k];
-        if (kept.settled[k] && !settled) fresh = true;
+        fresh = fresh | (kept.settled[k] & !settled);
         kept.settled[k] = settled;
         at.x[k] = settled ? __builtin_nanf("") : x;
         at.y[k] = y;
+    }
+    if (unsafe) {
+        kept.built = false;
+        return false;
     }
     for (int32_t k = flock; k < flock + kMaxLanes; ++k) {
         at.x[k] = __builtin_nanf("");
@@ -329,7 +452,7 @@ template <int W>
     at.y[kNone] = 0.0f;
     float bounds[kSheepCapacity];
     if (!fresh) {
-        measure_moves(at, flock);
+        measure_moves<W>(at, flock);
         // Beyond the margin no candidates can still hold.
         if (at.most > kMargin) fresh = true;
     }
@@ -341,17 +464,11 @@ template <int W>
     int32_t failing[kSheepCapacity];
     int32_t failed = 0;
     for (int32_t j = 0; j < flock; ++j) {
-        Chosen list;
-        choose<W>(at, j, list);
-        const float s = tenth(list);
-        bounds[j] = s;
         // No sheep outside the candidates was nearer than the reach when
         // they were taken, and since then the two have closed in by no
         // more than both their displacement bounds.
         const float room = kept.reach[j] - kPad - at.moved[j] - at.most;
-        if (room > 0.0f && s <= room * room) {
-            store(j, list, counts);
-        } else {
+        if (!choose<W>(at, j, room, counts, &bounds[j])) {
             failing[failed] = j;
             failed = failed + 1;
         }
