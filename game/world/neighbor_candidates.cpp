@@ -24,6 +24,18 @@ constexpr int32_t kMaxLanes = 8;
 // its position is NaN, so it is never a hit.
 constexpr int32_t kNone = kSheepCapacity;
 
+// Sheep are also grouped in square blocks by where they stood at the epoch.
+// One that started more than kBlockReach blocks away on either axis from a
+// sheep started at least kBlockReach x kBlock px from it, so as long as no
+// sheep has moved more than that less the radius, only the sheep of the
+// blocks around can have come within the radius: their largest displacement
+// bounds the sheep's, and a sheep running far off spares everyone else.
+constexpr float kBlock = 96.0f;
+constexpr int32_t kBlockReach = 2;
+constexpr int32_t kMaxBlocks = 1024;
+// The farthest the sheep may move for the blocks to stand.
+constexpr float kBlockMoves = static_cast<float>(kBlockReach) * kBlock - kRadius - kPad;
+
 // Each sheep's candidates and what they may be trusted for. The positions
 // are the ones the displacements are measured from (the epoch); a sheep
 // whose candidates were taken again since keeps its reach lowered by the
@@ -42,6 +54,11 @@ struct KeptCandidates {
     float reach[kSheepCapacity];
     int32_t count[kSheepCapacity];
     alignas(32) int32_t slot[kSheepCapacity][kCandidateSlots];
+    // The epoch's blocks, when the flock's ground fits kMaxBlocks of them.
+    bool blocked = false;
+    int32_t block_columns = 0;
+    int32_t block_rows = 0;
+    int32_t block[kSheepCapacity];
 };
 
 KeptCandidates kept;
@@ -55,6 +72,7 @@ struct Positions {
     alignas(32) float y[kSheepCapacity + kMaxLanes];
     float moved[kSheepCapacity];  // bound on each sheep's displacement since the epoch, less the common one
     float most = 0.0f;            // the largest of them
+    float nearby[kSheepCapacity];  // the largest of those of the sheep that may have come near each
 };
 
 // One sheep's list as it is chosen: slots and squared distances, one spare
@@ -143,7 +161,20 @@ template <int W>
     const Lanes vy = Lanes{} + app_world_sheep_y[j];
     const Lanes radius = Lanes{} + kRadiusSq;
     const Lanes far = Lanes{} + __builtin_inff();
+    // An entry is out of order where it ranks before the one ahead of it
+    // (equal distances are left to the pass, which orders them by
+    // identity): each group is checked against itself shifted by one, the
+    // next group's first entry brought in, without a trip through memory.
+    Mask shift;
+    for (int l = 0; l < W; ++l) shift[l] = l + 1;
     int32_t hits = 0;
+    int32_t first_out = m;
+    Lanes ahead = far;
+    const auto check = [&](const Lanes& group, int32_t at) {
+        const Lanes next = __builtin_shuffle(ahead, group, shift);
+        const uint32_t out = flock_lane_bits((next < ahead) | ((next == ahead) & (next < far)));
+        if (out != 0 && first_out == m) first_out = at + __builtin_ctz(out) + 1;
+    };
     int32_t g = 0;
     for (; g < m; g += W) {
         Mask k;
@@ -161,20 +192,12 @@ template <int W>
         hits = hits + __builtin_popcount(flock_lane_bits(hit));
         const Lanes ranked = hit ? dd : far;
         __builtin_memcpy(d + g, &ranked, sizeof ranked);
+        if (g > 0) check(ranked, g - W);
+        ahead = ranked;
     }
-    d[g] = __builtin_inff();
-    // Out of order where a later entry ranks before the one ahead of it;
-    // equal distances are left to the pass, which orders them by identity.
-    Mask disorder = Mask{};
-    for (int32_t h = 0; h + 1 < m; h += W) {
-        Lanes ahead;
-        Lanes next;
-        __builtin_memcpy(&ahead, d + h, sizeof ahead);
-        __builtin_memcpy(&next, d + h + 1, sizeof next);
-        disorder = disorder | (next < ahead) | ((next == ahead) & (next < far));
-    }
-    if (flock_lane_bits(disorder) != 0) {
-        for (int32_t i = 1; i < m; ++i) {
+    if (g > 0) check(far, g - W);
+    if (first_out < m) {
+        for (int32_t i = first_out; i < m; ++i) {
             const float di = d[i];
             const int32_t ki = c[i];
             if (!ranks_before(di, ki, d[i - 1], c[i - 1])) continue;
@@ -401,6 +424,69 @@ void store(int32_t j, const Chosen& list, int32_t* counts) {
     for (int32_t p = 0; p < list.count; ++p) ids[p] = list.slot[p];
 }
 
+// Each sheep's block at the epoch, over the box of the flock.
+void take_blocks(int32_t flock) {
+    float x0 = kept.x0[0];
+    float y0 = kept.y0[0];
+    float x1 = x0;
+    float y1 = y0;
+    for (int32_t k = 1; k < flock; ++k) {
+        x0 = min_f32(x0, kept.x0[k]);
+        x1 = max_f32(x1, kept.x0[k]);
+        y0 = min_f32(y0, kept.y0[k]);
+        y1 = max_f32(y1, kept.y0[k]);
+    }
+    const int32_t columns = f32_to_i32_sat((x1 - x0) / kBlock) + 1;
+    const int32_t rows = f32_to_i32_sat((y1 - y0) / kBlock) + 1;
+    kept.blocked = columns * rows <= kMaxBlocks;
+    if (!kept.blocked) return;
+    kept.block_columns = columns;
+    kept.block_rows = rows;
+    for (int32_t k = 0; k < flock; ++k) {
+        const int32_t c = clamp_i32(f32_to_i32_sat((kept.x0[k] - x0) / kBlock), 0, columns - 1);
+        const int32_t r = clamp_i32(f32_to_i32_sat((kept.y0[k] - y0) / kBlock), 0, rows - 1);
+        kept.block[k] = c + r * columns;
+    }
+}
+
+// For every sheep, a bound on the displacement of any sheep that may have
+// come within the radius of it: the largest in the blocks around when the
+// blocks stand, the flock's otherwise, and infinity (no list holds) for a
+// sheep that itself has moved too far for them.
+void measure_nearby(Positions& at, int32_t flock) {
+    if (!kept.blocked) {
+        for (int32_t j = 0; j < flock; ++j) at.nearby[j] = at.most;
+        return;
+    }
+    const int32_t columns = kept.block_columns;
+    const int32_t rows = kept.block_rows;
+    float own[kMaxBlocks];
+    float across[kMaxBlocks];
+    for (int32_t b = 0; b < columns * rows; ++b) own[b] = 0.0f;
+    for (int32_t k = 0; k < flock; ++k) own[kept.block[k]] = max_f32(own[kept.block[k]], at.moved[k]);
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            float m = 0.0f;
+            for (int32_t o = max_i32(c - kBlockReach, 0); o <= min_i32(c + kBlockReach, columns - 1); ++o) {
+                m = max_f32(m, own[o + r * columns]);
+            }
+            across[c + r * columns] = m;
+        }
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            float m = 0.0f;
+            for (int32_t o = max_i32(r - kBlockReach, 0); o <= min_i32(r + kBlockReach, rows - 1); ++o) {
+                m = max_f32(m, across[c + o * columns]);
+            }
+            own[c + r * columns] = m;
+        }
+    }
+    for (int32_t j = 0; j < flock; ++j) {
+        at.nearby[j] = at.moved[j] + at.most <= kBlockMoves ? own[kept.block[j]] : __builtin_inff();
+    }
+}
+
 // Every sheep's candidates taken afresh, the present positions the epoch.
 template <int W>
 [[gnu::always_inline]] inline void take_all(const Positions& at, int32_t flock, const float* bounds, int32_t* counts) {
@@ -408,6 +494,7 @@ template <int W>
         kept.x0[k] = app_world_sheep_x[k];
         kept.y0[k] = app_world_sheep_y[k];
     }
+    take_blocks(flock);
     for (int32_t j = 0; j < flock; ++j) {
         Chosen list;
         retake<W>(at, flock, j, bounds[j], 0.0f, list);
@@ -421,7 +508,7 @@ template <int W>
 
 // More than this share of the flock failing its bound in one tick takes
 // everyone's afresh: the epoch has aged.
-constexpr int32_t kRetakeAllShare = 4;
+constexpr int32_t kRetakeAllShare = 16;
 
 template <int W>
 [[gnu::always_inline]] inline bool lists(int32_t flock, int32_t* counts) {
@@ -453,8 +540,10 @@ template <int W>
     float bounds[kSheepCapacity];
     if (!fresh) {
         measure_moves<W>(at, flock);
-        // Beyond the margin no candidates can still hold.
-        if (at.most > kMargin) fresh = true;
+        // Beyond the margin no candidates can still hold; beyond the
+        // blocks' allowance none would, in time.
+        if (at.most > (kept.blocked ? kBlockMoves - kMargin : kMargin)) fresh = true;
+        if (!fresh) measure_nearby(at, flock);
     }
     if (fresh) {
         neighbor_list_bounds(flock, bounds);
@@ -467,7 +556,7 @@ template <int W>
         // No sheep outside the candidates was nearer than the reach when
         // they were taken, and since then the two have closed in by no
         // more than both their displacement bounds.
-        const float room = kept.reach[j] - kPad - at.moved[j] - at.most;
+        const float room = kept.reach[j] - kPad - at.moved[j] - at.nearby[j];
         if (!choose<W>(at, j, room, counts, &bounds[j])) {
             failing[failed] = j;
             failed = failed + 1;
@@ -480,7 +569,7 @@ template <int W>
     for (int32_t f = 0; f < failed; ++f) {
         const int32_t j = failing[f];
         Chosen list;
-        retake<W>(at, flock, j, bounds[j], at.moved[j] + at.most, list);
+        retake<W>(at, flock, j, bounds[j], at.moved[j] + at.nearby[j], list);
         store(j, list, counts);
     }
     last_stats.retaken = failed;
@@ -513,5 +602,9 @@ void neighbor_candidates_forget() {
 }
 
 NeighborCandidateStats neighbor_candidates_last_stats() {
-    return last_stats;
+    NeighborCandidateStats stats = last_stats;
+    if (kept.built) {
+        for (int32_t j = 0; j < kept.flock; ++j) stats.candidates = stats.candidates + kept.count[j];
+    }
+    return stats;
 }

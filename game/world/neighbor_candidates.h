@@ -22,9 +22,11 @@ bool neighbor_candidates_lists(int32_t flock, int32_t* counts);
 void neighbor_candidates_forget();
 
 // What the last call did, for tests and benchmarks: whether it took every
-// sheep's candidates afresh, and how many sheep took theirs again.
+// sheep's candidates afresh, how many sheep took theirs again, and how many
+// candidates all sheep kept together.
 struct NeighborCandidateStats {
     bool fresh = false;
     int32_t retaken = 0;
+    int32_t candidates = 0;
 };
 NeighborCandidateStats neighbor_candidates_last_stats();
