@@ -18,7 +18,10 @@ constexpr float kMargin = 16.0f;
 // displacement here can come to: the bounds hold in real arithmetic.
 constexpr float kPad = 1.0f;
 
-constexpr int32_t kCandidateSlots = 32;
+// At most this many candidates a sheep, a whole number of lane groups,
+// every one of them measured each tick (a loop of fixed length costs less
+// than one that ends at a different count for every sheep).
+constexpr int32_t kCandidateSlots = 16;
 constexpr int32_t kMaxLanes = 8;
 // The entry past the flock that pads every candidate row to whole lanes:
 // its position is NaN, so it is never a hit.
@@ -30,8 +33,8 @@ constexpr int32_t kNone = kSheepCapacity;
 // sheep has moved more than that less the radius, only the sheep of the
 // blocks around can have come within the radius: their largest displacement
 // bounds the sheep's, and a sheep running far off spares everyone else.
-constexpr float kBlock = 96.0f;
-constexpr int32_t kBlockReach = 2;
+constexpr float kBlock = 192.0f;
+constexpr int32_t kBlockReach = 1;
 constexpr int32_t kMaxBlocks = 1024;
 // The farthest the sheep may move for the blocks to stand.
 constexpr float kBlockMoves = static_cast<float>(kBlockReach) * kBlock - kRadius - kPad;
@@ -173,10 +176,11 @@ template <int W>
     const auto check = [&](const Lanes& group, int32_t at) {
         const Lanes next = __builtin_shuffle(ahead, group, shift);
         const uint32_t out = flock_lane_bits((next < ahead) | ((next == ahead) & (next < far)));
-        if (out != 0 && first_out == m) first_out = at + __builtin_ctz(out) + 1;
+        const int32_t first = at + __builtin_ctz(out | 0x80000000u) + 1;
+        first_out = min_i32(first_out, out != 0 ? first : m);
     };
     int32_t g = 0;
-    for (; g < m; g += W) {
+    for (; g < kCandidateSlots; g += W) {
         Mask k;
         __builtin_memcpy(&k, c + g, sizeof k);
         Lanes px;
@@ -195,7 +199,7 @@ template <int W>
         if (g > 0) check(ranked, g - W);
         ahead = ranked;
     }
-    if (g > 0) check(far, g - W);
+    check(far, g - W);
     if (first_out < m) {
         for (int32_t i = first_out; i < m; ++i) {
             const float di = d[i];
@@ -266,6 +270,26 @@ template <int W>
     return __builtin_popcountll(filled) == placed;
 }
 
+// For each set of lanes (bit l for lane l), the lanes in order, then the
+// rest: a shuffle by it packs the set to the front.
+template <int W>
+struct PackLanes {
+    int32_t order[1 << W][W];
+    constexpr PackLanes() : order{} {
+        for (int bits = 0; bits < (1 << W); ++bits) {
+            int at = 0;
+            for (int l = 0; l < W; ++l) {
+                if ((bits >> l) & 1) order[bits][at++] = l;
+            }
+            for (int l = 0; l < W; ++l) {
+                if (!((bits >> l) & 1)) order[bits][at++] = l;
+            }
+        }
+    }
+};
+template <int W>
+constexpr PackLanes<W> kPackLanes{};
+
 // Takes sheep j's candidates again at the present positions and chooses its
 // list from them. `bound` is the squared distance of ten free sheep at most
 // (or the radius's): its tenth is no farther, so the candidates are found
@@ -298,14 +322,17 @@ template <int W>
         const Lanes xx = dx * dx;
         const Lanes yy = dy * dy;
         const Lanes dd = xx + yy;
-        uint32_t bits = flock_lane_bits((dd <= vsearch) & ((lane + k) != j));
-        while (bits != 0) {
-            const int l = __builtin_ctz(bits);
-            hit_d[n] = dd[l];
-            hit_slot[n] = k + l;
-            n = n + 1;
-            bits &= bits - 1;
-        }
+        // The hits packed to the front of the lanes, stored whole: no
+        // branch on where they fall.
+        const uint32_t bits = flock_lane_bits((dd <= vsearch) & ((lane + k) != j));
+        Mask pick;
+        __builtin_memcpy(&pick, kPackLanes<W>.order[bits], sizeof pick);
+        const Lanes packed_d = __builtin_shuffle(dd, pick);
+        const Mask packed_slot = lane + k;
+        const Mask packed = __builtin_shuffle(packed_slot, pick);
+        __builtin_memcpy(hit_d + n, &packed_d, sizeof packed_d);
+        __builtin_memcpy(hit_slot + n, &packed, sizeof packed);
+        n = n + __builtin_popcount(bits);
     }
     // The nearest hits in the list's order: the list is the first ten
     // within the radius, the candidates those within the margin of the
@@ -333,7 +360,7 @@ template <int W>
         c[m] = s.slot[m];
         m = m + 1;
     }
-    for (int32_t p = m; p < (m + kMaxLanes - 1) / kMaxLanes * kMaxLanes; ++p) c[p] = kNone;
+    for (int32_t p = m; p < kCandidateSlots; ++p) c[p] = kNone;
     kept.count[j] = m;
     kept.reach[j] = radius - moved;
 }
