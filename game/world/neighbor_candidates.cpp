@@ -27,6 +27,11 @@ constexpr int32_t kMaxLanes = 8;
 // its position is NaN, so it is never a hit.
 constexpr int32_t kNone = kSheepCapacity;
 
+// The world grid's cells: 80 x 75 px from y 96.
+constexpr float kGridCellWidth = 80.0f;
+constexpr float kGridCellHeight = 75.0f;
+constexpr float kGridTop = 96.0f;
+
 // Sheep are also grouped in square blocks by where they stood at the epoch.
 // One that started more than kBlockReach blocks away on either axis from a
 // sheep started at least kBlockReach x kBlock px from it, so as long as no
@@ -537,9 +542,42 @@ template <int W>
 // everyone's afresh: the epoch has aged.
 constexpr int32_t kRetakeAllShare = 16;
 
+// The world grid's cell of every sheep, its column x / 80 and its row
+// (y - 96) / 75 truncated and held within the grid, on lanes: holding the
+// quotient within the grid before truncating gives the same cell as
+// truncating first, for every value, NaN (cell 0) and infinities included.
 template <int W>
-[[gnu::always_inline]] inline bool lists(int32_t flock, int32_t* counts) {
+[[gnu::always_inline]] inline void grid_cells(int32_t flock, int32_t* cells) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    typedef typename FlockLanes<W>::Mask Mask;
+    const int32_t whole = flock / W * W;
+    const Lanes last_column = Lanes{} + (static_cast<float>(kGridColumns) - 0.5f);
+    const Lanes last_row = Lanes{} + (static_cast<float>(kGridRows) - 0.5f);
+    for (int32_t k = 0; k < whole; k += W) {
+        Lanes x;
+        Lanes y;
+        __builtin_memcpy(&x, app_world_sheep_x + k, sizeof x);
+        __builtin_memcpy(&y, app_world_sheep_y + k, sizeof y);
+        Lanes column = x / kGridCellWidth;
+        Lanes row = (y - kGridTop) / kGridCellHeight;
+        column = column >= Lanes{} ? (column < last_column ? column : last_column) : Lanes{};
+        row = row >= Lanes{} ? (row < last_row ? row : last_row) : Lanes{};
+        const Mask cell = __builtin_convertvector(column, Mask) + __builtin_convertvector(row, Mask) * kGridColumns;
+        __builtin_memcpy(cells + k, &cell, sizeof cell);
+    }
+    for (int32_t k = whole; k < flock; ++k) {
+        const int32_t column =
+            clamp_i32(f32_to_i32_sat(app_world_sheep_x[k] / kGridCellWidth), 0, kGridColumns - 1);
+        const int32_t row =
+            clamp_i32(f32_to_i32_sat((app_world_sheep_y[k] - kGridTop) / kGridCellHeight), 0, kGridRows - 1);
+        cells[k] = column + row * kGridColumns;
+    }
+}
+
+template <int W>
+[[gnu::always_inline]] inline bool lists(int32_t flock, int32_t* counts, int32_t* cells) {
     last_stats = NeighborCandidateStats{};
+    grid_cells<W>(flock, cells);
     Positions at;
     bool fresh = !kept.built || kept.flock != flock;
     bool unsafe = false;
@@ -603,25 +641,25 @@ template <int W>
     return true;
 }
 
-bool lists_portable(int32_t flock, int32_t* counts) {
-    return lists<4>(flock, counts);
+bool lists_portable(int32_t flock, int32_t* counts, int32_t* cells) {
+    return lists<4>(flock, counts, cells);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) bool lists_wide(int32_t flock, int32_t* counts) {
-    return lists<8>(flock, counts);
+__attribute__((target("avx2"))) bool lists_wide(int32_t flock, int32_t* counts, int32_t* cells) {
+    return lists<8>(flock, counts, cells);
 }
 #else
-bool lists_wide(int32_t flock, int32_t* counts) {
-    return lists<4>(flock, counts);
+bool lists_wide(int32_t flock, int32_t* counts, int32_t* cells) {
+    return lists<4>(flock, counts, cells);
 }
 #endif
 
 }  // namespace
 
-bool neighbor_candidates_lists(int32_t flock, int32_t* counts) {
-    if (maths_lanes() == MathsLanes::wide) return lists_wide(flock, counts);
-    return lists_portable(flock, counts);
+bool neighbor_candidates_lists(int32_t flock, int32_t* counts, int32_t* cells) {
+    if (maths_lanes() == MathsLanes::wide) return lists_wide(flock, counts, cells);
+    return lists_portable(flock, counts, cells);
 }
 
 void neighbor_candidates_forget() {

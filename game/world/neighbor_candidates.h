@@ -13,10 +13,11 @@
 #include <cstdint>
 
 // Every sheep's list below `flock` from the kept candidates (taken again
-// where needed): the entries into app_world_neighbor_ids and the lengths
-// into counts[]. False, with nothing written and the candidates dropped,
-// when a position is too large or not finite to be bounded safely.
-bool neighbor_candidates_lists(int32_t flock, int32_t* counts);
+// where needed): the entries into app_world_neighbor_ids, the lengths into
+// counts[] and each sheep's cell of the world grid into cells[]. False,
+// with no list written and the candidates dropped, when a position is too
+// large or not finite to be bounded safely.
+bool neighbor_candidates_lists(int32_t flock, int32_t* counts, int32_t* cells);
 
 // Drops the kept candidates: the next call takes all of them afresh.
 void neighbor_candidates_forget();

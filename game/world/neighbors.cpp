@@ -295,12 +295,18 @@ void build_neighbor_lists() {
         return;
     }
     int32_t counts[kSheepCapacity];
-    if (!neighbor_candidates_lists(flock, counts)) {
+    int32_t cells[kSheepCapacity];
+    if (!neighbor_candidates_lists(flock, counts, cells)) {
         build_neighbor_lists_bucketed();
         return;
     }
-    build_grid(flock);
-    for (int32_t j = 0; j < flock; ++j) app_world_neighbor_count[j] = counts[j];
+    // The grid as build_grid fills it, from the cells found on lanes.
+    for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
+    for (int32_t i = 0; i < flock; ++i) {
+        app_world_grid_next[i] = app_world_grid_head[cells[i]];
+        app_world_grid_head[cells[i]] = i;
+        app_world_neighbor_count[i] = counts[i];
+    }
 }
 
 void neighbor_list_bounds(int32_t flock, float* bounds) {

@@ -115,8 +115,11 @@ TEST_F(NeighborCandidatesTest, ListsMatchEveryPairWhileSheepWanderJumpAndChange)
             app_world_sheep_x[s] = noise.next() % 2 ? app_world_sheep_x[o] : 300.0f + static_cast<float>(noise.next() % 12) * 22.0f;
             app_world_sheep_y[s] = noise.next() % 2 ? app_world_sheep_y[o] : 200.0f + static_cast<float>(noise.next() % 10) * 22.0f;
         } else if (what < 83) {
-            app_world_sheep_x[s] = 1500.0f;  // far off, alone
-            app_world_sheep_y[s] = 650.0f;
+            // Far off, alone, or on and beyond the edges of the grid's cells.
+            const float xs[] = {1500.0f, -5.0f, 0.0f, 79.99f, 80.0f, 1599.99f, 1600.0f, 1700.0f, 30000.0f};
+            const float ys[] = {650.0f, 20.0f, 95.99f, 96.0f, 171.0f, 620.99f, 621.0f, 700.0f, -30000.0f};
+            app_world_sheep_x[s] = xs[noise.next() % 9];
+            app_world_sheep_y[s] = ys[noise.next() % 9];
         } else if (what < 89) {
             app_world_sheep_settled[s] = !app_world_sheep_settled[s];
         } else if (what < 92) {
