@@ -88,6 +88,7 @@ void run(benchmark::State& state, int32_t course, int32_t sheep, int32_t bark_ev
     }
     size_t at = 0;
     double fresh = 0.0;
+    double epochs = 0.0;
     double retaken = 0.0;
     double candidates = 0.0;
     for (auto _ : state) {
@@ -99,16 +100,18 @@ void run(benchmark::State& state, int32_t course, int32_t sheep, int32_t bark_ev
         at = at + 1 == r.ticks.size() ? 0 : at + 1;
         const NeighborCandidateStats stats = neighbor_candidates_last_stats();
         fresh += stats.fresh ? 1.0 : 0.0;
+        epochs += static_cast<double>(stats.epochs);
         retaken += static_cast<double>(stats.retaken);
         candidates += static_cast<double>(stats.candidates);
     }
     const double ticks = static_cast<double>(state.iterations());
     state.counters["sheep"] = static_cast<double>(app_world_active_count);
     // Of the kept candidates, when the search uses them: ticks that took
-    // all afresh, sheep that took theirs again per tick, and candidates a
-    // sheep.
+    // all afresh, ticks that began an epoch, sheep that took theirs again
+    // per tick, and candidates a sheep.
     if (search == build_neighbor_lists) {
         state.counters["fresh"] = ticks > 0 ? fresh / ticks : 0.0;
+        state.counters["epochs"] = ticks > 0 ? epochs / ticks : 0.0;
         state.counters["retaken"] = ticks > 0 ? retaken / ticks : 0.0;
         state.counters["candidates"] =
             ticks > 0 && app_world_active_count > 0 ? candidates / ticks / app_world_active_count : 0.0;

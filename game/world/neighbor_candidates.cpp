@@ -538,8 +538,8 @@ template <int W>
     last_stats.retaken = flock;
 }
 
-// More than this share of the flock failing its bound in one tick takes
-// everyone's afresh: the epoch has aged.
+// More than this share of the flock failing its bound in one tick makes
+// that tick the new epoch.
 constexpr int32_t kRetakeAllShare = 16;
 
 // The world grid's cell of every sheep, its column x / 80 and its row
@@ -605,10 +605,7 @@ template <int W>
     float bounds[kSheepCapacity];
     if (!fresh) {
         measure_moves<W>(at, flock);
-        // Beyond the margin no candidates can still hold; beyond the
-        // blocks' allowance none would, in time.
-        if (at.most > (kept.blocked ? kBlockMoves - kMargin : kMargin)) fresh = true;
-        if (!fresh) measure_nearby(at, flock);
+        measure_nearby(at, flock);
     }
     if (fresh) {
         neighbor_list_bounds(flock, bounds);
@@ -627,8 +624,36 @@ template <int W>
             failed = failed + 1;
         }
     }
-    if (failed * kRetakeAllShare > flock) {
-        take_all<W>(at, flock, bounds, counts);
+    // Many failing, or the displacements near the margin (or the blocks'
+    // allowance), and this tick becomes the epoch: a sheep whose list held
+    // keeps its candidates, its reach lowered by the displacement bound it
+    // was checked with, which is how near any other sheep can now be; the
+    // failing take theirs at the new epoch's full margin.
+    if (failed * kRetakeAllShare > flock || at.most > (kept.blocked ? kBlockMoves - kMargin : kMargin)) {
+        int32_t f = 0;
+        for (int32_t j = 0; j < flock; ++j) {
+            if (f < failed && failing[f] == j) {
+                f = f + 1;
+                continue;
+            }
+            float reach = kept.reach[j] - at.moved[j] - at.nearby[j];
+            // Beyond the blocks around, a sheep is only known to be beyond the radius.
+            if (kept.blocked) reach = min_f32(reach, kRadius + kPad);
+            kept.reach[j] = reach;
+        }
+        for (int32_t k = 0; k < flock; ++k) {
+            kept.x0[k] = app_world_sheep_x[k];
+            kept.y0[k] = app_world_sheep_y[k];
+        }
+        take_blocks(flock);
+        for (f = 0; f < failed; ++f) {
+            const int32_t j = failing[f];
+            Chosen list;
+            retake<W>(at, flock, j, bounds[j], 0.0f, list);
+            store(j, list, counts);
+        }
+        last_stats.retaken = failed;
+        last_stats.epochs = 1;
         return true;
     }
     for (int32_t f = 0; f < failed; ++f) {

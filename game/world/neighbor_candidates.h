@@ -23,10 +23,12 @@ bool neighbor_candidates_lists(int32_t flock, int32_t* counts, int32_t* cells);
 void neighbor_candidates_forget();
 
 // What the last call did, for tests and benchmarks: whether it took every
-// sheep's candidates afresh, how many sheep took theirs again, and how many
-// candidates all sheep kept together.
+// sheep's candidates afresh, whether it made the present positions the ones
+// displacements are measured from, how many sheep took their candidates
+// again, and how many candidates all sheep kept together.
 struct NeighborCandidateStats {
     bool fresh = false;
+    int32_t epochs = 0;
     int32_t retaken = 0;
     int32_t candidates = 0;
 };
