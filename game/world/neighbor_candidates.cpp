@@ -1,7 +1,6 @@
 #include "game/world/neighbor_candidates.h"
 
 #include "game/world/flock_grid.h"
-#include "game/world/neighbors.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
@@ -46,8 +45,9 @@ constexpr float kBlockMoves = static_cast<float>(kBlockReach) * kBlock - kRadius
 
 // Each sheep's candidates and what they may be trusted for. The positions
 // are the ones the displacements are measured from (the epoch); a sheep
-// whose candidates were taken again since keeps its reach lowered by the
-// displacement bound of that tick, so the one bound still covers it.
+// whose candidates were taken after the epoch began, or carried over into
+// it, has its reach lowered by the displacement bound of that tick, so the
+// one bound from the epoch still covers it.
 struct KeptCandidates {
     bool built = false;
     int32_t flock = 0;
@@ -56,9 +56,9 @@ struct KeptCandidates {
     // The settled flags the last call saw: a sheep settled when candidates
     // were taken is no candidate, so one that is free again drops them all.
     bool settled[kSheepCapacity];
-    // Every sheep that was free and within this distance of the sheep when
-    // its candidates were taken is among them (in real arithmetic, less
-    // the displacement bound of that tick when it was not the epoch's).
+    // Every sheep that was free when the candidates were taken and is not
+    // among them stood farther than this from the sheep at the epoch's
+    // positions, as far as displacements tell (in real arithmetic).
     float reach[kSheepCapacity];
     int32_t count[kSheepCapacity];
     alignas(32) int32_t slot[kSheepCapacity][kCandidateSlots];
@@ -542,6 +542,34 @@ template <int W>
 // that tick the new epoch.
 constexpr int32_t kRetakeAllShare = 16;
 
+// Ten sheep that may be j's neighbours, all at most `bound` from it, make
+// anything farther than the farthest of them lose to all ten. Last tick's
+// list is such a set as long as its sheep are still eligible, and barely
+// moved: it saves most of the search. (Whatever last tick's list holds, a
+// restored one included, the bound is only taken from eligible sheep at
+// their present distances, so the lists come out the same.)
+//
+// seen[k] is j + 1 once k has been met in j's list: the callers take each j
+// once, from seen all 0, so no mark of another list is ever j + 1.
+float ten_bound(int32_t j, int32_t flock, float xj, float yj, int32_t* seen) {
+    if (app_world_neighbor_count[j] != kNeighborSlots) return kRadiusSq;
+    const int32_t* const ids = &app_world_neighbor_ids[j * kNeighborSlots];
+    float bound = 0.0f;
+    for (int32_t p = 0; p < kNeighborSlots; ++p) {
+        const int32_t k = ids[p];
+        // One unsigned test for 0 <= k < flock.
+        if (static_cast<uint32_t>(k) >= static_cast<uint32_t>(flock) || k == j || app_world_sheep_settled[k]) {
+            return kRadiusSq;
+        }
+        if (seen[k] == j + 1) return kRadiusSq;  // ten different sheep
+        seen[k] = j + 1;
+        const float d = distance_squared(xj, yj, app_world_sheep_x[k], app_world_sheep_y[k]);
+        if (!(d < kRadiusSq)) return kRadiusSq;
+        bound = max_f32(bound, d);
+    }
+    return bound;
+}
+
 // The world grid's cell of every sheep, its column x / 80 and its row
 // (y - 96) / 75 truncated and held within the grid, on lanes: holding the
 // quotient within the grid before truncating gives the same cell as
@@ -682,13 +710,17 @@ bool lists_wide(int32_t flock, int32_t* counts, int32_t* cells) {
 
 }  // namespace
 
+void neighbor_list_bounds(int32_t flock, float* bounds) {
+    int32_t seen[kSheepCapacity];
+    for (int32_t k = 0; k < flock; ++k) seen[k] = 0;
+    for (int32_t j = 0; j < flock; ++j) {
+        bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j], seen);
+    }
+}
+
 bool neighbor_candidates_lists(int32_t flock, int32_t* counts, int32_t* cells) {
     if (maths_lanes() == MathsLanes::wide) return lists_wide(flock, counts, cells);
     return lists_portable(flock, counts, cells);
-}
-
-void neighbor_candidates_forget() {
-    kept.built = false;
 }
 
 NeighborCandidateStats neighbor_candidates_last_stats() {

@@ -19,8 +19,11 @@
 // large or not finite to be bounded safely.
 bool neighbor_candidates_lists(int32_t flock, int32_t* counts, int32_t* cells);
 
-// Drops the kept candidates: the next call takes all of them afresh.
-void neighbor_candidates_forget();
+// For every sheep below `flock`, a squared distance that its tenth list
+// entry cannot lie beyond, from last tick's lists (whatever they hold): the
+// farthest of ten different free sheep within the radius that the list
+// names, or the radius's square when it names no such ten.
+void neighbor_list_bounds(int32_t flock, float* bounds);
 
 // What the last call did, for tests and benchmarks: whether it took every
 // sheep's candidates afresh, whether it made the present positions the ones

@@ -243,34 +243,6 @@ template <int W, bool InBox>
     }
 }
 
-// Ten sheep that may be j's neighbours, all at most `bound` from it, make
-// anything farther than the farthest of them lose to all ten. Last tick's
-// list is such a set as long as its sheep are still eligible, and barely
-// moved: it saves most of the search. (Whatever last tick's list holds, a
-// restored one included, the bound is only taken from eligible sheep at
-// their present distances, so the lists come out the same.)
-//
-// seen[k] is j + 1 once k has been met in j's list: the callers take each j
-// once, from seen all 0, so no mark of another list is ever j + 1.
-float ten_bound(int32_t j, int32_t flock, float xj, float yj, int32_t* seen) {
-    if (app_world_neighbor_count[j] != kNeighborSlots) return kNeighborRadiusSq;
-    const int32_t* const ids = &app_world_neighbor_ids[j * kNeighborSlots];
-    float bound = 0.0f;
-    for (int32_t p = 0; p < kNeighborSlots; ++p) {
-        const int32_t k = ids[p];
-        // One unsigned test for 0 <= k < flock.
-        if (static_cast<uint32_t>(k) >= static_cast<uint32_t>(flock) || k == j || app_world_sheep_settled[k]) {
-            return kNeighborRadiusSq;
-        }
-        if (seen[k] == j + 1) return kNeighborRadiusSq;  // ten different sheep
-        seen[k] = j + 1;
-        const float d = squared_distance(xj, yj, k);
-        if (!(d < kNeighborRadiusSq)) return kNeighborRadiusSq;
-        bound = max_f32(bound, d);
-    }
-    return bound;
-}
-
 }  // namespace
 
 int32_t neighbor_list_length(int32_t i) {
@@ -306,14 +278,6 @@ void build_neighbor_lists() {
         app_world_grid_next[i] = app_world_grid_head[cells[i]];
         app_world_grid_head[cells[i]] = i;
         app_world_neighbor_count[i] = counts[i];
-    }
-}
-
-void neighbor_list_bounds(int32_t flock, float* bounds) {
-    int32_t seen[kSheepCapacity];
-    for (int32_t k = 0; k < flock; ++k) seen[k] = 0;
-    for (int32_t j = 0; j < flock; ++j) {
-        bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j], seen);
     }
 }
 

@@ -19,12 +19,6 @@ void build_neighbor_lists_bucketed();
 // search must match.
 void build_neighbor_lists_every_pair();
 
-// For every sheep below `flock`, a squared distance that its tenth list
-// entry cannot lie beyond, from last tick's lists (whatever they hold): the
-// farthest of ten different free sheep within the radius that the list
-// names, or the radius's square when it names no such ten.
-void neighbor_list_bounds(int32_t flock, float* bounds);
-
 // Entries of sheep i's neighbour list that may be read: its count within
 // 0..10, whatever a restored count says.
 int32_t neighbor_list_length(int32_t sheep);
