@@ -1,8 +1,8 @@
-// The neighbour search on its own: course 29's scripted stretch (and open
-// fields of 200 and 500 sheep) played once and its positions and settled
-// flags kept tick by tick, then the search run over them in turn, each
-// tick's inputs copied in untimed. Rows: the search the step uses, the
-// bucketed search alone, and every pair.
+// The neighbour search on its own: course 29's scripted stretch (and every
+// course's, and open fields of 50 to 500 sheep) played once and its
+// positions and settled flags kept tick by tick, then the search run over
+// them in turn, each tick's inputs copied in untimed. Rows: the search the
+// step uses, the bucketed search alone, and every pair.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -133,10 +133,35 @@ void BM_NeighborListsCourse29EveryPair(benchmark::State& state) {
 }
 BENCHMARK(BM_NeighborListsCourse29EveryPair)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseManualTime()->ComputeStatistics("min", least);
 
+// Every course over course 29's stretch, the search the step uses and the
+// bucketed one alone.
+template <Search S>
+void course_row(benchmark::State& state) {
+    run(state, static_cast<int32_t>(state.range(0)), 0, 400, 600, S);
+}
+
+const bool kCourseRowsRegistered = [] {
+    for (int32_t course = 0; course < kCourseCount; ++course) {
+        benchmark::RegisterBenchmark("BM_NeighborListsCourse", course_row<build_neighbor_lists>)
+            ->Arg(course)->Unit(benchmark::kMicrosecond)->Iterations(1200)->UseManualTime()
+            ->ComputeStatistics("min", least);
+        benchmark::RegisterBenchmark("BM_NeighborListsCourseBucketed", course_row<build_neighbor_lists_bucketed>)
+            ->Arg(course)->Unit(benchmark::kMicrosecond)->Iterations(1200)->UseManualTime()
+            ->ComputeStatistics("min", least);
+    }
+    return true;
+}();
+
 void BM_NeighborListsFlock(benchmark::State& state) {
     run(state, 29, static_cast<int32_t>(state.range(0)), 0, 300, build_neighbor_lists);
 }
-BENCHMARK(BM_NeighborListsFlock)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(3000)
+
+void BM_NeighborListsFlockEveryPair(benchmark::State& state) {
+    run(state, 29, static_cast<int32_t>(state.range(0)), 0, 300, build_neighbor_lists_every_pair);
+}
+BENCHMARK(BM_NeighborListsFlockEveryPair)->Arg(12)->Arg(16)->Arg(25)->Unit(benchmark::kMicrosecond)->Iterations(3000)
+    ->UseManualTime()->ComputeStatistics("min", least);
+BENCHMARK(BM_NeighborListsFlock)->Arg(12)->Arg(16)->Arg(25)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(3000)
     ->UseManualTime()->ComputeStatistics("min", least);
 
 }  // namespace

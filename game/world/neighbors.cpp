@@ -21,8 +21,9 @@ constexpr float kGridTop = 96.0f;
 // few rings that last tick's list says can hold them.
 constexpr float kSearchCell = 24.0f;
 constexpr int32_t kSearchReach = 6;
-// Below this many sheep testing every pair costs less than bucketing them.
-constexpr int32_t kBucketedFrom = 32;
+// Below this many sheep testing every pair costs less than keeping
+// candidates across ticks.
+constexpr int32_t kKeptFrom = 4;
 
 void build_grid(int32_t flock) {
     for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
@@ -262,13 +263,14 @@ void build_neighbor_lists_every_pair() {
 
 void build_neighbor_lists() {
     const int32_t flock = world_sheep_limit();
-    if (flock < kBucketedFrom) {
+    if (flock < kKeptFrom) {
         build_neighbor_lists_every_pair();
         return;
     }
     int32_t counts[kSheepCapacity];
     int32_t cells[kSheepCapacity];
     if (!neighbor_candidates_lists(flock, counts, cells)) {
+        // Positions no bound holds: the buckets take what they can.
         build_neighbor_lists_bucketed();
         return;
     }

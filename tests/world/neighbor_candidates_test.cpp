@@ -163,7 +163,7 @@ TEST_F(NeighborCandidatesTest, WorldsMatchEveryPairThroughRestoresRestartsAndTel
     struct Case {
         int32_t course, sheep, ticks, bark_every;  // sheep > 0: the open field
     };
-    const Case cases[] = {{29, 0, 900, 300}, {16, 0, 700, 350}, {29, 300, 500, 0}};
+    const Case cases[] = {{29, 0, 900, 300}, {16, 0, 700, 350}, {3, 0, 700, 350}, {29, 300, 500, 0}, {29, 12, 500, 0}};
     std::vector<uint8_t> saved(static_cast<size_t>(kavrin_replay_state_snapshot_size()));
     const auto disturb = [&saved](int32_t t, const Case& c) {
         if (t == 150) {
