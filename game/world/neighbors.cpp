@@ -1,6 +1,7 @@
 #include "game/world/neighbors.h"
 
 #include "game/world/flock_grid.h"
+#include "game/world/neighbor_candidates.h"
 #include "game/world/world_model.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
@@ -20,8 +21,9 @@ constexpr float kGridTop = 96.0f;
 // few rings that last tick's list says can hold them.
 constexpr float kSearchCell = 24.0f;
 constexpr int32_t kSearchReach = 6;
-// Below this many sheep testing every pair costs less than bucketing them.
-constexpr int32_t kBucketedFrom = 32;
+// Below this many sheep testing every pair costs less than keeping
+// candidates across ticks.
+constexpr int32_t kKeptFrom = 4;
 
 void build_grid(int32_t flock) {
     for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
@@ -242,34 +244,6 @@ template <int W, bool InBox>
     }
 }
 
-// Ten sheep that may be j's neighbours, all at most `bound` from it, make
-// anything farther than the farthest of them lose to all ten. Last tick's
-// list is such a set as long as its sheep are still eligible, and barely
-// moved: it saves most of the search. (Whatever last tick's list holds, a
-// restored one included, the bound is only taken from eligible sheep at
-// their present distances, so the lists come out the same.)
-//
-// seen[k] is j + 1 once k has been met in j's list: the callers take each j
-// once, from seen all 0, so no mark of another list is ever j + 1.
-float ten_bound(int32_t j, int32_t flock, float xj, float yj, int32_t* seen) {
-    if (app_world_neighbor_count[j] != kNeighborSlots) return kNeighborRadiusSq;
-    const int32_t* const ids = &app_world_neighbor_ids[j * kNeighborSlots];
-    float bound = 0.0f;
-    for (int32_t p = 0; p < kNeighborSlots; ++p) {
-        const int32_t k = ids[p];
-        // One unsigned test for 0 <= k < flock.
-        if (static_cast<uint32_t>(k) >= static_cast<uint32_t>(flock) || k == j || app_world_sheep_settled[k]) {
-            return kNeighborRadiusSq;
-        }
-        if (seen[k] == j + 1) return kNeighborRadiusSq;  // ten different sheep
-        seen[k] = j + 1;
-        const float d = squared_distance(xj, yj, k);
-        if (!(d < kNeighborRadiusSq)) return kNeighborRadiusSq;
-        bound = max_f32(bound, d);
-    }
-    return bound;
-}
-
 }  // namespace
 
 int32_t neighbor_list_length(int32_t i) {
@@ -288,10 +262,24 @@ void build_neighbor_lists_every_pair() {
 }
 
 void build_neighbor_lists() {
-    if (world_sheep_limit() < kBucketedFrom) {
+    const int32_t flock = world_sheep_limit();
+    if (flock < kKeptFrom) {
         build_neighbor_lists_every_pair();
-    } else {
+        return;
+    }
+    int32_t counts[kSheepCapacity];
+    int32_t cells[kSheepCapacity];
+    if (!neighbor_candidates_lists(flock, counts, cells)) {
+        // Positions no bound holds: the buckets take what they can.
         build_neighbor_lists_bucketed();
+        return;
+    }
+    // The grid as build_grid fills it, from the cells found on lanes.
+    for (int32_t c = 0; c < kGridCells; ++c) app_world_grid_head[c] = -1;
+    for (int32_t i = 0; i < flock; ++i) {
+        app_world_grid_next[i] = app_world_grid_head[cells[i]];
+        app_world_grid_head[cells[i]] = i;
+        app_world_neighbor_count[i] = counts[i];
     }
 }
 
@@ -346,11 +334,7 @@ void build_neighbor_lists_bucketed() {
     // Last tick's lists give each sheep a bound before build_grid clears
     // the counts.
     float bounds[kSheepCapacity];
-    int32_t seen[kSheepCapacity];
-    for (int32_t k = 0; k < flock; ++k) seen[k] = 0;
-    for (int32_t j = 0; j < flock; ++j) {
-        bounds[j] = ten_bound(j, flock, app_world_sheep_x[j], app_world_sheep_y[j], seen);
-    }
+    neighbor_list_bounds(flock, bounds);
     build_grid(flock);
     if (maths_lanes() == MathsLanes::wide) {
         search_lists_wide(search, bounds, flock);

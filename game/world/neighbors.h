@@ -5,11 +5,13 @@
 #include <cstdint>
 
 // Rebuilds the 20 x 8 cell grid (kept as world state) and every neighbour
-// list from the committed positions.
+// list from the committed positions: from the candidates kept across ticks
+// (neighbor_candidates.h), testing every pair of a flock of a few, and by
+// the bucketed search where no bound holds for the positions.
 void build_neighbor_lists();
 
-// The bucketed search whatever the flock's size (build_neighbor_lists tests
-// every pair of a small flock instead); the same lists.
+// The bucketed search whatever the flock's size, from no kept candidates;
+// the same lists.
 void build_neighbor_lists_bucketed();
 
 // The same lists from testing every ordered pair: what build_neighbor_lists
