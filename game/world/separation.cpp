@@ -235,6 +235,8 @@ struct PairSearch {
     int32_t batch[kPairCapacity];
     int32_t reach_batch[kPairCapacity];
     float roots[kPairCapacity + kLanePad];
+    float reach_dx[kPairCapacity + kLanePad];  // their offsets, beside the roots
+    float reach_dy[kPairCapacity + kLanePad];
     // Scratch of one listing: the pairs as found, lower and higher slot.
     int32_t found_low[kPairCapacity];
     int32_t found_high[kPairCapacity];
@@ -284,6 +286,8 @@ void measure(PairSearch& search, int32_t n) {
         search.in_reach[u >> 6] = in ? search.in_reach[u >> 6] | bit : search.in_reach[u >> 6] & ~bit;
         search.reach_batch[reach] = u;
         search.roots[reach] = e;
+        search.reach_dx[reach] = dx;
+        search.reach_dy[reach] = dy;
         reach = reach + (in ? 1 : 0);
     }
     finish_roots(search, reach);
@@ -293,14 +297,31 @@ void measure(PairSearch& search, int32_t n) {
 // with their squares in roots, and the unit offsets from them.
 void finish_roots(PairSearch& search, int32_t reach) {
     const int32_t padded = (reach + kLanePad - 1) / kLanePad * kLanePad;
-    for (int32_t k = reach; k < padded; ++k) search.roots[k] = 1.0f;
+    for (int32_t k = reach; k < padded; ++k) {
+        search.roots[k] = 1.0f;
+        search.reach_dx[k] = 0.0f;
+        search.reach_dy[k] = 0.0f;
+    }
     sqrt_newton_n(search.roots, padded);
+    // The unit offsets four at a time: a division rounds alike in any lane.
+    typedef FlockLanes<4>::Lanes Four;
+    for (int32_t k = 0; k < padded; k += 4) {
+        Four d;
+        Four dx;
+        Four dy;
+        __builtin_memcpy(&d, search.roots + k, sizeof d);
+        __builtin_memcpy(&dx, search.reach_dx + k, sizeof dx);
+        __builtin_memcpy(&dy, search.reach_dy + k, sizeof dy);
+        const Four nx = dx / d;
+        const Four ny = dy / d;
+        __builtin_memcpy(search.reach_dx + k, &nx, sizeof nx);
+        __builtin_memcpy(search.reach_dy + k, &ny, sizeof ny);
+    }
     for (int32_t k = 0; k < reach; ++k) {
         const int32_t u = search.reach_batch[k];
-        const float d = search.roots[k];
-        search.d[u] = d;
-        search.nx[u] = search.dx[u] / d;
-        search.ny[u] = search.dy[u] / d;
+        search.d[u] = search.roots[k];
+        search.nx[u] = search.reach_dx[k];
+        search.ny[u] = search.reach_dy[k];
     }
 }
 
@@ -345,6 +366,8 @@ template <int W>
             const int l = __builtin_ctz(bits);
             search.reach_batch[reach] = u + l;
             search.roots[reach] = e[l];
+            search.reach_dx[reach] = dx[l];
+            search.reach_dy[reach] = dy[l];
             reach = reach + 1;
             bits &= bits - 1;
         }
