@@ -7,6 +7,38 @@
 
 namespace {
 
+// *out = the lanes of a picked by index (lanes_pick), or of a followed by b
+// (lanes_pick2): GCC's shuffle, and the same lane by lane where the
+// compiler has no shuffle with indices known only at run time. Through a
+// pointer, as a wide vector returned by value would change the ABI where
+// the caller is not built for it.
+template <typename V, typename M>
+[[gnu::always_inline]] inline void lanes_pick(const V& a, const M& m, V* out) {
+#if defined(__clang__)
+    constexpr int kN = static_cast<int>(sizeof(V) / sizeof(a[0]));
+    V r = a;
+    for (int l = 0; l < kN; ++l) r[l] = a[m[l] & (kN - 1)];
+    *out = r;
+#else
+    *out = __builtin_shuffle(a, m);
+#endif
+}
+
+template <typename V, typename M>
+[[gnu::always_inline]] inline void lanes_pick2(const V& a, const V& b, const M& m, V* out) {
+#if defined(__clang__)
+    constexpr int kN = static_cast<int>(sizeof(V) / sizeof(a[0]));
+    V r = a;
+    for (int l = 0; l < kN; ++l) {
+        const int k = m[l] & (2 * kN - 1);
+        r[l] = k < kN ? a[k] : b[k - kN];
+    }
+    *out = r;
+#else
+    *out = __builtin_shuffle(a, b, m);
+#endif
+}
+
 constexpr float kRadiusSq = 19600.0f;  // 140 px
 constexpr float kRadius = 140.0f;
 
@@ -179,7 +211,8 @@ template <int W>
     int32_t first_out = m;
     Lanes ahead = far;
     const auto check = [&](const Lanes& group, int32_t at) {
-        const Lanes next = __builtin_shuffle(ahead, group, shift);
+        Lanes next;
+        lanes_pick2(ahead, group, shift, &next);
         const uint32_t out = flock_lane_bits((next < ahead) | ((next == ahead) & (next < far)));
         const int32_t first = at + __builtin_ctz(out | 0x80000000u) + 1;
         first_out = min_i32(first_out, out != 0 ? first : m);
@@ -332,9 +365,11 @@ template <int W>
         const uint32_t bits = flock_lane_bits((dd <= vsearch) & ((lane + k) != j));
         Mask pick;
         __builtin_memcpy(&pick, kPackLanes<W>.order[bits], sizeof pick);
-        const Lanes packed_d = __builtin_shuffle(dd, pick);
+        Lanes packed_d;
+        lanes_pick(dd, pick, &packed_d);
         const Mask packed_slot = lane + k;
-        const Mask packed = __builtin_shuffle(packed_slot, pick);
+        Mask packed;
+        lanes_pick(packed_slot, pick, &packed);
         __builtin_memcpy(hit_d + n, &packed_d, sizeof packed_d);
         __builtin_memcpy(hit_slot + n, &packed, sizeof packed);
         n = n + __builtin_popcount(bits);
