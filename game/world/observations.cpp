@@ -3,6 +3,7 @@
 #include "game/world/flock_grid.h"
 #include "game/world/neighbors.h"
 #include "game/world/world_model.h"
+#include "guest_runtime/lane_root.h"
 #include "guest_runtime/maths.h"
 #include "guest_runtime/state_globals.h"
 
@@ -373,6 +374,54 @@ float least_square(const float* squares, int32_t n) {
     return best;
 }
 
+// The sum, from 0 in order, of the roots sqrt_newton gives the n squares
+// (which it leaves in their place). The sum is one long chain of dependent
+// additions, the roots a chain of divisions each: a group of W lanes is
+// rooted while the chain adds up the group before, so that the two overlap.
+template <int W>
+[[gnu::always_inline]] inline float sum_of_roots_on(float* squares, int32_t n) {
+    typedef typename FlockLanes<W>::Lanes Lanes;
+    const int32_t whole = n / W * W;
+    float sum = 0.0f;
+    if (whole > 0) {
+        Lanes next;
+        __builtin_memcpy(&next, squares, sizeof next);
+        sqrt_newton_in_lanes(next);
+        for (int32_t k = 0; k < whole; k += W) {
+            const Lanes roots = next;
+            if (k + W < whole) {
+                __builtin_memcpy(&next, squares + k + W, sizeof next);
+                sqrt_newton_in_lanes(next);
+            }
+            __builtin_memcpy(squares + k, &roots, sizeof roots);
+            for (int l = 0; l < W; ++l) sum = sum + roots[l];
+        }
+    }
+    for (int32_t k = whole; k < n; ++k) {
+        squares[k] = sqrt_newton(squares[k]);
+        sum = sum + squares[k];
+    }
+    return sum;
+}
+
+float sum_of_roots_portable(float* squares, int32_t n) {
+    return sum_of_roots_on<4>(squares, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) float sum_of_roots_wide(float* squares, int32_t n) {
+    return sum_of_roots_on<8>(squares, n);
+}
+#else
+float sum_of_roots_wide(float* squares, int32_t n) {
+    return sum_of_roots_on<4>(squares, n);
+}
+#endif
+
+float sum_of_roots(float* squares, int32_t n) {
+    return maths_lanes() == MathsLanes::wide ? sum_of_roots_wide(squares, n) : sum_of_roots_portable(squares, n);
+}
+
 FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis& axis) {
     // Every distance is squared first and all are rooted side by side; the
     // sums then take the roots in the order the distances were met.
@@ -424,15 +473,7 @@ FlockSpread measure_spread(int32_t flock, const FlockCentre& c, const MotionAxis
         }
         s.radius_sum = s.radius_sum + radii[l];
     }
-    // The sum is one long chain of dependent additions; taking the roots a
-    // block at a time just ahead of it lets the divisions of the next block
-    // run while the chain adds up the last one.
-    constexpr int32_t kRootBlock = 64;
-    for (int32_t first = 0; first < gap_count; first += kRootBlock) {
-        const int32_t n = min_i32(kRootBlock, gap_count - first);
-        sqrt_newton_n(gaps + first, n);
-        for (int32_t gap = first; gap < first + n; ++gap) s.neighbor_sum = s.neighbor_sum + gaps[gap];
-    }
+    s.neighbor_sum = sum_of_roots(gaps, gap_count);
     s.neighbor_count = gap_count;
     s.least_gap = least_gap;
     s.safe = safe;

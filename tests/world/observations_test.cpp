@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/world/neighbors.h"
+#include "guest_runtime/maths.h"
 #include "tests/support/world_fixture.h"
 #include "tests/world/flock_references.h"
 
@@ -157,6 +158,47 @@ TEST_F(ObservationTest, MinimumSpacingMatchesThePairwiseRoots) {
         const float want = pairwise < 1000000.0f ? pairwise : 0.0f;
         EXPECT_EQ(bits(app_world_observations_min_spacing), bits(want)) << l[0] << " " << l[2] << " " << l[4];
     }
+}
+
+// The mean neighbour distance adds every listed pair's own root in list
+// order: whole groups of lanes and the tail alike, on either set of lanes.
+TEST_F(ObservationTest, MeanNeighborDistanceAddsEachListedRootInOrder) {
+    const auto plain_mean = [](int32_t flock) {
+        float sum = 0.0f;
+        int32_t count = 0;
+        for (int32_t l = 0; l < flock; ++l) {
+            if (app_world_sheep_settled[l]) continue;
+            for (int32_t p = 0; p < neighbor_list_length(l); ++p) {
+                const int32_t o = app_world_neighbor_ids[l * kNeighborSlots + p];
+                if (!sheep_slot_in_flock(o, flock) || app_world_sheep_settled[o]) continue;
+                sum = sum + sqrt_newton(distance_squared(app_world_sheep_x[l], app_world_sheep_y[l],
+                                                         app_world_sheep_x[o], app_world_sheep_y[o]));
+                count = count + 1;
+            }
+        }
+        return count > 0 ? sum / static_cast<float>(count) : sum;
+    };
+    const MathsLanes chosen = maths_lanes();
+    for (const MathsLanes lanes : {MathsLanes::portable, MathsLanes::wide}) {
+        if (!maths_lanes_available(lanes)) continue;
+        maths_select_lanes(lanes);
+        // 2 sheep list one entry each (no whole group); the larger flocks
+        // leave tails of every length, with settled sheep among them.
+        for (const int32_t flock : {2, 3, 7, 23, 61, 200}) {
+            SetUp();
+            for (int32_t s = 0; s < flock; ++s) {
+                const float jitter = 0.37f * static_cast<float>((s * 7919) % 13);
+                place_sheep(s, 300.0f + 23.0f * static_cast<float>(s % 17) + jitter,
+                            250.0f + 19.0f * static_cast<float>(s / 17) - jitter);
+                app_world_sheep_settled[s] = s % 11 == 5 ? 1 : 0;
+            }
+            build_neighbor_lists();
+            record_observation();
+            EXPECT_EQ(bits(app_world_observations_mean_neighbor_distance), bits(plain_mean(flock)))
+                << flock << " sheep on " << (lanes == MathsLanes::wide ? "wide" : "portable") << " lanes";
+        }
+    }
+    maths_select_lanes(chosen);
 }
 
 }  // namespace
