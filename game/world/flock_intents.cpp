@@ -2,6 +2,7 @@
 
 #include "game/world/dog.h"
 #include "game/world/flock_grid.h"
+#include "game/world/intent_lanes.h"
 #include "game/world/neighbors.h"
 #include "game/world/sheep_constraints.h"
 #include "game/world/world_model.h"
@@ -303,77 +304,15 @@ void one_by_one(const ConstraintMap& constraints) {
 // by side, each lane doing exactly the scalar operations of draft_intent and
 // finish_intent in their order, a branch of the scalar code becoming a
 // choice between the lanes' two outcomes. The sums over a sheep's list stay
-// in list order within its lane. What is not arithmetic (the ids written,
-// the surfaces and the constraints) is then done sheep by sheep.
-
+// in list order within its lane. What is not arithmetic (the ids written
+// and the constraints themselves) is then done sheep by sheep.
+//
 // Every helper below is inlined into the pass that runs on lanes, so no
 // vector crosses a call, and no call's ABI can depend on the lanes' width.
 // (GCC warns at the end of the file, where it instantiates them.)
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
-
-template <int W>
-struct IntentLanes {
-    typedef typename FlockLanes<W>::Lanes F;
-    typedef typename FlockLanes<W>::Mask I;
-    typedef uint32_t U __attribute__((vector_size(4 * W)));  // for wrapping products
-};
-
-// The first n values from `from` into lanes, the rest 0.
-template <int W, typename V, typename T>
-[[gnu::always_inline]] inline V load_lanes(const T* from, int32_t n) {
-    V v = V{};
-    if (n == W) {
-        __builtin_memcpy(&v, from, sizeof v);
-    } else {
-        for (int32_t l = 0; l < n; ++l) v[l] = from[l];
-    }
-    return v;
-}
-
-template <int W, typename V, typename T>
-[[gnu::always_inline]] inline void store_lanes(const V& v, T* to, int32_t n) {
-    if (n == W) {
-        __builtin_memcpy(to, &v, sizeof v);
-    } else {
-        for (int32_t l = 0; l < n; ++l) to[l] = v[l];
-    }
-}
-
-// Whether any lane of a mask is set.
-template <int W>
-[[gnu::always_inline]] inline bool any_lane(const typename IntentLanes<W>::I& m) {
-    if constexpr (W == 4 || W == 8) {
-        return flock_lane_bits(m) != 0;
-    } else {
-        typename FlockLanes<W / 2>::Mask low;
-        typename FlockLanes<W / 2>::Mask high;
-        __builtin_memcpy(&low, &m, sizeof low);
-        __builtin_memcpy(&high, reinterpret_cast<const char*>(&m) + sizeof low, sizeof high);
-        return flock_lane_bits(low | high) != 0;
-    }
-}
-
-// clamp_f32, min_f32 and max_f32 lane by lane, with their comparisons.
-template <typename F>
-[[gnu::always_inline]] inline F clamp_lanes(const F& x, const F& lo, const F& hi) {
-    const F upper = x > hi ? hi : x;
-    return lo > x ? lo : upper;
-}
-
-template <typename F>
-[[gnu::always_inline]] inline F max_lanes(const F& a, const F& b) {
-    return a > b ? a : b;
-}
-
-// sqrt_newton in every lane.
-template <int W>
-[[gnu::always_inline]] inline typename IntentLanes<W>::F sqrt_lanes(const typename IntentLanes<W>::F& x) {
-    typename IntentLanes<W>::F root = x;
-    sqrt_newton_in_lanes(root);
-    return root;
-}
 
 // facing_from_velocity in every lane.
 template <int W>
@@ -634,12 +573,21 @@ template <int W>
         clamp_lanes(((kStressKeep * stress + direct * kStressDirect) + social * kStressSocial) - kStressRelief, zero,
                     F{} + kStressMax);
     const I facing = facing_lanes<W>(ivx, ivy, load_lanes<W, I>(app_world_sheep_facing + first, n));
+    // Then the surfaces, and whether any constraint can reach the intent
+    // where they leave it.
+    F sx = ix;
+    F sy = iy;
+    F svx = ivx;
+    F svy = ivy;
+    F sstress = istress;
+    surfaces_lanes<W>(resting, kStressMax, sx, sy, svx, svy, sstress);
+    const I clear = constraint_clear_lanes<W>(constraints, sx, sy);
 
-    store_lanes<W>(ivx, app_world_intents_vx + first, n);
-    store_lanes<W>(ivy, app_world_intents_vy + first, n);
-    store_lanes<W>(ix, app_world_intents_x + first, n);
-    store_lanes<W>(iy, app_world_intents_y + first, n);
-    store_lanes<W>(istress, app_world_intents_stress + first, n);
+    store_lanes<W>(svx, app_world_intents_vx + first, n);
+    store_lanes<W>(svy, app_world_intents_vy + first, n);
+    store_lanes<W>(sx, app_world_intents_x + first, n);
+    store_lanes<W>(sy, app_world_intents_y + first, n);
+    store_lanes<W>(sstress, app_world_intents_stress + first, n);
     store_lanes<W>(direct, app_world_intents_direct_pressure + first, n);
     store_lanes<W>(social, app_world_intents_social_response + first, n);
     store_lanes<W>(facing, app_world_intents_facing + first, n);
@@ -668,8 +616,7 @@ template <int W>
         if (relay_source[l] >= 0) {
             app_world_intents_strongest_threat_source_identity[i] = app_world_sheep_identity[relay_source[l]];
         }
-        apply_surfaces(i);
-        resolve_sheep_collisions_at(constraints, i, app_world_intents_x[i], app_world_intents_y[i]);
+        if (!clear[l]) resolve_sheep_collisions(i);
     }
 }
 

@@ -206,4 +206,63 @@ TEST_F(IntentLanesTest, RandomCrowdedWorldsGiveTheOneByOneIntents) {
     }
 }
 
+// The surfaces and the constraint map's answer where the arithmetic leaves
+// the intents: every edge of a surface exactly on an intent (a surface's
+// edges belong to it), surfaces that overlap and push into each other (each
+// is tested where the ones before it left the intent), and intents exactly
+// on the borders of the map's buckets, some of them marked.
+TEST_F(IntentLanesTest, SurfaceEdgesOverlapsAndMapBordersGiveTheOneByOneIntents) {
+    constexpr int32_t kFlock = 21;
+    for (int32_t s = 0; s < kFlock; ++s) {
+        place_sheep(s, 300.0f + 48.0f * static_cast<float>(s % 7), 240.0f + 48.0f * static_cast<float>(s / 7));
+    }
+    app_world_dog_x = 2000.0f;
+    app_world_dog_y = 1200.0f;
+    build_neighbor_lists();
+    ConstraintMap constraints;
+    constraint_map_build(constraints);
+    compute_sheep_intents_one_by_one(constraints);
+    float ix[kFlock];
+    float iy[kFlock];
+    for (int32_t s = 0; s < kFlock; ++s) {
+        ix[s] = app_world_intents_x[s];
+        iy[s] = app_world_intents_y[s];
+    }
+    struct Layout {
+        const char* what;
+        int32_t left, top, right, bottom;  // sheep whose intents the surface's edges run through
+        bool overlap;                      // a second surface that the first pushes sheep into
+        bool obstacle;                     // an obstacle whose reach marks buckets among them
+    };
+    const Layout layouts[] = {
+        {"left and top edges", 8, 8, 12, 19, false, false},
+        {"right and bottom edges", 0, 0, 9, 16, false, false},
+        {"one sheep on all four", 10, 10, 10, 10, false, false},
+        {"overlapping surfaces", 1, 1, 11, 18, true, false},
+        {"map borders and marks", 2, 2, 13, 20, true, true},
+    };
+    for (const Layout& l : layouts) {
+        app_world_surface_count = 0;
+        app_world_obstacle_count = 0;
+        const int32_t first = put_surface(ix[l.left], iy[l.top], ix[l.right] - ix[l.left], iy[l.bottom] - iy[l.top],
+                                          24.0f, -12.0f);
+        app_world_surfaces_drag[first] = 0.5f;
+        app_world_surfaces_hesitation[first] = 3.0f;
+        if (l.overlap) {
+            const int32_t second = put_surface(ix[l.left] + 24.0f, iy[l.top] - 12.0f, 96.0f, 96.0f, -6.0f, 6.0f);
+            app_world_surfaces_drag[second] = 0.9f;
+            app_world_surfaces_hesitation[second] = -200.0f;  // the stress held at 0
+        }
+        if (l.obstacle) put_obstacle(ix[3] + 30.0f, iy[3] + 30.0f, 40.0f, 40.0f, ObstacleKind::block1);
+        // Each sheep's intent lands on a multiple of the map's bucket too.
+        for (int32_t s = 0; s < kFlock; s += 5) {
+            app_world_sheep_x[s] = 48.0f * static_cast<float>(7 + s);
+            app_world_sheep_vx[s] = 0.0f;
+        }
+        build_neighbor_lists();
+        expect_lanes_match_one_by_one(l.what);
+        if (HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
