@@ -453,26 +453,30 @@ template <int W>
         const F dy = oy - y;
         const F d = dx * dx + dy * dy;
         const auto crowded = in & (d < crowding);
-        const F e = clamp_lanes((crowding - d) / crowding, zero, F{} + 1.0f);
-        const auto coincident = d < (F{} + kCoincidentSq);
-        const F along_x = sep_x - dx * kCrowdingGain * e;
-        const F along_y = sep_y - dy * kCrowdingGain * e;
-        F apart_x = along_x;
-        const auto apart = crowded & coincident;
-        if (any_lane<W>(apart)) {
-            // Two sheep on one spot, which is rare: no direction to part
-            // along, so the lower identity steps left.
-            int32_t lower[W];
-            for (int32_t l = 0; l < W; ++l) {
-                lower[l] = apart[l] && identity[l] < app_world_sheep_identity[slot[l]] ? -1 : 0;
+        // Most neighbours stand farther off than crowding reaches: a pass
+        // where none of the lanes' does leaves the separation as it is.
+        if (any_lane<W>(crowded)) {
+            const F e = clamp_lanes((crowding - d) / crowding, zero, F{} + 1.0f);
+            const auto coincident = d < (F{} + kCoincidentSq);
+            const F along_x = sep_x - dx * kCrowdingGain * e;
+            const F along_y = sep_y - dy * kCrowdingGain * e;
+            F apart_x = along_x;
+            const auto apart = crowded & coincident;
+            if (any_lane<W>(apart)) {
+                // Two sheep on one spot, which is rare: no direction to part
+                // along, so the lower identity steps left.
+                int32_t lower[W];
+                for (int32_t l = 0; l < W; ++l) {
+                    lower[l] = apart[l] && identity[l] < app_world_sheep_identity[slot[l]] ? -1 : 0;
+                }
+                I lower_lanes;
+                __builtin_memcpy(&lower_lanes, lower, sizeof lower_lanes);
+                const F push = (F{} + kCoincidentPush) * e;
+                apart_x = lower_lanes ? sep_x - push : sep_x + push;
             }
-            I lower_lanes;
-            __builtin_memcpy(&lower_lanes, lower, sizeof lower_lanes);
-            const F push = (F{} + kCoincidentPush) * e;
-            apart_x = lower_lanes ? sep_x - push : sep_x + push;
+            sep_x = crowded ? (coincident ? apart_x : along_x) : sep_x;
+            sep_y = (crowded & ~coincident) ? along_y : sep_y;
         }
-        sep_x = crowded ? (coincident ? apart_x : along_x) : sep_x;
-        sep_y = (crowded & ~coincident) ? along_y : sep_y;
         const auto relays = in & (of > relay) & (of >= (F{} + kAlarmThreshold));
         relay = relays ? of : relay;
         relay_source = relays ? slot : relay_source;
