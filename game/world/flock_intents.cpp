@@ -368,6 +368,46 @@ template <int W>
     return scaled - 1.0f;
 }
 
+// The wander of the first n lanes' sheep (0 in the rest): wander_phase,
+// wander_cycle and wander_direction lane by lane, the same wrapping
+// products and sums and the same truncating divisions and remainders, and
+// the direction's cosine and sine as wander_cos and wander_sin give them.
+template <int W>
+[[gnu::always_inline]] inline void wander_lanes(const typename IntentLanes<W>::I& identity, int32_t n, int32_t tick,
+                                                typename IntentLanes<W>::F* x, typename IntentLanes<W>::F* y) {
+    typedef typename IntentLanes<W>::F F;
+    typedef typename IntentLanes<W>::I I;
+    typedef typename IntentLanes<W>::U U;
+    const U id = __builtin_bit_cast(U, identity);
+    I offset = __builtin_bit_cast(I, id * 37u) % kWanderCycleTicks;
+    offset = offset < I{} ? I{} - offset : offset;
+    const I at = __builtin_bit_cast(I, (U{} + static_cast<uint32_t>(tick)) + __builtin_bit_cast(U, offset));
+    I phase = at % kWanderCycleTicks;
+    phase = phase < I{} ? phase + kWanderCycleTicks : phase;
+    const I cycle = at / kWanderCycleTicks;
+    I d = __builtin_bit_cast(I, id * 17u) % 8;
+    d = d < I{} ? I{} - d : d;
+    d = (cycle % 2) == (I{} + 1) ? d + 4 : d;
+    d = d >= (I{} + 8) ? d - 8 : d;
+    I lane;
+    for (int l = 0; l < W; ++l) lane[l] = l;
+    const I open = (phase < (I{} + kWanderWindowTicks)) & (lane < n);
+    const F one = F{} + 1.0f;
+    const F diagonal = F{} + kWanderDiagonal;
+    F c = F{};
+    c = d == (I{} + 0) ? one : c;
+    c = (d == (I{} + 1)) | (d == (I{} + 7)) ? diagonal : c;
+    c = (d == (I{} + 3)) | (d == (I{} + 5)) ? -diagonal : c;
+    c = d == (I{} + 4) ? -one : c;
+    F s = F{};
+    s = d == (I{} + 2) ? one : s;
+    s = (d == (I{} + 1)) | (d == (I{} + 3)) ? diagonal : s;
+    s = (d == (I{} + 5)) | (d == (I{} + 7)) ? -diagonal : s;
+    s = d == (I{} + 6) ? -one : s;
+    *x = open ? c * kWanderSpeed : F{};
+    *y = open ? s * kWanderSpeed : F{};
+}
+
 // The sheep from `first` on (n of them, n <= W), each as draft_intent and
 // finish_intent leave it.
 template <int W>
@@ -388,17 +428,10 @@ template <int W>
     I count = load_lanes<W, I>(app_world_neighbor_count + first, n);
     count = count < I{} ? I{} : count;
     count = count > (I{} + kNeighborSlots) ? I{} + kNeighborSlots : count;
-    // The wander, sheep by sheep (an integer rhythm), written here and read
-    // as lanes only at the end, when the writes are long done.
-    float wander_x[W] = {};
-    float wander_y[W] = {};
-    for (int32_t l = 0; l < n; ++l) {
-        if (wander_window_open(identity[l], app_world_tick)) {
-            const int32_t c = wander_cycle(identity[l], app_world_tick);
-            wander_x[l] = wander_cos(identity[l], c) * kWanderSpeed;
-            wander_y[l] = wander_sin(identity[l], c) * kWanderSpeed;
-        }
-    }
+    // The wander (an integer rhythm), for the lanes that are sheep.
+    F wander_x;
+    F wander_y;
+    wander_lanes<W>(identity, n, app_world_tick, &wander_x, &wander_y);
     I resting = I{};
     int32_t longest = 0;
     for (int32_t l = 0; l < n; ++l) {
@@ -547,11 +580,9 @@ template <int W>
         }
     }
 
-    // The wander and the noise, sheep by sheep (integer rhythm and hash).
-    F w_x;
-    F w_y;
-    __builtin_memcpy(&w_x, wander_x, sizeof w_x);
-    __builtin_memcpy(&w_y, wander_y, sizeof w_y);
+    // The wander and the noise.
+    F w_x = wander_x;
+    F w_y = wander_y;
     const F n_x = noise_lanes<W>(app_world_tick / 12, first, 31);
     const F n_y = noise_lanes<W>(app_world_tick / 13, first, 47);
     const auto wanders = g < (F{} + kAlarmThreshold);

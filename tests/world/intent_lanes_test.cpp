@@ -265,4 +265,29 @@ TEST_F(IntentLanesTest, SurfaceEdgesOverlapsAndMapBordersGiveTheOneByOneIntents)
     }
 }
 
+// The wander's rhythm on lanes at the ends of the integer ranges: identities
+// whose products wrap, negative ones, and ticks around the window's edges,
+// the cycle's, and where the tick's sum with the offset wraps. The sheep
+// stand calm and far apart, so that the wander is all their intent has.
+TEST_F(IntentLanesTest, WanderAtTheEndsOfTheIntegerRangesGivesTheOneByOneIntents) {
+    const int32_t identities[] = {0,  1,  7,  13, 239, 58040000, INT32_MAX, INT32_MIN, -1,
+                                  -8, -13, -241, -58040001};
+    const int32_t ticks[] = {0, 53, 54, 239, 240, 241, -1, -53, -54, -240, -241, -480, INT32_MAX - 100, INT32_MAX,
+                             INT32_MIN, INT32_MIN + 239};
+    constexpr int32_t kFlock = 13;  // a whole group of lanes and part of one
+    for (const int32_t tick : ticks) {
+        SetUp();
+        for (int32_t s = 0; s < kFlock; ++s) {
+            place_sheep(s, 300.0f + 200.0f * static_cast<float>(s % 5), 250.0f + 200.0f * static_cast<float>(s / 5));
+            app_world_sheep_identity[s] = identities[s];
+        }
+        app_world_dog_x = 3000.0f;
+        app_world_dog_y = 2000.0f;
+        app_world_tick = tick;
+        build_neighbor_lists();
+        expect_lanes_match_one_by_one("tick " + std::to_string(tick));
+        if (HasFatalFailure()) return;
+    }
+}
+
 }  // namespace
