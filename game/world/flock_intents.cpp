@@ -309,8 +309,8 @@ void one_by_one(const ConstraintMap& constraints) {
 //
 // Every helper below is inlined into the pass that runs on lanes, so no
 // vector crosses a call, and no call's ABI can depend on the lanes' width.
-// (GCC warns at the end of the file, where it instantiates them.)
-#if defined(__GNUC__) && !defined(__clang__)
+// (GCC and clang warn at the end of the file, where they instantiate them.)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 

@@ -15,8 +15,8 @@
 
 // Every helper below is inlined into the pass that runs on lanes, so no
 // vector crosses a call, and no call's ABI can depend on the lanes' width.
-// (GCC warns where it instantiates them all the same.)
-#if defined(__GNUC__) && !defined(__clang__)
+// (GCC and clang warn where they instantiate them all the same.)
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
@@ -135,6 +135,6 @@ template <int W>
     return clear;
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
